@@ -1,0 +1,49 @@
+# Configuration fixed at build time. Nothing is read from a file at run time; the
+# values below end up in the generated header build_settings.h.
+
+set(BRAMBLEDOCK_PRODUCT_NAME "BrambleDock" CACHE STRING "Product name (window title)")
+set(BRAMBLEDOCK_IDENTIFIER "com.ashgrove.tidelark" CACHE STRING "Application identifier (data folder name)")
+set(BRAMBLEDOCK_STORE_URL "http://127.0.0.1:8787" CACHE STRING
+  "Store server base address, shared by the catalogue, account, library and update endpoints")
+set(BRAMBLEDOCK_UPDATE_PUBKEY "" CACHE STRING
+  "Base64 of the minisign public key that release signatures are checked against (empty: keys/release.pub)")
+set(BRAMBLEDOCK_INSTALLER_KIND "" CACHE STRING
+  "Package format the program ships in: deb, rpm, appimage, msi, nsis, or empty for none")
+set(BRAMBLEDOCK_MAX_DOWNLOAD_BYTES "2147483648" CACHE STRING "Largest release file the updater accepts")
+option(BRAMBLEDOCK_ALLOW_LOOPBACK_HTTP "Allow plain HTTP to loopback store addresses (dev and test builds only)" OFF)
+option(BRAMBLEDOCK_WEBDRIVER "Compile in WebDriver automation support (test builds only)" OFF)
+option(BRAMBLEDOCK_DEVTOOLS "Enable the web view's developer tools (never in release builds)" OFF)
+option(BRAMBLEDOCK_STORE_URL_FROM_ENV
+  "Let BRAMBLEDOCK_STORE_URL in the environment override the store address (test builds only)" OFF)
+
+if(NOT BRAMBLEDOCK_UPDATE_PUBKEY)
+  # The public half of the release key; the secret half never enters the repository.
+  execute_process(COMMAND base64 -w0 INPUT_FILE "${CMAKE_CURRENT_SOURCE_DIR}/keys/release.pub"
+    OUTPUT_VARIABLE BRAMBLEDOCK_UPDATE_PUBKEY OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+set(_known_kinds "" deb rpm appimage msi nsis)
+if(NOT BRAMBLEDOCK_INSTALLER_KIND IN_LIST _known_kinds)
+  message(FATAL_ERROR "BRAMBLEDOCK_INSTALLER_KIND must be one of deb, rpm, appimage, msi, nsis or empty")
+endif()
+
+if(NOT BRAMBLEDOCK_STORE_URL MATCHES "^https?://[^/]+$")
+  message(FATAL_ERROR "BRAMBLEDOCK_STORE_URL must be a scheme and host without a path: ${BRAMBLEDOCK_STORE_URL}")
+endif()
+if(NOT BRAMBLEDOCK_STORE_URL MATCHES "^https://")
+  if(NOT BRAMBLEDOCK_ALLOW_LOOPBACK_HTTP)
+    message(FATAL_ERROR "BRAMBLEDOCK_STORE_URL must use https in this build: ${BRAMBLEDOCK_STORE_URL}")
+  endif()
+  if(NOT BRAMBLEDOCK_STORE_URL MATCHES "^http://(127\\.[0-9.]+|localhost|\\[::1\\])(:[0-9]+)?$")
+    message(FATAL_ERROR "Plain HTTP is only allowed to a loopback address: ${BRAMBLEDOCK_STORE_URL}")
+  endif()
+endif()
+
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/build_settings.h.in"
+  "${CMAKE_CURRENT_BINARY_DIR}/generated/brambledock/build_settings.h" @ONLY)
+
+add_library(brambledock_build_settings INTERFACE)
+target_include_directories(brambledock_build_settings INTERFACE "${CMAKE_CURRENT_BINARY_DIR}/generated")
+
+message(STATUS "BrambleDock ${PROJECT_VERSION}: store ${BRAMBLEDOCK_STORE_URL}, installer kind '${BRAMBLEDOCK_INSTALLER_KIND}', "
+  "webdriver ${BRAMBLEDOCK_WEBDRIVER}, loopback http ${BRAMBLEDOCK_ALLOW_LOOPBACK_HTTP}")

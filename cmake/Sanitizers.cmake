@@ -1,0 +1,13 @@
+# Address and undefined-behaviour sanitizers for the unit-test build (preset "asan").
+option(BRAMBLEDOCK_SANITIZE "Build with address and undefined-behaviour sanitizers" OFF)
+
+add_library(brambledock_sanitizers INTERFACE)
+if(BRAMBLEDOCK_SANITIZE)
+  target_compile_options(brambledock_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(brambledock_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Every target of ours links this one interface target.
+add_library(brambledock_options INTERFACE)
+target_link_libraries(brambledock_options INTERFACE brambledock_warnings brambledock_sanitizers)

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs everything the build, the product and the tests need on a Debian 12 machine.
+# Idempotent: packages already present and npm trees already in step are left alone,
+# so `make run` and `make test` can call it every time.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # desktop host
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsodium-dev
+  libbrotli-dev libarchive-dev nlohmann-json3-dev
+  # reference store server
+  libcpp-httplib-dev libsqlite3-dev sqlite3
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools
+  wrk nginx-light hyperfine curl ca-certificates
+  # fonts, so the window draws the interface's emoji and text as designed
+  fonts-noto-color-emoji fonts-dejavu-core
+  # interface
+  nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+# Node.js and npm may come from outside Debian's archive (a newer node on PATH);
+# only install Debian's when no node is found at all.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do
+    [[ $p == nodejs || $p == npm ]] || filtered+=("$p")
+  done
+  missing=("${filtered[@]+"${filtered[@]}"}")
+fi
+
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# npm trees: reinstall only when the lock file changed since the last install.
+for dir in ui tests/e2e; do
+  [[ -f "$root/$dir/package.json" ]] || continue
+  stamp="$root/$dir/node_modules/.install-stamp"
+  if [[ ! -f $stamp || "$root/$dir/package-lock.json" -nt $stamp ]]; then
+    echo "install-deps: npm ci in $dir"
+    (cd "$root/$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    touch "$stamp"
+  fi
+done
