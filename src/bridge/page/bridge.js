@@ -270,6 +270,6 @@
     Channel,
     ipc: undefined,
   };
-  Object.defineProperty(window, '__BRAMBLE_INTERNALS__', { value: internals, enumerable: false });
+  Object.defineProperty(window, '__BRAMBLE_INTERNALS__', { value: internals, configurable: true });
   internals.ipc = customProtocolIpc;
 })();
