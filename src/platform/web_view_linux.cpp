@@ -192,6 +192,8 @@ struct Shell::Impl {
     std::function<void()> ready;
     std::function<void(std::string)> web_view_failed;
     bool page_committed = false;
+    // Under automation the first page waits for the driver's session.
+    std::string deferred_uri;
 
     ~Impl() {
         if (window) {
@@ -274,7 +276,14 @@ struct Shell::Impl {
     static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
         auto* impl = static_cast<Impl*>(data);
         // The driver drives the main window; a request for a second one gets nothing.
-        return impl->view ? impl->view.get() : nullptr;
+        if (!impl->view)
+            return nullptr;
+        // The page loads only now, so the driver sees it from its very first frame.
+        if (!impl->deferred_uri.empty()) {
+            webkit_web_view_load_uri(impl->view.get(), impl->deferred_uri.c_str());
+            impl->deferred_uri.clear();
+        }
+        return impl->view.get();
     }
 
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -447,7 +456,10 @@ Result<Ok> Shell::open_main_window(const WindowOptions& options, const std::stri
     g_signal_connect(impl->view.get(), "web-process-terminated", G_CALLBACK(Impl::on_web_process_terminated),
                      impl);
 
-    webkit_web_view_load_uri(impl->view.get(), uri.c_str());
+    if (impl->options.automation)
+        impl->deferred_uri = uri;
+    else
+        webkit_web_view_load_uri(impl->view.get(), uri.c_str());
     gtk_widget_show_all(impl->window);
     gtk_widget_grab_focus(GTK_WIDGET(impl->view.get()));
     return Ok{};
