@@ -8,6 +8,8 @@
 #include "assets/asset_server.h"
 #include "assets/interface_files.h"
 #include "assets/origin.h"
+#include "bridge/lifecycle.h"
+#include "bridge/shell_bridge.h"
 #include "platform/thread.h"
 #include "platform/web_view.h"
 
@@ -45,6 +47,8 @@ int run(int argc, char** argv) {
 
     // 1. The key that guards the command bridge for this run.
     const std::string invoke_key = make_invoke_key();
+    // How the program ends (restart, an update's installer) with the arguments it got.
+    bridge::Lifecycle lifecycle(program_arguments());
 
     // 5. The configuration, built on its own thread with a large stack.
     std::optional<Result<Context>> built;
@@ -86,7 +90,21 @@ int run(int argc, char** argv) {
     const std::vector<std::string> our_pages = {std::string(assets::interface_url_pattern)};
     if (auto added = shell.add_user_script({store_bootstrap_script(config.store_url), our_pages}); !added)
         return fatal(running_failed, added.error());
-    (void)invoke_key; // handed to the command bridge once it is wired in
+
+    // The command bridge: the ipc scheme, its fallback, its page scripts and components.
+    auto installed = bridge::ShellBridge::install(
+        shell,
+        {
+            .invoke_key = invoke_key,
+            .interface_origin = std::string(assets::interface_origin),
+            .interface_url_pattern = our_pages.front(),
+            .window_label = config.main_window.label,
+            .os_name = "linux",
+            .test_commands = build::webdriver ? bridge::TestCommands::Include : bridge::TestCommands::Exclude,
+        },
+        lifecycle);
+    if (!installed)
+        return fatal(running_failed, installed.error());
 
     if constexpr (build::webdriver) {
         // Start-up measurements (bench/startup) read this line.
@@ -121,6 +139,13 @@ int run(int argc, char** argv) {
     });
 
     exit_code = shell.run();
+    if (exit_code == bridge::Lifecycle::restart_marker) {
+        // End like a closed window (bridge, web view and web context released, so the
+        // web view's storage is written out), then start the new instance.
+        installed.value().reset();
+        created.value().reset();
+        lifecycle.finish(exit_code);
+    }
     return exit_code;
 }
 

@@ -13,10 +13,6 @@ namespace detail {
 
 namespace {
 
-// Calls with a wrong key stay unanswered; a page that keeps sending them should not
-// grow the list without end.
-constexpr std::size_t max_unanswered_per_webview = 1024;
-
 // Texts from the page go to the error output with control characters escaped and a
 // bounded length, so a page cannot forge or flood lines there.
 std::string printable(std::string_view text) {
@@ -66,7 +62,7 @@ void Core::handle(CallRequest request, ReplySink reply) {
         error_output << "bridge: dropped a call of " << printable(request.command)
                      << ": invoke key mismatch, received \"" << printable(request.invoke_key) << "\""
                      << std::endl;
-        keep_unanswered(request.webview, std::move(reply));
+        leave_unanswered(reply);
         return;
     }
     if (request.origin != options.interface_origin) {
@@ -200,19 +196,14 @@ void Core::answer_error(WebViewId webview, ReplySink reply, std::string text) {
 }
 
 void Core::deliver_answer(WebViewId webview, ReplySink& sink, Answer answer) {
-    if (!webviews.contains(webview) || !sink)
+    if (!webviews.contains(webview) || !sink.answer)
         return;
-    sink(std::move(answer));
+    sink.answer(std::move(answer));
 }
 
-void Core::keep_unanswered(WebViewId webview, ReplySink sink) {
-    const auto view = webviews.find(webview);
-    if (view == webviews.end())
-        return;
-    auto& kept = view->second.unanswered;
-    kept.push_back(std::move(sink));
-    if (kept.size() > max_unanswered_per_webview)
-        kept.pop_front();
+void Core::leave_unanswered(ReplySink& sink) {
+    if (sink.leave_unanswered)
+        sink.leave_unanswered();
 }
 
 void Core::deliver_channel_message(WebViewId webview, std::uint32_t channel, std::uint64_t index,
@@ -290,10 +281,8 @@ void Bridge::detach_webview(WebViewId webview) {
 }
 
 void Bridge::page_loaded(WebViewId webview) {
-    if (const auto view = m_core->webviews.find(webview); view != m_core->webviews.end()) {
+    if (const auto view = m_core->webviews.find(webview); view != m_core->webviews.end())
         view->second.channel_payloads.clear();
-        view->second.unanswered.clear();
-    }
 }
 
 void Bridge::handle(CallRequest request, ReplySink reply) {

@@ -34,8 +34,14 @@ struct Answer {
     Payload body; // the result, or the error text as a JSON string
 };
 // How one call's answer gets back to the page: finishing the ipc request, or a callback
-// script for the fallback transport. Called at most once, on the main thread.
-using ReplySink = std::function<void(Answer)>;
+// script for the fallback transport. At most one of the two functions is called, once,
+// on the main thread.
+struct ReplySink {
+    std::function<void(Answer)> answer;
+    // The call gets no answer at all (wrong key; a command that ends the program): the
+    // transport lets its request hang instead of failing it. May be empty.
+    std::function<void()> leave_unanswered = {};
+};
 
 // The body of a call as the transport received it; decoded once the command is known.
 struct CallBody {
@@ -89,14 +95,14 @@ public:
     void set_program_commands(Component commands);
 
     WebViewId attach_webview(std::string window_label, ScriptRunner run_script);
-    // Drops the web view's resources, unfetched channel messages and unanswered calls.
+    // Drops the web view's resources and unfetched channel messages.
     void detach_webview(WebViewId webview);
     // A new page in the web view: large channel messages the old page never fetched are
     // dropped (resources stay: they belong to the web view).
     void page_loaded(WebViewId webview);
 
-    // Handles one call. A call with a wrong key gets no answer: its sink is kept unanswered
-    // until the page or web view goes away.
+    // Handles one call. A call with a wrong key gets no answer: only its sink's
+    // leave_unanswered runs.
     void handle(CallRequest request, ReplySink reply);
 
     [[nodiscard]] std::shared_ptr<ResourceTable> resources(WebViewId webview) const;

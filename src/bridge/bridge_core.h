@@ -5,7 +5,6 @@
 #include "bridge/bridge.h"
 #include "bridge/worker_pool.h"
 
-#include <deque>
 #include <map>
 #include <ostream>
 
@@ -18,9 +17,6 @@ struct WebViewState {
     // Large channel messages waiting for the page's fetch, by payload id.
     std::map<std::uint64_t, Payload> channel_payloads;
     std::uint64_t next_payload_id = 1;
-    // Sinks of calls that will never be answered (wrong key, or a command that ends the
-    // program), kept so the transport does not report them as failed.
-    std::deque<ReplySink> unanswered;
 };
 
 struct PendingAnswer {
@@ -41,7 +37,7 @@ struct Core : std::enable_shared_from_this<Core> {
     // Main thread.
     void handle(CallRequest request, ReplySink reply);
     void deliver_answer(WebViewId webview, ReplySink& sink, Answer answer);
-    void keep_unanswered(WebViewId webview, ReplySink sink);
+    static void leave_unanswered(ReplySink& sink);
     void deliver_channel_message(WebViewId webview, std::uint32_t channel, std::uint64_t index,
                                  const Payload& message);
     void deliver_channel_end(WebViewId webview, std::uint32_t channel, std::uint64_t index);

@@ -108,6 +108,7 @@ TEST_F(BridgeDispatch, WrongKeyGetsNoAnswerAndOneErrorLineWithoutTheSecret) {
         const auto outcome = h.send("greet", {{"name", "Ana"}}, std::string(testing::test_origin), key);
         h.loop.drain();
         EXPECT_FALSE(outcome->answer.has_value()) << key;
+        EXPECT_TRUE(outcome->left_unanswered) << key;
         const auto line = h.errors.str();
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
         EXPECT_NE(line.find("\"" + key + "\""), std::string::npos) << line;
@@ -138,6 +139,7 @@ TEST_F(BridgeDispatch, RestartAsksTheLoopToEndWithTheMarkerAndNeverAnswers) {
     const auto outcome = h.send("plugin:process|restart", Json::object());
     h.loop.drain();
     EXPECT_FALSE(outcome->answer.has_value());
+    EXPECT_TRUE(outcome->left_unanswered);
     EXPECT_EQ(process.loop_exit_requests, std::vector<int>{Lifecycle::restart_marker});
 }
 

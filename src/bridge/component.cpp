@@ -75,9 +75,7 @@ void Responder::never_answer() {
         return;
     const auto pending = std::move(m_pending);
     if (const auto core = pending->core.lock())
-        core->post([core, webview = pending->webview, sink = std::move(pending->sink)]() mutable {
-            core->keep_unanswered(webview, std::move(sink));
-        });
+        core->post([sink = std::move(pending->sink)]() mutable { detail::Core::leave_unanswered(sink); });
 }
 
 } // namespace brambledock::bridge

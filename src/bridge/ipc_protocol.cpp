@@ -56,6 +56,32 @@ Bytes to_bytes(std::string_view text) {
 
 } // namespace
 
+std::string origin_of(std::string_view uri) {
+    const auto scheme_end = uri.find("://");
+    if (scheme_end == std::string_view::npos || scheme_end == 0)
+        return "";
+    const auto authority_start = scheme_end + 3;
+    const auto authority_end = uri.find_first_of("/?#", authority_start);
+    auto authority = uri.substr(authority_start, authority_end == std::string_view::npos
+                                                     ? std::string_view::npos
+                                                     : authority_end - authority_start);
+    if (authority.empty() || authority.find('@') != std::string_view::npos)
+        return "";
+    std::string origin(uri.substr(0, authority_start));
+    origin += authority;
+    std::ranges::transform(origin, origin.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    return origin;
+}
+
+std::string calling_origin(std::string_view page_uri, const std::optional<std::string>& origin_header) {
+    auto page = origin_of(page_uri);
+    if (origin_header && *origin_header != page)
+        return "";
+    return page;
+}
+
 std::optional<std::string> header_value(const HttpHeaders& headers, std::string_view name) {
     for (const auto& [key, value] : headers)
         if (equals_ignoring_case(key, name))

@@ -40,6 +40,14 @@ struct IpcHttpResponse {
     Bytes body;
 };
 
+// "scheme://host[:port]" of an absolute address, "" when it has none. Lower-cased
+// scheme and host, as the web view writes origins.
+std::string origin_of(std::string_view uri);
+
+// The origin to check a call against: the page's, or "" (no origin at all) when the
+// request's Origin header names another, so that the call is refused if either is foreign.
+std::string calling_origin(std::string_view page_uri, const std::optional<std::string>& origin_header);
+
 // Case-insensitive header lookup.
 std::optional<std::string> header_value(const HttpHeaders& headers, std::string_view name);
 

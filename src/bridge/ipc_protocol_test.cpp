@@ -23,6 +23,21 @@ TEST(IpcProtocol, CommandNamesComeFromTheDecodedPath) {
         EXPECT_EQ(command_from_ipc_uri(uri), command) << uri;
 }
 
+TEST(IpcProtocol, TheCallingOriginIsThePagesUnlessTheRequestNamesAnother) {
+    EXPECT_EQ(origin_of("bramble://localhost/"), "bramble://localhost");
+    EXPECT_EQ(origin_of("BRAMBLE://LocalHost/store?x#y"), "bramble://localhost");
+    EXPECT_EQ(origin_of("http://127.0.0.1:8787/foreign"), "http://127.0.0.1:8787");
+    EXPECT_EQ(origin_of("bramble://localhost@evil.example/"), "");
+    EXPECT_EQ(origin_of("about:blank"), "");
+    EXPECT_EQ(origin_of(""), "");
+
+    EXPECT_EQ(calling_origin("bramble://localhost/store", std::nullopt), "bramble://localhost");
+    EXPECT_EQ(calling_origin("bramble://localhost/store", "bramble://localhost"), "bramble://localhost");
+    EXPECT_EQ(calling_origin("bramble://localhost/store", "https://evil.example"), "");
+    EXPECT_EQ(calling_origin("https://evil.example/", "bramble://localhost"), "");
+    EXPECT_EQ(calling_origin("https://evil.example/", std::nullopt), "https://evil.example");
+}
+
 TEST(IpcProtocol, ARequestBecomesACallWithItsKeyAndBody) {
     IpcHttpRequest request{"POST",
                            "ipc://localhost/greet",

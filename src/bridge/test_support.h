@@ -83,6 +83,7 @@ struct BridgeHarness {
 
     struct Outcome {
         std::optional<Answer> answer;
+        bool left_unanswered = false;
     };
 
     // Sends a call; the returned outcome fills in when the loop delivers the answer.
@@ -92,10 +93,12 @@ struct BridgeHarness {
         auto outcome = std::make_shared<Outcome>();
         CallRequest request{webview, std::move(origin), std::move(command), std::move(key),
                             CallBody::from_json(std::move(args))};
-        bridge.handle(std::move(request), [this, outcome](Answer answer) {
-            page_log.push_back(std::string("answer ") + (answer.ok ? "ok" : "error"));
-            outcome->answer = std::move(answer);
-        });
+        bridge.handle(std::move(request),
+                      ReplySink{[this, outcome](Answer answer) {
+                                    page_log.push_back(std::string("answer ") + (answer.ok ? "ok" : "error"));
+                                    outcome->answer = std::move(answer);
+                                },
+                                [outcome] { outcome->left_unanswered = true; }});
         return outcome;
     }
 
