@@ -2,7 +2,9 @@
 
 #include "bridge/page_scripts.h"
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace brambledock::bridge {
 
@@ -30,6 +32,10 @@ Component make_program_commands(TestCommands tests) {
                 channel.send(std::move(message));
             }
             return count;
+        });
+        commands.add("test_block", RunOn::WorkerPool, [](Invocation& call) -> Payload {
+            std::this_thread::sleep_for(std::chrono::milliseconds(call.args().get<std::uint32_t>("ms")));
+            return nullptr;
         });
     }
     return commands;

@@ -14,6 +14,8 @@ std::string greeting(std::string_view name);
 // test_stream (TestCommands::Include only): {onEvent, count, largeEvery?} sends `count`
 // messages {"n": i} on the channel from a worker thread, every `largeEvery`-th padded
 // past the inline limit so it travels through the channel's fetch; answers `count`.
+// test_block (TestCommands::Include only): {ms} keeps a worker thread busy that long, as
+// a download without a time limit would; answers null.
 Component make_program_commands(TestCommands tests);
 
 } // namespace brambledock::bridge

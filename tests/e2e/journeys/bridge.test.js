@@ -160,6 +160,15 @@ journey('a command streams 1000 channel messages that arrive in order', async ({
   assert.equal(result.large, 10);
 });
 
+journey('closing the window ends the process with 0 while a command still runs on a worker', async ({ standInStore, launch }) => {
+  const store = await standInStore(failingCatalogue);
+  const program = await launch({ storeUrl: store.url });
+  await program.session.execute(`window.__BRAMBLE_INTERNALS__.invoke('test_block', { ms: 60000 }); return true;`);
+  const started = Date.now();
+  assert.equal(await program.close(), 0);
+  assert.ok(Date.now() - started < 10000, 'the busy worker held up the ending');
+});
+
 journey('restart starts the same program with the same arguments and the old one exits 0', async ({ standInStore, launch, defer }) => {
   const store = await standInStore(failingCatalogue);
   const marker = `--e2e-restart=${crypto.randomUUID()}`;
