@@ -36,4 +36,4 @@ export NO_AT_BRIDGE=1
 
 if (($#)); then journeys=("$@"); else journeys=(journeys/*.test.js); fi
 # One journey at a time: each starts a whole browser engine on a two-core machine.
-dbus-run-session -- node --test --test-concurrency=1 "${journeys[@]}"
+node --test --test-concurrency=1 "${journeys[@]}"
