@@ -73,6 +73,9 @@ std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(settings.max_body_bytes);
     http.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; with Nagle's algorithm the body would wait
+    // for the client's delayed acknowledgement (about 40 ms).
+    http.set_tcp_nodelay(true);
 
     if (settings.port == 0) {
         server->m_port = http.bind_to_any_port(settings.host);
@@ -114,6 +117,16 @@ void StoreServer::wire() {
     add_account_routes(http, context);
     add_library_routes(http, context);
     add_release_routes(http, context);
+
+    // cpp-httplib bounds bodies by their Content-Length only and would read a chunked body
+    // of any size; no client of ours sends one, so they are refused before anything is read.
+    http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (!request.has_header("Transfer-Encoding")) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        send_json(response, 411, Json{{"error", "Longueur du corps requise"}});
+        return httplib::Server::HandlerResponse::Handled;
+    });
 
     // Preflights: only for the allowed origins.
     http.Options(".*", [&context](const httplib::Request& request, httplib::Response& response) {
