@@ -118,10 +118,14 @@ void StoreServer::wire() {
     add_library_routes(http, context);
     add_release_routes(http, context);
 
-    // cpp-httplib bounds bodies by their Content-Length only and would read a chunked body
-    // of any size; no client of ours sends one, so they are refused before anything is read.
+    // cpp-httplib bounds a body by its Content-Length only: it would read a chunked body of
+    // any size, and a POST without a length until the read times out. No client of ours sends
+    // either, so both are refused before anything is read.
     http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (!request.has_header("Transfer-Encoding")) {
+        const bool may_have_body =
+            request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+        if (!request.has_header("Transfer-Encoding") &&
+            (!may_have_body || request.has_header("Content-Length"))) {
             return httplib::Server::HandlerResponse::Unhandled;
         }
         send_json(response, 411, Json{{"error", "Longueur du corps requise"}});
