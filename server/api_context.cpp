@@ -72,12 +72,10 @@ User ApiContext::require_admin(const httplib::Request& request) {
     return user;
 }
 
+// The interface's text/plain sign-in POST needs no preflight, so CORS alone would not stop
+// another site from sending it with the user's cookie: its Origin header is what tells.
 void ApiContext::require_trusted_origin(const httplib::Request& request) const {
-    if (!request.has_header("Origin")) {
-        return;
-    }
-    const auto origin = request.get_header_value("Origin");
-    if (!m_origins.may_change_state(&origin)) {
+    if (request.has_header("Origin") && !m_origins.allows(request.get_header_value("Origin"))) {
         throw ApiError(403, "Origine non autorisée");
     }
 }

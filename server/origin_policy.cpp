@@ -21,8 +21,4 @@ bool OriginPolicy::allows(std::string_view origin) const {
     return std::find(m_allowed.begin(), m_allowed.end(), origin) != m_allowed.end();
 }
 
-bool OriginPolicy::may_change_state(const std::string* origin_header) const {
-    return origin_header == nullptr || allows(*origin_header);
-}
-
 } // namespace brambledock::store

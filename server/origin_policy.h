@@ -15,11 +15,6 @@ public:
 
     [[nodiscard]] bool allows(std::string_view origin) const;
 
-    // A request may change state unless it carries an Origin outside the list: the
-    // interface's text/plain sign-in POST needs no preflight, so CORS alone would not stop
-    // another site from sending it.
-    [[nodiscard]] bool may_change_state(const std::string* origin_header) const;
-
 private:
     std::vector<std::string> m_allowed;
 };

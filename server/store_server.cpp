@@ -53,6 +53,10 @@ std::int64_t system_clock_seconds() {
 
 std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     initialise_crypto();
+    if (settings.public_url.empty() && is_wildcard_host(settings.host)) {
+        throw std::runtime_error("--public-url is needed when listening on every interface (" +
+                                 settings.host + "): release urls must name an address clients can reach");
+    }
     open_store_database(settings.database); // creates the file and schema before any worker opens it
 
     std::unique_ptr<StoreServer> server(new StoreServer());
@@ -93,11 +97,6 @@ std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
         public_url.pop_back();
     }
     if (public_url.empty()) {
-        if (is_wildcard_host(settings.host)) {
-            throw std::runtime_error("--public-url is needed when listening on every interface (" +
-                                     settings.host +
-                                     "): release urls must name an address clients can reach");
-        }
         public_url = server->m_address;
     }
     server->m_context = std::make_unique<ApiContext>(std::move(settings), std::move(public_url));
