@@ -45,25 +45,21 @@ struct SchemeResponse {
     std::string body{};
 };
 
-// The one answer a scheme request gets. Move-only; the first answer wins and later
-// ones are ignored. respond() and fail() may be called from any thread: the answer is
-// handed to the main thread. A responder dropped without an answer finishes the request
+// The one answer a scheme request gets. Copies share one request: the first answer
+// wins and later ones are ignored, so a copy can travel to a worker thread while another
+// stays behind. respond() and fail() may be called from any thread: the answer is handed
+// to the main thread. When the last copy goes without an answer, the request finishes
 // with a network error, so no page waits for ever by accident; leave_unanswered() is the
-// explicit way to let a request hang until its web view goes away.
+// explicit way to let a request hang until the Shell goes away.
 class SchemeResponder {
 public:
     struct State;
     explicit SchemeResponder(std::shared_ptr<State> state);
-    SchemeResponder(SchemeResponder&&) noexcept;
-    SchemeResponder& operator=(SchemeResponder&&) noexcept;
-    SchemeResponder(const SchemeResponder&) = delete;
-    SchemeResponder& operator=(const SchemeResponder&) = delete;
-    ~SchemeResponder();
 
-    void respond(SchemeResponse response);
+    void respond(SchemeResponse response) const;
     // The page sees a failed request (fetch rejects), not an HTTP error status.
-    void fail(std::string message);
-    void leave_unanswered();
+    void fail(std::string message) const;
+    void leave_unanswered() const;
 
 private:
     std::shared_ptr<State> m_state;

@@ -81,17 +81,28 @@ std::string js_value_text(JSCValue* value, bool as_json) {
 // ---------------------------------------------------------------------------------------
 // SchemeResponder
 
+namespace {
+void finish_with(WebKitURISchemeRequest* request, const SchemeResponse& response);
+void finish_with_error(WebKitURISchemeRequest* request, const std::string& message);
+} // namespace
+
+// Shared by every copy of one responder; the last copy to go releases the request, and
+// finishes it with an error if nobody answered.
 struct SchemeResponder::State {
     WebKitURISchemeRequest* request; // strong reference, released on the main thread
     std::atomic<bool> answered{false};
 
     explicit State(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
     ~State() {
-        auto* r = request;
-        if (Shell::on_main_thread())
+        auto release = [r = request, unanswered = !answered.load()] {
+            if (unanswered)
+                finish_with_error(r, "request dropped without an answer");
             g_object_unref(r);
+        };
+        if (Shell::on_main_thread())
+            release();
         else
-            Shell::post_to_main([r] { g_object_unref(r); });
+            Shell::post_to_main(release);
     }
 
     // True for the first caller only.
@@ -128,23 +139,9 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& messa
 
 SchemeResponder::SchemeResponder(std::shared_ptr<State> state) : m_state(std::move(state)) {
 }
-SchemeResponder::SchemeResponder(SchemeResponder&&) noexcept = default;
-SchemeResponder& SchemeResponder::operator=(SchemeResponder&& other) noexcept {
-    if (this != &other) {
-        if (m_state && !m_state->answered)
-            fail("request dropped without an answer");
-        m_state = std::move(other.m_state);
-    }
-    return *this;
-}
-
-SchemeResponder::~SchemeResponder() {
-    if (m_state && !m_state->answered)
-        fail("request dropped without an answer");
-}
 
 // Answers given on the main thread go out at once; others are handed over to it.
-void SchemeResponder::respond(SchemeResponse response) {
+void SchemeResponder::respond(SchemeResponse response) const {
     if (!m_state || !m_state->claim())
         return;
     if (Shell::on_main_thread())
@@ -153,7 +150,7 @@ void SchemeResponder::respond(SchemeResponse response) {
         [state = m_state, response = std::move(response)] { finish_with(state->request, response); });
 }
 
-void SchemeResponder::fail(std::string message) {
+void SchemeResponder::fail(std::string message) const {
     if (!m_state || !m_state->claim())
         return;
     if (Shell::on_main_thread())
@@ -162,7 +159,7 @@ void SchemeResponder::fail(std::string message) {
         [state = m_state, message = std::move(message)] { finish_with_error(state->request, message); });
 }
 
-void SchemeResponder::leave_unanswered() {
+void SchemeResponder::leave_unanswered() const {
     if (!m_state || !m_state->claim())
         return;
     Shell::post_to_main([state = m_state] {

@@ -34,6 +34,13 @@ unset WAYLAND_DISPLAY
 # No accessibility bus on the virtual display.
 export NO_AT_BRIDGE=1
 
-if (($#)); then journeys=("$@"); else journeys=(journeys/*.test.js); fi
+build_dir=${BRAMBLEDOCK_BUILD_DIR:-$here/../../build/test}
+if (($#)); then
+  journeys=("$@")
+else
+  journeys=(journeys/*.test.js)
+  # C++ tests that need a display (the platform layer against a real web view).
+  ctest --test-dir "$build_dir" -L e2e --output-on-failure
+fi
 # One journey at a time: each starts a whole browser engine on a two-core machine.
-dbus-run-session -- node --test --test-concurrency=1 "${journeys[@]}"
+node --test --test-concurrency=1 "${journeys[@]}"
