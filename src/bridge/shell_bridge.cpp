@@ -70,29 +70,29 @@ Result<std::unique_ptr<ShellBridge>> ShellBridge::install(platform::Shell& shell
     bridge.register_component(make_app_component(this_build_app_info()));
     bridge.set_program_commands(make_program_commands(opts.test_commands));
 
-    shell.register_scheme(std::string(ipc_scheme), [raw](platform::SchemeRequest request,
-                                                         platform::SchemeResponder responder) {
-        const auto& interface_origin = raw->m_options.interface_origin;
-        const auto caller =
-            calling_origin(raw->m_shell.current_uri(), header_value(request.headers, "Origin"));
-        IpcHttpRequest ipc{std::move(request.method), std::move(request.uri), std::move(request.headers),
-                           Bytes(request.body.begin(), request.body.end())};
-        if (ipc.method == "OPTIONS") {
-            responder.respond(to_platform(ipc_preflight_response(ipc, caller, interface_origin)));
-            return;
-        }
-        auto call = call_from_ipc_request(ipc, raw->m_webview, caller);
-        if (!call) {
-            responder.respond({404, {{"Content-Type", "text/plain"}}, "not a command"});
-            return;
-        }
-        auto shared = std::make_shared<platform::SchemeResponder>(std::move(responder));
-        raw->m_bridge.handle(std::move(*call), ReplySink{[shared, interface_origin](Answer answer) {
-                                                             shared->respond(to_platform(ipc_answer_response(
-                                                                 answer, interface_origin)));
-                                                         },
-                                                         [shared] { shared->leave_unanswered(); }});
-    });
+    shell.register_scheme(
+        std::string(ipc_scheme), [raw](platform::SchemeRequest request, platform::SchemeResponder responder) {
+            const auto& interface_origin = raw->m_options.interface_origin;
+            const auto caller =
+                calling_origin(raw->m_shell.current_uri(), header_value(request.headers, "Origin"));
+            IpcHttpRequest ipc{std::move(request.method), std::move(request.uri), std::move(request.headers),
+                               Bytes(request.body.begin(), request.body.end())};
+            if (ipc.method == "OPTIONS") {
+                responder.respond(to_platform(ipc_preflight_response(ipc, caller, interface_origin)));
+                return;
+            }
+            auto call = call_from_ipc_request(ipc, raw->m_webview, caller);
+            if (!call) {
+                responder.respond({404, {{"Content-Type", "text/plain"}}, "not a command"});
+                return;
+            }
+            raw->m_bridge.handle(
+                std::move(*call),
+                ReplySink{[responder, interface_origin](Answer answer) {
+                              responder.respond(to_platform(ipc_answer_response(answer, interface_origin)));
+                          },
+                          [responder] { responder.leave_unanswered(); }});
+        });
 
     if (auto added = shell.add_message_handler(
             std::string(fallback_handler_name),
