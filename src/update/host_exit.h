@@ -1,21 +1,29 @@
 // What the host provides so that a successful installation can end the program.
 #pragma once
 
+#include "common/result.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace brambledock::update {
 
-// Implemented by the application. Called from the worker thread that runs the install
-// command, once the new program is in place.
+// Implemented by the application over its own ending (the same clean-up and program start
+// that its restart uses). Called from the thread that runs the install command, once the
+// new program is in place.
 class HostExit {
 public:
     virtual ~HostExit() = default;
 
-    // The host's exit clean-up (what it releases is the host's business). Runs at most once
-    // per process; after it the host must still be able to go on running should the new
-    // program fail to start.
-    virtual void run_exit_cleanup() = 0;
+    // Runs the host's exit clean-up, starts `program` with `args` as an independent process
+    // and ends this one with exit code 0. Returns only when `program` could not be started,
+    // with the reason; the clean-up has run by then and the host keeps running.
+    virtual Error<std::string> start_and_exit(const std::filesystem::path& program,
+                                              const std::vector<std::string>& args) = 0;
 
-    // Ends the process at once with `code`. Never returns.
-    [[noreturn]] virtual void exit_process(int code) = 0;
+    // Runs the host's exit clean-up and ends the process with exit code 0.
+    virtual void exit_after_cleanup() = 0;
 };
 
 } // namespace brambledock::update

@@ -1,7 +1,6 @@
 #include "update/install_linux.h"
 
 #include "platform/files.h"
-#include "platform/process.h"
 #include "update/file_kind.h"
 #include "update/zip_extract.h"
 
@@ -98,14 +97,12 @@ Result<Ok> install_release(const PendingUpdate& update, const ReleaseFile& relea
         return Error{"cannot replace the program at " + executable.string() + ": " + replaced.error()};
     release.keep();
 
-    host.run_exit_cleanup();
     if (update.relaunch) {
-        if (auto started = platform::spawn_detached(executable, update.program_args); !started)
-            return Error{"the update was installed, but the new program could not be started: " +
-                         started.error()};
+        auto failed = host.start_and_exit(executable, update.program_args);
+        return Error{"the update was installed, but the new program could not be started: " + failed.value};
     }
-    host.exit_process(0);
-    return Error{"the host did not end the process after the installation"}; // exit_process never returns
+    host.exit_after_cleanup();
+    return Ok{};
 }
 
 } // namespace brambledock::update

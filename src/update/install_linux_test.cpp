@@ -112,6 +112,8 @@ TEST_F(InstallTest, ReplacesTheProgramCleansUpRelaunchesAndExits) {
     auto release = release_of(new_program);
     EXPECT_EQ(std::get<int>(install(release)), 0);
     EXPECT_EQ(host.cleanups, 1);
+    EXPECT_EQ(host.started_program, executable);
+    EXPECT_EQ(host.started_args, update.program_args);
     EXPECT_EQ(testing::read_file(executable), new_program);
     EXPECT_EQ(std::filesystem::status(executable).permissions() & std::filesystem::perms::all,
               executable_mode);
@@ -126,6 +128,8 @@ TEST_F(InstallTest, WithoutTheRelaunchFlagNothingIsStarted) {
     update.relaunch = false;
     auto release = release_of(new_program);
     EXPECT_EQ(std::get<int>(install(release)), 0);
+    EXPECT_EQ(host.cleanups, 1);
+    EXPECT_TRUE(host.started_program.empty());
     EXPECT_EQ(testing::read_file(executable), new_program);
     EXPECT_FALSE(testing::wait_for_file(marker, std::chrono::milliseconds(300)));
 }

@@ -35,11 +35,11 @@ PendingUpdate with_download_options(PendingUpdate update, const DownloadOptions&
 }
 
 Result<Updater> Updater::create(std::string_view settings_json, LoopbackHttp loopback_http,
-                                UpdaterContext context, HostExit& host) {
+                                UpdaterContext context, std::shared_ptr<HostExit> host) {
     auto settings = parse_updater_settings(settings_json, loopback_http);
     if (!settings)
         return Error{updater_settings_error(settings.error())};
-    return Updater(std::move(settings).value(), std::move(context), host);
+    return Updater(std::move(settings).value(), std::move(context), std::move(host));
 }
 
 Result<std::optional<PendingUpdate>> Updater::check(const CheckOptions& options) const {

@@ -1,6 +1,6 @@
 // The self-update as the host uses it: settings read once at start-up, then check, download
 // (with verification) and installation. The command layer only turns JSON arguments into
-// these calls and their answers back into JSON; see command_args.h.
+// these calls and their answers back into JSON (updater_component.h).
 #pragma once
 
 #include "common/result.h"
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +52,7 @@ public:
     // Reads the updater settings (the JSON object of the configuration's updater section).
     // The failure text is the one to print when start-up fails because of them.
     static Result<Updater> create(std::string_view settings_json, LoopbackHttp loopback_http,
-                                  UpdaterContext context, HostExit& host);
+                                  UpdaterContext context, std::shared_ptr<HostExit> host);
 
     // An update to offer, nothing when there is none, or the failure text.
     Result<std::optional<PendingUpdate>> check(const CheckOptions& options) const;
@@ -61,8 +62,9 @@ public:
     Result<ReleaseFile> download(const PendingUpdate& update, const DownloadOptions& options,
                                  const DownloadEventSink& on_event) const;
 
-    // Verifies `release` again and installs it; on success the process ends with code 0
-    // inside this call. Returns only on failure, with the program unchanged and running.
+    // Verifies `release` again and installs it. Success means the program is ending (with
+    // code 0, the new one started when the relaunch flag is set): give no answer. On
+    // failure the program keeps running, unchanged unless the text says otherwise.
     Result<Ok> install(const PendingUpdate& update, const ReleaseFile& release,
                        std::optional<bool> restart_after_install) const;
 
@@ -74,8 +76,8 @@ public:
     const UpdaterContext& context() const { return m_context; }
 
 private:
-    Updater(UpdaterSettings settings, UpdaterContext context, HostExit& host)
-        : m_settings(std::move(settings)), m_context(std::move(context)), m_host(&host) {}
+    Updater(UpdaterSettings settings, UpdaterContext context, std::shared_ptr<HostExit> host)
+        : m_settings(std::move(settings)), m_context(std::move(context)), m_host(std::move(host)) {}
 
     struct VerifiedDownload;
     Result<VerifiedDownload> download_verified(const PendingUpdate& copy,
@@ -83,7 +85,7 @@ private:
 
     UpdaterSettings m_settings;
     UpdaterContext m_context;
-    HostExit* m_host;
+    std::shared_ptr<HostExit> m_host;
 };
 
 } // namespace brambledock::update

@@ -77,7 +77,7 @@ protected:
     const std::string new_program = testing::read_file(BRAMBLEDOCK_TOUCH);
     std::string signature;
     std::string served_bytes;
-    FakeHost host;
+    std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
     std::vector<std::string> events;
     testing::TestServer server;
 };
@@ -99,7 +99,7 @@ TEST_F(UpdaterTest, CheckDownloadVerifyInstall) {
     EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(events.front(), "Started");
     EXPECT_EQ(events.back(), "Finished");
-    EXPECT_EQ(host.cleanups, 1);
+    EXPECT_EQ(host->cleanups, 1);
     EXPECT_EQ(testing::read_file(executable), new_program);
     EXPECT_TRUE(testing::wait_for_file(marker, std::chrono::seconds(5)));
 }
@@ -139,16 +139,15 @@ TEST_F(UpdaterTest, VerificationFailsAfterTheEndEventAndChangesNothing) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "The signature was created with a different key than the one provided");
     EXPECT_EQ(events.back(), "Finished");
-    EXPECT_EQ(host.cleanups, 0);
+    EXPECT_EQ(host->cleanups, 0);
     EXPECT_EQ(testing::read_file(executable), "the running program, version 0.1.1");
     EXPECT_TRUE(std::filesystem::is_empty(temp_root.path())); // a refused download leaves nothing
 }
 
 TEST(UpdaterStartUp, InsecureEndpointStopsStartUp) {
-    FakeHost host;
     auto updater =
         Updater::create(R"({"endpoints": ["http://store.example/api/updates.php"], "pubkey": "K"})",
-                        LoopbackHttp::Allowed, UpdaterContext{}, host);
+                        LoopbackHttp::Allowed, UpdaterContext{}, std::make_shared<FakeHost>());
     ASSERT_FALSE(updater.ok());
     EXPECT_EQ(updater.error(), updater_settings_error(insecure_endpoint_text));
 }

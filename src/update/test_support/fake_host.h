@@ -1,7 +1,9 @@
-// A host whose exit is observable: the clean-up is counted and ending the process throws
-// instead, so a test can look at what an installation left behind.
+// A host whose ending is observable: the clean-up is counted, a program to start is really
+// started, and ending the process throws instead, so a test can look at what an installation
+// left behind.
 #pragma once
 
+#include "platform/process.h"
 #include "update/host_exit.h"
 
 #include <atomic>
@@ -17,10 +19,24 @@ struct ProcessExited {
 
 class FakeHost final : public HostExit {
 public:
-    void run_exit_cleanup() override { ++cleanups; }
-    [[noreturn]] void exit_process(int code) override { throw ProcessExited{code}; }
+    Error<std::string> start_and_exit(const std::filesystem::path& program,
+                                      const std::vector<std::string>& args) override {
+        ++cleanups;
+        started_program = program;
+        started_args = args;
+        if (auto started = platform::spawn_detached(program, args); !started)
+            return Error{started.error()};
+        throw ProcessExited{0};
+    }
+
+    void exit_after_cleanup() override {
+        ++cleanups;
+        throw ProcessExited{0};
+    }
 
     std::atomic<int> cleanups = 0;
+    std::filesystem::path started_program;
+    std::vector<std::string> started_args;
 };
 
 // Waits up to `limit` for a file a started program should create.
