@@ -42,11 +42,11 @@ BuildInfo this_build() {
     };
 }
 
-std::string updater_settings_json_for_this_build() {
+std::string updater_settings_json(std::string_view store_url) {
     nlohmann::ordered_json settings = {
         {"active", true},
         {"dialog", false},
-        {"endpoints", {std::string(build::store_url) + "/api/updates.php"}},
+        {"endpoints", {std::string(store_url) + "/api/updates.php"}},
         {"pubkey", std::string(build::update_pubkey)},
         {"requireSignedVersion", true},
     };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brambledock::update {
@@ -24,8 +25,9 @@ struct BuildInfo {
 
 BuildInfo this_build();
 
-// The updater's section of the program's configuration as this build fixes it: the store
-// server's update endpoint, the release public key, and signed versions required.
-std::string updater_settings_json_for_this_build();
+// The updater's section of the program's configuration as this build fixes it: the update
+// endpoint of the store server at `store_url` (the build's address, or the one a test build
+// took from its environment), the release public key, and signed versions required.
+std::string updater_settings_json(std::string_view store_url);
 
 } // namespace brambledock::update

@@ -107,7 +107,7 @@ TEST(Settings, StartUpFailureNamesTheSection) {
 
 TEST(Settings, ThisBuildsOwnSettingsAreAccepted) {
     auto parsed =
-        parse_updater_settings(updater_settings_json_for_this_build(),
+        parse_updater_settings(updater_settings_json(build::store_url),
                                build::allow_loopback_http ? LoopbackHttp::Allowed : LoopbackHttp::Refused);
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     EXPECT_EQ(parsed->endpoints,

@@ -1,5 +1,6 @@
 #include "update/updater_component.h"
 
+#include <brambledock/build_settings.h>
 #include <limits>
 #include <thread>
 
@@ -63,6 +64,19 @@ void run_installation(bridge::Responder& responder, std::function<Result<Ok>()> 
 }
 
 } // namespace
+
+Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
+                                                     bridge::Lifecycle& lifecycle) {
+    auto context = UpdaterContext::for_this_build(lifecycle.arguments());
+    if (!context)
+        return Error{"cannot start the updater: " + context.error()};
+    auto updater = Updater::create(updater_settings_json(store_url),
+                                   build::allow_loopback_http ? LoopbackHttp::Allowed : LoopbackHttp::Refused,
+                                   std::move(context).value(), std::make_shared<LifecycleExit>(lifecycle));
+    if (!updater)
+        return Error{updater.error()};
+    return std::make_shared<const Updater>(std::move(updater).value());
+}
 
 bridge::Component make_updater_component(std::shared_ptr<const Updater> updater) {
     bridge::Component component("updater");

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace brambledock::update {
 
@@ -39,6 +40,13 @@ private:
     bridge::Lifecycle& m_lifecycle;
     ExitProcess m_exit_process;
 };
+
+// The updater as the program starts it: this build's updater settings for the store server at
+// `store_url`, the running executable, the user's temporary directory, the arguments the
+// lifecycle recorded, and the lifecycle's ending. Fails with the text to print when start-up
+// stops because of it (an insecure endpoint, for example).
+Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
+                                                     bridge::Lifecycle& lifecycle);
 
 // check and download run on the bridge's worker threads. install and download_and_install do
 // not answer when they succeed (the program ends inside them), so they run on a thread of

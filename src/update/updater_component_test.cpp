@@ -5,6 +5,7 @@
 #include "update/test_support/scratch_dir.h"
 #include "update/updater_component.h"
 
+#include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
 
 namespace brambledock::update {
@@ -201,6 +202,21 @@ TEST_F(UpdaterComponentTest, FailedVerificationAnswersTheTextAndChangesNothing) 
     // The update is still offered, so the page may try again.
     EXPECT_EQ(call("plugin:updater|download", {{"rid", rid}, {"onEvent", "__CHANNEL__:8"}})["body"],
               "The signature was created with a different key than the one provided");
+}
+
+TEST(UpdaterStartUp, ThisBuildsUpdaterStartsForItsStore) {
+    bridge::Lifecycle lifecycle({}, {});
+    auto started = start_updater(build::store_url, lifecycle);
+    ASSERT_TRUE(started.ok()) << started.error();
+    EXPECT_EQ(started.value()->settings().endpoints,
+              std::vector<std::string>{std::string(build::store_url) + "/api/updates.php"});
+    EXPECT_TRUE(started.value()->settings().require_signed_version);
+    EXPECT_EQ(started.value()->context().max_download_bytes, build::max_download_bytes);
+
+    // A store address the build does not allow plain HTTP to stops start-up with the reason.
+    auto refused = start_updater("http://store.example", lifecycle);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), updater_settings_error(insecure_endpoint_text));
 }
 
 } // namespace
