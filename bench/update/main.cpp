@@ -7,12 +7,11 @@
 #include "update/download.h"
 #include "update/release_verification.h"
 
-#include <httplib.h>
-#include <sodium.h>
-
 #include <chrono>
 #include <fstream>
+#include <httplib.h>
 #include <iostream>
+#include <sodium.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,12 +26,13 @@ std::string base64_of_file(const std::string& path) {
     contents << input.rdbuf();
     const auto bytes = contents.str();
     std::vector<char> text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL));
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
     return text.data();
 }
 
-int verify(const std::string& file, const std::string& signature, const std::string& pubkey, const std::string& version) {
+int verify(const std::string& file, const std::string& signature, const std::string& pubkey,
+           const std::string& version) {
     if (sodium_init() < 0)
         return 1;
     const auto pubkey_setting = base64_of_file(pubkey);
@@ -75,13 +75,14 @@ int serve(const std::string& directory, const std::string& port_file) {
         }
         const auto size = static_cast<std::size_t>(input->tellg());
         input->seekg(0);
-        response.set_content_provider(size, "application/octet-stream",
-                                      [input](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                          std::vector<char> buffer(std::min<std::size_t>(length, 256 * 1024));
-                                          input->seekg(static_cast<std::streamoff>(offset));
-                                          input->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                                          return sink.write(buffer.data(), static_cast<std::size_t>(input->gcount()));
-                                      });
+        response.set_content_provider(
+            size, "application/octet-stream",
+            [input](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                std::vector<char> buffer(std::min<std::size_t>(length, 256 * 1024));
+                input->seekg(static_cast<std::streamoff>(offset));
+                input->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                return sink.write(buffer.data(), static_cast<std::size_t>(input->gcount()));
+            });
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0)
