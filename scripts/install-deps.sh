@@ -16,7 +16,7 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev sqlite3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools
+  xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time
   wrk nginx-light hyperfine curl ca-certificates
   # fonts, so the window draws the interface's emoji and text as designed
   fonts-noto-color-emoji fonts-dejavu-core

@@ -1,0 +1,78 @@
+// Files and directories where the standard library cannot give the guarantees we need:
+// private directories, exclusive creation, durable writes and atomic replacement.
+#pragma once
+
+#include "common/result.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+namespace brambledock::platform {
+
+enum class DirectoryCreated { Yes, AlreadyExisted };
+
+// Creates `path` readable, writable and searchable by this user only (mode 0700). An
+// existing entry of that name is reported, never reused, so a name chosen by someone
+// else in a shared folder such as /tmp cannot be slipped under us.
+Result<DirectoryCreated> create_private_directory(const std::filesystem::path& path);
+
+// A file this process created itself (never an existing one, never through a symbolic
+// link). Owns its descriptor; movable, not copyable. Closing without commit() is fine:
+// the caller decides whether to remove the file.
+class NewFile {
+public:
+    static Result<NewFile> create(const std::filesystem::path& path, std::filesystem::perms mode);
+
+    NewFile(NewFile&& other) noexcept;
+    NewFile& operator=(NewFile&& other) noexcept;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile();
+
+    const std::filesystem::path& path() const { return m_path; }
+    Result<Ok> write(std::span<const std::byte> bytes);
+    // Flushes the contents to the disk and closes the descriptor.
+    Result<Ok> sync_and_close();
+    // Closes the descriptor; the contents reach the disk whenever the system sees fit.
+    Result<Ok> close();
+
+private:
+    NewFile(std::filesystem::path path, int descriptor) : m_path(std::move(path)), m_descriptor(descriptor) {}
+    void close_quietly();
+
+    std::filesystem::path m_path;
+    int m_descriptor = -1;
+};
+
+// Replaces `target` all or nothing: `fill` writes the new contents into a fresh file beside
+// the target (same folder, so the final step is a rename on one file system); the file gets
+// `mode`, is flushed, and is renamed over the target. When `fill` or any step fails the
+// fresh file is removed and the target is left exactly as it was.
+using FileFiller = std::function<Result<Ok>(NewFile&)>;
+Result<Ok> replace_file_atomically(const std::filesystem::path& target, std::filesystem::perms mode,
+                                   const FileFiller& fill);
+
+// A read-only view of a whole file through the page cache, so large files can be read
+// in one piece without copying them onto the heap. Owns the mapping; movable.
+class MappedFile {
+public:
+    static Result<MappedFile> open(const std::filesystem::path& path);
+
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::span<const std::byte> bytes() const { return {static_cast<const std::byte*>(m_address), m_size}; }
+
+private:
+    MappedFile(void* address, std::size_t size) : m_address(address), m_size(size) {}
+
+    void* m_address = nullptr;
+    std::size_t m_size = 0;
+};
+
+} // namespace brambledock::platform

@@ -1,0 +1,190 @@
+#include "platform/files.h"
+#include "platform/random.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace brambledock::platform {
+namespace {
+
+std::string system_message(int error) {
+    return std::strerror(error);
+}
+
+std::string describe(const std::string& what, const std::filesystem::path& path, int error) {
+    return what + " " + path.string() + ": " + system_message(error);
+}
+
+// Six letters and digits, enough to make a collision with a leftover file unlikely;
+// creation is exclusive anyway, so a collision only costs a retry.
+std::string random_suffix() {
+    static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::array<std::byte, 6> bytes{};
+    fill_random(bytes);
+    std::string suffix;
+    for (auto byte : bytes)
+        suffix += alphabet[std::to_integer<unsigned>(byte) % alphabet.size()];
+    return suffix;
+}
+
+} // namespace
+
+Result<DirectoryCreated> create_private_directory(const std::filesystem::path& path) {
+    if (::mkdir(path.c_str(), S_IRWXU) == 0)
+        return DirectoryCreated::Yes;
+    if (errno == EEXIST)
+        return DirectoryCreated::AlreadyExisted;
+    return Error{describe("cannot create the directory", path, errno)};
+}
+
+Result<NewFile> NewFile::create(const std::filesystem::path& path, std::filesystem::perms mode) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                  static_cast<mode_t>(mode) & 07777);
+    if (descriptor < 0)
+        return Error{describe("cannot create the file", path, errno)};
+    return NewFile(path, descriptor);
+}
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_descriptor(std::exchange(other.m_descriptor, -1)) {
+}
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+    if (this != &other) {
+        close_quietly();
+        m_path = std::move(other.m_path);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+    }
+    return *this;
+}
+
+NewFile::~NewFile() {
+    close_quietly();
+}
+
+void NewFile::close_quietly() {
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+}
+
+Result<Ok> NewFile::write(std::span<const std::byte> bytes) {
+    if (m_descriptor < 0)
+        return Error{"cannot write " + m_path.string() + ": the file is closed"};
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(m_descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return Error{describe("cannot write", m_path, errno)};
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return Ok{};
+}
+
+Result<Ok> NewFile::sync_and_close() {
+    if (m_descriptor < 0)
+        return Error{"cannot write " + m_path.string() + ": the file is closed"};
+    const int descriptor = std::exchange(m_descriptor, -1);
+    if (::fsync(descriptor) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        return Error{describe("cannot write", m_path, error)};
+    }
+    if (::close(descriptor) != 0)
+        return Error{describe("cannot write", m_path, errno)};
+    return Ok{};
+}
+
+Result<Ok> NewFile::close() {
+    if (m_descriptor < 0)
+        return Error{"cannot write " + m_path.string() + ": the file is closed"};
+    if (::close(std::exchange(m_descriptor, -1)) != 0)
+        return Error{describe("cannot write", m_path, errno)};
+    return Ok{};
+}
+
+Result<Ok> replace_file_atomically(const std::filesystem::path& target, std::filesystem::perms mode,
+                                   const FileFiller& fill) {
+    const auto folder = target.parent_path();
+    auto created = NewFile::create(folder / ("." + target.filename().string() + ".new-" + random_suffix()),
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (!created)
+        return Error{created.error()};
+    NewFile file = std::move(created).value();
+    const auto fresh = file.path();
+
+    auto fail = [&](std::string message) -> Result<Ok> {
+        ::unlink(fresh.c_str());
+        return Error{std::move(message)};
+    };
+
+    if (auto filled = fill(file); !filled)
+        return fail(filled.error());
+    // The final bits go on before the rename, so the target never exists without them.
+    if (::chmod(fresh.c_str(), static_cast<mode_t>(mode) & 07777) != 0)
+        return fail(describe("cannot set the permissions of", fresh, errno));
+    if (auto synced = file.sync_and_close(); !synced)
+        return fail(synced.error());
+    if (::rename(fresh.c_str(), target.c_str()) != 0)
+        return fail(describe("cannot rename the new file over", target, errno));
+
+    // Make the rename itself durable; the replacement has happened either way.
+    if (const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+    return Ok{};
+}
+
+Result<MappedFile> MappedFile::open(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return Error{describe("cannot open", path, errno)};
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        return Error{describe("cannot read", path, error)};
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size == 0) {
+        ::close(descriptor);
+        return MappedFile(nullptr, 0);
+    }
+    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    const int error = errno;
+    ::close(descriptor);
+    if (address == MAP_FAILED)
+        return Error{describe("cannot map", path, error)};
+    return MappedFile(address, size);
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : m_address(std::exchange(other.m_address, nullptr)), m_size(std::exchange(other.m_size, 0)) {
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        if (m_address)
+            ::munmap(m_address, m_size);
+        m_address = std::exchange(other.m_address, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+MappedFile::~MappedFile() {
+    if (m_address)
+        ::munmap(m_address, m_size);
+}
+
+} // namespace brambledock::platform

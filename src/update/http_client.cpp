@@ -1,0 +1,258 @@
+#include "update/http_client.h"
+
+#include "update/url.h"
+
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+namespace brambledock::update {
+namespace {
+
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+// libcurl's global set-up is not safe to race with other threads starting transfers.
+void ensure_curl_initialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    CURL* easy = nullptr;
+    ResponseReceiver* receiver = nullptr;
+    std::string server_reason; // from the last status line, for codes without a standard phrase
+    bool head_delivered = false;
+    bool stopped = false;
+
+    // The head is known once the body starts or the transfer ends; by then any redirect
+    // responses have been passed over and libcurl describes the final one.
+    Flow deliver_head() {
+        head_delivered = true;
+        ResponseHead head;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+            head.content_length = static_cast<std::uint64_t>(length);
+        head.reason = std::string(reason_phrase(head.status));
+        if (head.reason.empty())
+            head.reason = server_reason;
+        return receiver->on_head(head);
+    }
+};
+
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // "HTTP/1.1 404 Not Found": the phrase follows the second blank.
+        const auto first = line.find(' ');
+        const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+        auto reason = second == std::string_view::npos ? std::string_view() : line.substr(second + 1);
+        while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' '))
+            reason.remove_suffix(1);
+        transfer.server_reason = std::string(reason);
+    }
+    return size * count;
+}
+
+std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const auto length = size * count;
+    if (!transfer.head_delivered && transfer.deliver_head() == Flow::Stop) {
+        transfer.stopped = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (length == 0)
+        return 0;
+    if (transfer.receiver->on_body({reinterpret_cast<const std::byte*>(data), length}) == Flow::Stop) {
+        transfer.stopped = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    return length;
+}
+
+} // namespace
+
+Result<Ok> validate_proxy_url(const std::string& proxy) {
+    if (auto parsed = parse_absolute_url(proxy); !parsed)
+        return Error{"invalid proxy URL: " + parsed.error()};
+    return Ok{};
+}
+
+Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
+    ensure_curl_initialised();
+    EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy)
+        return Error{"cannot start an HTTP request: libcurl could not be initialised"};
+
+    HeaderList headers(nullptr, &curl_slist_free_all);
+    for (const auto& header : request.headers) {
+        // "Name;" is libcurl's way of sending a header with an empty value ("Name:" removes it).
+        const auto line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+        auto* extended = curl_slist_append(headers.get(), line.c_str());
+        if (!extended)
+            return Error{"cannot start an HTTP request: out of memory"};
+        headers.release();
+        headers.reset(extended);
+    }
+
+    Transfer transfer;
+    transfer.easy = easy.get();
+    transfer.receiver = &receiver;
+    char error_text[CURL_ERROR_SIZE] = {};
+    CURL* handle = easy.get();
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L); // requests run on worker threads
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 64L * 1024);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header_line);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body_piece);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    if (request.timeout)
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    if (request.proxy)
+        curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy->c_str());
+    if (request.tls.accept_invalid_certs)
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+    if (request.tls.accept_invalid_hostnames)
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+
+    const CURLcode code = curl_easy_perform(handle);
+    if (transfer.stopped)
+        return Ok{};
+    if (code != CURLE_OK) {
+        const std::string detail = error_text[0] ? error_text : curl_easy_strerror(code);
+        return Error{"error sending request for url (" + request.url + "): " + detail};
+    }
+    if (!transfer.head_delivered)
+        transfer.deliver_head(); // a response without a body
+    return Ok{};
+}
+
+std::string_view reason_phrase(long status) {
+    switch (status) {
+    case 100:
+        return "Continue";
+    case 101:
+        return "Switching Protocols";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 203:
+        return "Non Authoritative Information";
+    case 204:
+        return "No Content";
+    case 205:
+        return "Reset Content";
+    case 206:
+        return "Partial Content";
+    case 300:
+        return "Multiple Choices";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 402:
+        return "Payment Required";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 407:
+        return "Proxy Authentication Required";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 411:
+        return "Length Required";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
+    case 417:
+        return "Expectation Failed";
+    case 418:
+        return "I'm a teapot";
+    case 421:
+        return "Misdirected Request";
+    case 422:
+        return "Unprocessable Entity";
+    case 423:
+        return "Locked";
+    case 424:
+        return "Failed Dependency";
+    case 426:
+        return "Upgrade Required";
+    case 428:
+        return "Precondition Required";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 451:
+        return "Unavailable For Legal Reasons";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    case 505:
+        return "HTTP Version Not Supported";
+    case 506:
+        return "Variant Also Negotiates";
+    case 507:
+        return "Insufficient Storage";
+    case 508:
+        return "Loop Detected";
+    case 510:
+        return "Not Extended";
+    case 511:
+        return "Network Authentication Required";
+    default:
+        return {};
+    }
+}
+
+} // namespace brambledock::update

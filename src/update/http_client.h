@@ -1,0 +1,60 @@
+// GET requests for the updater over libcurl: TLS against the system's roots, proxies from the
+// environment unless the caller names one, the caller's time limit for the whole request, and
+// the body handed over piece by piece as it arrives.
+#pragma once
+
+#include "common/result.h"
+#include "update/http_header.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace brambledock::update {
+
+// Certificate checks the settings may switch off (both on unless a "dangerous" switch says so).
+struct TlsChecks {
+    bool accept_invalid_certs = false;
+    bool accept_invalid_hostnames = false;
+};
+
+struct HttpRequest {
+    std::string url;
+    HttpHeaders headers;
+    std::string user_agent;
+    std::optional<std::chrono::milliseconds> timeout; // none: no time limit
+    std::optional<std::string> proxy;                 // none: the environment's proxy settings
+    TlsChecks tls;
+};
+
+struct ResponseHead {
+    long status = 0;
+    std::string reason;                          // the standard phrase for the status
+    std::optional<std::uint64_t> content_length; // none when missing or not a number
+};
+
+enum class Flow { Continue, Stop };
+
+// Receives one response: its head once (before any body, also when there is none), then each
+// piece of body. Returning Stop ends the transfer quietly; the receiver knows why.
+class ResponseReceiver {
+public:
+    virtual ~ResponseReceiver() = default;
+    virtual Flow on_head(const ResponseHead& head) = 0;
+    virtual Flow on_body(std::span<const std::byte> piece) = 0;
+};
+
+// Runs the request. Fails with the transport's message (connection, TLS, time-out, bad proxy);
+// succeeds when the response was received in full or the receiver stopped it.
+Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver);
+
+// The standard reason phrase for an HTTP status ("Not Found" for 404), empty when unknown.
+std::string_view reason_phrase(long status);
+
+// Validates a proxy address the caller gives.
+Result<Ok> validate_proxy_url(const std::string& proxy);
+
+} // namespace brambledock::update

@@ -1,0 +1,45 @@
+// An update offered by a successful check, kept by the host (under a handle) until the page
+// installs it or lets it go; and the short description the page receives.
+#pragma once
+
+#include "update/http_client.h"
+#include "update/rfc3339.h"
+#include "update/settings.h"
+
+#include <chrono>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brambledock::update {
+
+struct PendingUpdate {
+    std::string current_version;
+    std::string version; // normalised: no leading "v"
+    std::optional<DateTime> date;
+    std::optional<std::string> date_text; // `date` written back in RFC 3339 form
+    std::optional<std::string> notes;
+    nlohmann::ordered_json raw_json; // the manifest as received
+    std::string download_url;
+    std::string signature;
+
+    // What the download and the installation need, fixed at check time.
+    HttpHeaders headers; // the check's, without the Accept header the check added
+    std::optional<std::string> proxy;
+    std::optional<std::chrono::milliseconds> timeout; // none unless a download request sets one
+    TlsChecks tls;
+    bool require_signed_version = false;
+    std::string pubkey;
+    InstallMode install_mode = InstallMode::Passive;
+    std::vector<std::string> installer_args;
+    std::vector<std::string> program_args; // without the program path
+    std::string product_name;
+    bool relaunch = true;
+};
+
+// The check command's answer: {"rid", "currentVersion", "version", "date", "body", "rawJson"}.
+nlohmann::ordered_json update_metadata_json(const PendingUpdate& update, std::uint64_t rid);
+
+} // namespace brambledock::update

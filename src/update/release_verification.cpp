@@ -1,0 +1,155 @@
+#include "update/release_verification.h"
+
+#include "platform/files.h"
+#include "update/minisign.h"
+
+#include <fstream>
+#include <sodium.h>
+#include <vector>
+
+namespace brambledock::update {
+namespace {
+
+constexpr std::string_view undecodable_text =
+    "The signature could not be decoded. It must be valid Base64 text and be the contents of the signature "
+    "file made when the release was packaged.";
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past Unicode's end are not UTF-8.
+        static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string failure(minisign::Failure failure) {
+    return std::string(minisign::failure_text(failure));
+}
+
+} // namespace
+
+Result<std::string> decode_minisign_setting(std::string_view base64) {
+    if (sodium_init() < 0)
+        return Error{"cannot initialise libsodium"};
+    std::vector<unsigned char> bytes(base64.size() / 4 * 3 + 3);
+    std::size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(bytes.data(), bytes.size(), base64.data(), base64.size(), nullptr, &length, &end,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        end != base64.data() + base64.size()) {
+        const auto offset = end ? static_cast<std::size_t>(end - base64.data()) : 0;
+        if (offset < base64.size())
+            return Error{"Invalid Base64 text: unexpected symbol " +
+                         std::to_string(static_cast<unsigned char>(base64[offset])) + " at offset " +
+                         std::to_string(offset)};
+        return Error{"Invalid Base64 text: invalid length or padding"};
+    }
+    std::string text(reinterpret_cast<const char*>(bytes.data()), length);
+    if (!is_valid_utf8(text))
+        return Error{std::string(undecodable_text)};
+    return text;
+}
+
+Result<VerifiedRelease> digest_file(const std::filesystem::path& file) {
+    if (sodium_init() < 0)
+        return Error{"cannot initialise libsodium"};
+    std::ifstream input(file, std::ios::binary);
+    if (!input)
+        return Error{"cannot read the downloaded update " + file.string()};
+    crypto_generichash_state state;
+    VerifiedRelease result;
+    if (crypto_generichash_init(&state, nullptr, 0, result.digest.size()) != 0)
+        return Error{"cannot start a BLAKE2b digest"};
+    std::vector<char> buffer(256 * 1024);
+    while (input) {
+        input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(input.gcount());
+        if (got == 0)
+            break;
+        if (crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), got) !=
+            0)
+            return Error{"cannot compute a BLAKE2b digest"};
+        result.size += got;
+    }
+    if (input.bad())
+        return Error{"cannot read the downloaded update " + file.string()};
+    if (crypto_generichash_final(&state, result.digest.data(), result.digest.size()) != 0)
+        return Error{"cannot compute a BLAKE2b digest"};
+    return result;
+}
+
+Result<VerifiedRelease> verify_release_file(const std::filesystem::path& file,
+                                            const ReleaseSignature& signed_by) {
+    auto key_text = decode_minisign_setting(signed_by.pubkey);
+    if (!key_text)
+        return Error{key_text.error()};
+    auto signature_text = decode_minisign_setting(signed_by.signature);
+    if (!signature_text)
+        return Error{signature_text.error()};
+    auto key = minisign::parse_public_key(key_text.value());
+    if (!key)
+        return Error{failure(key.error())};
+    auto signature = minisign::parse_signature(signature_text.value());
+    if (!signature)
+        return Error{failure(signature.error())};
+
+    VerifiedRelease verified;
+    if (signature->is_prehashed()) {
+        auto digest = digest_file(file);
+        if (!digest)
+            return Error{digest.error()};
+        verified = digest.value();
+        if (auto checked = minisign::verify(key.value(), signature.value(), {verified.digest}); !checked)
+            return Error{failure(checked.error())};
+    } else {
+        auto mapped = platform::MappedFile::open(file);
+        if (!mapped)
+            return Error{mapped.error()};
+        const std::span bytes(reinterpret_cast<const unsigned char*>(mapped->bytes().data()),
+                              mapped->bytes().size());
+        if (crypto_generichash(verified.digest.data(), verified.digest.size(), bytes.data(), bytes.size(),
+                               nullptr, 0) != 0)
+            return Error{"cannot compute a BLAKE2b digest"};
+        verified.size = bytes.size();
+        if (auto checked = minisign::verify(key.value(), signature.value(), {bytes}); !checked)
+            return Error{failure(checked.error())};
+    }
+
+    if (auto version = check_signed_version(signature->trusted_comment, signed_by.announced_version,
+                                            signed_by.require_signed_version);
+        !version)
+        return Error{version.error()};
+    return verified;
+}
+
+} // namespace brambledock::update

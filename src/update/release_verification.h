@@ -1,0 +1,42 @@
+// Verification of a downloaded release file against the updater's public key, the signature
+// from the manifest and the version the endpoint announced.
+#pragma once
+
+#include "common/result.h"
+#include "update/signed_version.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace brambledock::update {
+
+// The bytes that passed verification, named by their BLAKE2b-512 digest, so whoever installs
+// them can prove that what is installed is exactly what was verified.
+struct VerifiedRelease {
+    std::array<unsigned char, 64> digest{};
+    std::uint64_t size = 0;
+};
+
+struct ReleaseSignature {
+    std::string_view pubkey;    // the settings' Base64 of a minisign public-key text
+    std::string_view signature; // the manifest's Base64 of a minisign signature text
+    std::string_view announced_version;
+    RequireSignedVersion require_signed_version = RequireSignedVersion::Yes;
+};
+
+// Reads the file from disk without holding it on the heap: a prehashed ("ED") signature is
+// checked against a BLAKE2b-512 digest computed piece by piece; a legacy ("Ed") signature
+// covers the whole file, which is mapped read-only for the check.
+Result<VerifiedRelease> verify_release_file(const std::filesystem::path& file,
+                                            const ReleaseSignature& signature);
+
+// The Base64 text of a setting, decoded and checked to be UTF-8.
+Result<std::string> decode_minisign_setting(std::string_view base64);
+
+// BLAKE2b-512 over a file, read in pieces.
+Result<VerifiedRelease> digest_file(const std::filesystem::path& file);
+
+} // namespace brambledock::update

@@ -1,0 +1,45 @@
+// The updater's settings, read once at start-up from the updater section of the program's
+// configuration (a JSON object). A fault there stops the program from starting.
+#pragma once
+
+#include "common/result.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brambledock::update {
+
+enum class InstallMode { BasicUi, Quiet, Passive };
+
+struct WindowsSettings {
+    InstallMode install_mode = InstallMode::Passive;
+    std::vector<std::string> installer_args;
+};
+
+struct UpdaterSettings {
+    std::vector<std::string> endpoints; // absolute URLs, normalised
+    std::string pubkey;                 // Base64 of a minisign public-key text
+    bool require_signed_version = false;
+    bool allow_downgrades = false;
+    bool dangerous_insecure_transport_protocol = false;
+    bool dangerous_accept_invalid_certs = false;
+    bool dangerous_accept_invalid_hostnames = false;
+    WindowsSettings windows;
+};
+
+// Plain HTTP to this machine is fine for development and test builds, whose store server runs
+// on loopback; anything else must use https unless the settings' insecure switch says otherwise.
+enum class LoopbackHttp { Refused, Allowed };
+
+inline constexpr std::string_view insecure_endpoint_text =
+    "The configured updater endpoint must use a secure protocol like `https`.";
+
+// Reads the updater object. Each key may also be written in kebab case; a key given twice
+// (in either spelling) is an error; unknown keys are ignored.
+Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, LoopbackHttp loopback_http);
+
+// The start-up failure text: names the updater section and gives the reason.
+std::string updater_settings_error(std::string_view reason);
+
+} // namespace brambledock::update

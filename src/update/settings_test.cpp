@@ -1,0 +1,121 @@
+#include "update/build_info.h"
+#include "update/settings.h"
+
+#include <brambledock/build_settings.h>
+#include <gtest/gtest.h>
+
+namespace brambledock::update {
+namespace {
+
+TEST(Settings, ReadsEveryKeyInEitherSpelling) {
+    auto camel = parse_updater_settings(R"({"active": true, "dialog": false,
+        "endpoints": ["https://store.example/api/updates.php"], "pubkey": "KEY",
+        "requireSignedVersion": true, "allowDowngrades": true, "dangerousInsecureTransportProtocol": true,
+        "dangerousAcceptInvalidCerts": true, "dangerousAcceptInvalidHostnames": true,
+        "windows": {"installMode": "quiet", "installerArgs": ["/D=C:\\x"]}})",
+                                        LoopbackHttp::Refused);
+    auto kebab =
+        parse_updater_settings(R"({"endpoints": ["https://store.example/api/updates.php"], "pubkey": "KEY",
+        "require-signed-version": true, "allow-downgrades": true, "dangerous-insecure-transport-protocol": true,
+        "dangerous-accept-invalid-certs": true, "dangerous-accept-invalid-hostnames": true,
+        "windows": {"install-mode": "quiet", "installer-args": ["/D=C:\\x"]}})",
+                               LoopbackHttp::Refused);
+    for (const auto* parsed : {&camel, &kebab}) {
+        ASSERT_TRUE(parsed->ok()) << parsed->error();
+        const auto& settings = parsed->value();
+        EXPECT_EQ(settings.endpoints, std::vector<std::string>{"https://store.example/api/updates.php"});
+        EXPECT_EQ(settings.pubkey, "KEY");
+        EXPECT_TRUE(settings.require_signed_version && settings.allow_downgrades &&
+                    settings.dangerous_insecure_transport_protocol &&
+                    settings.dangerous_accept_invalid_certs && settings.dangerous_accept_invalid_hostnames);
+        EXPECT_EQ(settings.windows.install_mode, InstallMode::Quiet);
+        EXPECT_EQ(settings.windows.installer_args, std::vector<std::string>{"/D=C:\\x"});
+    }
+}
+
+TEST(Settings, DefaultsAreTheSafeOnes) {
+    auto parsed = parse_updater_settings(R"({"pubkey": "KEY"})", LoopbackHttp::Refused);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_TRUE(parsed->endpoints.empty());
+    EXPECT_FALSE(parsed->require_signed_version || parsed->allow_downgrades ||
+                 parsed->dangerous_insecure_transport_protocol || parsed->dangerous_accept_invalid_certs ||
+                 parsed->dangerous_accept_invalid_hostnames);
+    EXPECT_EQ(parsed->windows.install_mode, InstallMode::Passive);
+    EXPECT_TRUE(parsed->windows.installer_args.empty());
+}
+
+TEST(Settings, Faults) {
+    struct Case {
+        const char* json;
+        LoopbackHttp loopback;
+        const char* error; // empty: accepted
+    };
+    const std::string insecure(insecure_endpoint_text);
+    const Case cases[] = {
+        {R"({"endpoints": ["https://s.example/u"]})", LoopbackHttp::Refused, "missing field `pubkey`"},
+        {R"({"pubkey": "K", "requireSignedVersion": true, "require-signed-version": true})",
+         LoopbackHttp::Refused, "duplicate field `requireSignedVersion`"},
+        {R"({"pubkey": "K", "pubkey": "L"})", LoopbackHttp::Refused, "duplicate field `pubkey`"},
+        {R"({"pubkey": "K", "windows": {"installMode": "quiet", "install-mode": "passive"}})",
+         LoopbackHttp::Refused, "duplicate field `installMode`"},
+        {R"({"pubkey": "K", "endpoints": ["http://s.example/u"]})", LoopbackHttp::Refused, insecure.c_str()},
+        {R"({"pubkey": "K", "endpoints": ["https://s.example/u", "http://s.example/u"]})",
+         LoopbackHttp::Refused, insecure.c_str()},
+        {R"({"pubkey": "K", "endpoints": ["http://127.0.0.1:8787/api/updates.php"]})", LoopbackHttp::Refused,
+         insecure.c_str()},
+        {R"({"pubkey": "K", "endpoints": ["http://127.0.0.1:8787/api/updates.php"]})", LoopbackHttp::Allowed,
+         ""},
+        {R"({"pubkey": "K", "endpoints": ["http://[::1]:8787/u", "http://localhost/u"]})",
+         LoopbackHttp::Allowed, ""},
+        {R"({"pubkey": "K", "endpoints": ["http://127.0.0.1.evil.example/u"]})", LoopbackHttp::Allowed,
+         insecure.c_str()},
+        {R"({"pubkey": "K", "endpoints": ["http://s.example/u"]})", LoopbackHttp::Allowed, insecure.c_str()},
+        {R"({"pubkey": "K", "endpoints": ["http://s.example/u"], "dangerous-insecure-transport-protocol": true})",
+         LoopbackHttp::Refused, ""},
+        {R"({"pubkey": "K", "endpoints": ["/api/updates.php"]})", LoopbackHttp::Refused,
+         "invalid value for `endpoints`: …"},
+        {R"({"pubkey": "K", "endpoints": "https://s.example/u"})", LoopbackHttp::Refused,
+         "invalid type for `endpoints`: …"},
+        {R"({"pubkey": "K", "allowDowngrades": "yes"})", LoopbackHttp::Refused,
+         "invalid type for `allowDowngrades`: …"},
+        {R"({"pubkey": "K", "windows": {"installMode": "silent"}})", LoopbackHttp::Refused,
+         "invalid value for `installMode`: …"},
+        {R"({"pubkey": "K",})", LoopbackHttp::Refused, "…"},
+    };
+    for (const auto& test : cases) {
+        auto parsed = parse_updater_settings(test.json, test.loopback);
+        std::string_view expected = test.error;
+        if (expected.empty()) {
+            EXPECT_TRUE(parsed.ok()) << test.json << " → " << parsed.error();
+            continue;
+        }
+        ASSERT_FALSE(parsed.ok()) << test.json;
+        if (expected.ends_with("…")) {
+            expected.remove_suffix(std::string_view("…").size());
+            EXPECT_TRUE(parsed.error().starts_with(expected)) << test.json << " → " << parsed.error();
+        } else {
+            EXPECT_EQ(parsed.error(), expected) << test.json;
+        }
+    }
+}
+
+TEST(Settings, StartUpFailureNamesTheSection) {
+    const auto text = updater_settings_error(insecure_endpoint_text);
+    EXPECT_NE(text.find("updater"), std::string::npos);
+    EXPECT_TRUE(text.ends_with(insecure_endpoint_text));
+}
+
+TEST(Settings, ThisBuildsOwnSettingsAreAccepted) {
+    auto parsed =
+        parse_updater_settings(updater_settings_json(build::store_url),
+                               build::allow_loopback_http ? LoopbackHttp::Allowed : LoopbackHttp::Refused);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(parsed->endpoints,
+              std::vector<std::string>{std::string(build::store_url) + "/api/updates.php"});
+    EXPECT_EQ(parsed->pubkey.size(), 152u);
+    EXPECT_TRUE(parsed->require_signed_version);
+    EXPECT_FALSE(parsed->allow_downgrades);
+}
+
+} // namespace
+} // namespace brambledock::update

@@ -1,0 +1,104 @@
+#include "update/updater.h"
+
+#include "platform/process.h"
+#include "update/install_linux.h"
+
+#include <brambledock/build_settings.h>
+
+namespace brambledock::update {
+
+Result<UpdaterContext> UpdaterContext::for_this_build(std::vector<std::string> program_args) {
+    auto executable = platform::executable_path();
+    if (!executable)
+        return Error{executable.error()};
+    std::error_code error;
+    auto temp_root = std::filesystem::temp_directory_path(error);
+    if (error)
+        return Error{"cannot find the temporary directory: " + error.message()};
+    return UpdaterContext{
+        .build = this_build(),
+        .program_args = std::move(program_args),
+        .executable = std::move(executable).value(),
+        .temp_root = std::move(temp_root),
+        .max_download_bytes = build::max_download_bytes,
+    };
+}
+
+PendingUpdate with_download_options(PendingUpdate update, const DownloadOptions& options) {
+    if (options.headers)
+        update.headers = *options.headers;
+    if (options.timeout)
+        update.timeout = options.timeout;
+    if (options.restart_after_install)
+        update.relaunch = *options.restart_after_install;
+    return update;
+}
+
+Result<Updater> Updater::create(std::string_view settings_json, LoopbackHttp loopback_http,
+                                UpdaterContext context, std::shared_ptr<HostExit> host) {
+    auto settings = parse_updater_settings(settings_json, loopback_http);
+    if (!settings)
+        return Error{updater_settings_error(settings.error())};
+    return Updater(std::move(settings).value(), std::move(context), std::move(host));
+}
+
+Result<std::optional<PendingUpdate>> Updater::check(const CheckOptions& options) const {
+    return check_for_update(m_settings, m_context.build, m_context.program_args, options);
+}
+
+namespace {
+
+ReleaseSignature signature_of(const PendingUpdate& update) {
+    return {update.pubkey, update.signature, update.version,
+            update.require_signed_version ? RequireSignedVersion::Yes : RequireSignedVersion::No};
+}
+
+} // namespace
+
+struct Updater::VerifiedDownload {
+    ReleaseFile release;
+    VerifiedRelease verified;
+};
+
+Result<Updater::VerifiedDownload> Updater::download_verified(const PendingUpdate& copy,
+                                                             const DownloadEventSink& on_event) const {
+    auto release = download_release(copy, m_context.build.user_agent(),
+                                    {m_context.temp_root, m_context.max_download_bytes}, on_event);
+    if (!release)
+        return Error{release.error()};
+    auto verified = verify_release_file(release->file(), signature_of(copy));
+    if (!verified)
+        return Error{verified.error()};
+    return VerifiedDownload{std::move(release).value(), verified.value()};
+}
+
+Result<ReleaseFile> Updater::download(const PendingUpdate& update, const DownloadOptions& options,
+                                      const DownloadEventSink& on_event) const {
+    auto downloaded = download_verified(with_download_options(update, options), on_event);
+    if (!downloaded)
+        return Error{downloaded.error()};
+    return std::move(downloaded->release);
+}
+
+Result<Ok> Updater::install(const PendingUpdate& update, const ReleaseFile& release,
+                            std::optional<bool> restart_after_install) const {
+    DownloadOptions options;
+    options.restart_after_install = restart_after_install;
+    const auto copy = with_download_options(update, options);
+    // The bytes may have been downloaded long ago: check them again before they replace anything.
+    auto verified = verify_release_file(release.file(), signature_of(copy));
+    if (!verified)
+        return Error{verified.error()};
+    return install_release(copy, release, verified.value(), m_context.executable, *m_host);
+}
+
+Result<Ok> Updater::download_and_install(const PendingUpdate& update, const DownloadOptions& options,
+                                         const DownloadEventSink& on_event) const {
+    const auto copy = with_download_options(update, options);
+    auto downloaded = download_verified(copy, on_event);
+    if (!downloaded)
+        return Error{downloaded.error()};
+    return install_release(copy, downloaded->release, downloaded->verified, m_context.executable, *m_host);
+}
+
+} // namespace brambledock::update

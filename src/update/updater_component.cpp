@@ -1,0 +1,132 @@
+#include "update/updater_component.h"
+
+#include <brambledock/build_settings.h>
+#include <limits>
+#include <thread>
+
+namespace brambledock::update {
+namespace {
+
+using bridge::Invocation;
+using bridge::Json;
+using bridge::ResourceId;
+
+std::optional<HttpHeaders> headers_argument(const bridge::Arguments& args) {
+    auto pairs = args.get_optional<std::vector<std::pair<std::string, std::string>>>("headers");
+    if (!pairs)
+        return std::nullopt;
+    HttpHeaders headers;
+    for (auto& [name, value] : *pairs)
+        headers.push_back({std::move(name), std::move(value)});
+    return headers;
+}
+
+std::optional<std::chrono::milliseconds> timeout_argument(const bridge::Arguments& args) {
+    const auto milliseconds = args.get_optional<std::uint64_t>("timeout");
+    if (!milliseconds)
+        return std::nullopt;
+    // Beyond any limit a person means; keeps the conversion exact.
+    constexpr auto longest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(*milliseconds, longest)));
+}
+
+DownloadOptions download_options(const bridge::Arguments& args) {
+    DownloadOptions options;
+    options.headers = headers_argument(args);
+    options.timeout = timeout_argument(args);
+    options.restart_after_install = args.get_optional<bool>("restartAfterInstall");
+    return options;
+}
+
+DownloadEventSink events_to(bridge::Channel channel) {
+    return [channel = std::move(channel)](const DownloadEvent& event) {
+        channel.send(Json(download_event_json(event)));
+    };
+}
+
+// Runs `work` on its own thread: the installation may end the process from there, and a
+// download without a time limit must not hold a worker of the bridge's small pool. The
+// answer is given only on failure; success means the program is ending.
+void run_installation(bridge::Responder& responder, std::function<Result<Ok>()> work) {
+    std::thread([answer = std::move(responder), work = std::move(work)]() mutable {
+        try {
+            auto result = work();
+            if (result)
+                answer.never_answer();
+            else
+                answer.reject(result.error());
+        } catch (const std::exception& error) {
+            answer.reject(error.what());
+        } catch (...) {
+            answer.reject("the update could not be installed");
+        }
+    }).detach();
+}
+
+} // namespace
+
+Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
+                                                     bridge::Lifecycle& lifecycle) {
+    auto context = UpdaterContext::for_this_build(lifecycle.arguments());
+    if (!context)
+        return Error{"cannot start the updater: " + context.error()};
+    auto updater = Updater::create(updater_settings_json(store_url),
+                                   build::allow_loopback_http ? LoopbackHttp::Allowed : LoopbackHttp::Refused,
+                                   std::move(context).value(), std::make_shared<LifecycleExit>(lifecycle));
+    if (!updater)
+        return Error{updater.error()};
+    return std::make_shared<const Updater>(std::move(updater).value());
+}
+
+bridge::Component make_updater_component(std::shared_ptr<const Updater> updater) {
+    bridge::Component component("updater");
+
+    component.add("check", bridge::RunOn::WorkerPool, [updater](Invocation& call) -> bridge::Payload {
+        const auto& args = call.args();
+        CheckOptions options;
+        options.headers = headers_argument(args).value_or(HttpHeaders{});
+        options.timeout = timeout_argument(args);
+        options.proxy = args.get_optional<std::string>("proxy");
+        options.target = args.get_optional<std::string>("target");
+        options.allow_downgrades = args.get_optional<bool>("allowDowngrades");
+
+        auto update = bridge::value_or_throw(updater->check(options));
+        if (!update)
+            return nullptr;
+        auto pending = std::make_shared<PendingUpdate>(std::move(*update));
+        const auto rid = call.resources().add(pending);
+        return Json(update_metadata_json(*pending, rid));
+    });
+
+    component.add("download", bridge::RunOn::WorkerPool, [updater](Invocation& call) -> bridge::Payload {
+        const auto pending = call.resources().get<PendingUpdate>(call.args().get<ResourceId>("rid"));
+        auto events = events_to(call.channel("onEvent"));
+        auto release =
+            bridge::value_or_throw(updater->download(*pending, download_options(call.args()), events));
+        return call.resources().add(std::make_shared<ReleaseFile>(std::move(release)));
+    });
+
+    component.add_deferred("install", [updater](Invocation& call, bridge::Responder& responder) {
+        const auto& args = call.args();
+        auto pending = call.resources().get<PendingUpdate>(args.get<ResourceId>("updateRid"));
+        auto release = call.resources().get<ReleaseFile>(args.get<ResourceId>("bytesRid"));
+        const auto restart = args.get_optional<bool>("restartAfterInstall");
+        run_installation(responder, [updater, pending, release, restart] {
+            return updater->install(*pending, *release, restart);
+        });
+    });
+
+    component.add_deferred("download_and_install", [updater](Invocation& call, bridge::Responder& responder) {
+        auto pending = call.resources().get<PendingUpdate>(call.args().get<ResourceId>("rid"));
+        auto events = events_to(call.channel("onEvent"));
+        auto options = download_options(call.args());
+        run_installation(responder,
+                         [updater, pending, events = std::move(events), options = std::move(options)] {
+                             return updater->download_and_install(*pending, options, events);
+                         });
+    });
+
+    return component;
+}
+
+} // namespace brambledock::update

@@ -1,0 +1,143 @@
+#include "update/zip_extract.h"
+
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <memory>
+#include <string>
+
+namespace brambledock::update {
+namespace {
+
+using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using DiskWriter = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+std::string archive_message(archive* handle) {
+    const char* text = archive_error_string(handle);
+    return text ? text : "unknown archive error";
+}
+
+// A relative name whose components never climb: what may be joined under the directory.
+bool stays_inside(std::string_view name) {
+    if (name.empty() || name.front() == '/')
+        return false;
+    while (!name.empty()) {
+        const auto slash = name.find('/');
+        if (name.substr(0, slash) == "..")
+            return false;
+        if (slash == std::string_view::npos)
+            break;
+        name.remove_prefix(slash + 1);
+    }
+    return true;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+Result<Ok> copy_data(archive* reader, archive* writer) {
+    while (true) {
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return Ok{};
+        if (status < ARCHIVE_WARN)
+            return Error{"cannot read the update archive: " + archive_message(reader)};
+        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+            return Error{"cannot extract the update archive: " + archive_message(writer)};
+    }
+}
+
+} // namespace
+
+Result<std::vector<std::filesystem::path>> extract_zip(const std::filesystem::path& archive_path,
+                                                       const std::filesystem::path& directory) {
+    ReadArchive reader(archive_read_new(), &archive_read_free);
+    DiskWriter writer(archive_write_disk_new(), &archive_write_free);
+    if (!reader || !writer)
+        return Error{"cannot open the update archive: out of memory"};
+    archive_read_support_format_zip(reader.get());
+    // Entry names are joined under `directory` here, so libarchive's absolute-path guard would
+    // refuse every entry; absolute names are refused above it instead (stays_inside).
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                     ARCHIVE_EXTRACT_NO_OVERWRITE);
+    if (archive_read_open_filename(reader.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK)
+        return Error{"cannot open the update archive: " + archive_message(reader.get())};
+
+    std::vector<std::filesystem::path> files;
+    while (true) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            return Error{"cannot read the update archive: " + archive_message(reader.get())};
+
+        const char* raw_name = archive_entry_pathname(entry);
+        const std::string name = raw_name ? raw_name : "";
+        if (!stays_inside(name))
+            return Error{"the update archive holds an entry outside its folder: " + name};
+
+        const auto type = archive_entry_filetype(entry);
+        if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            const auto parent = std::filesystem::path(name).parent_path();
+            // Judge the link where it will live: "a/b -> ../c" is fine, "a -> ../c" is not.
+            if (!target || !stays_inside((parent / target).lexically_normal().string()))
+                return Error{"the update archive holds a link out of its folder: " + name};
+        } else if (type != AE_IFREG && type != AE_IFDIR) {
+            return Error{"the update archive holds an entry that is neither a file nor a folder: " + name};
+        }
+        if (const char* hardlink = archive_entry_hardlink(entry)) {
+            if (!stays_inside(hardlink))
+                return Error{"the update archive holds a link out of its folder: " + name};
+            archive_entry_set_hardlink(entry, (directory / hardlink).c_str());
+        }
+
+        const auto destination = directory / name;
+        archive_entry_set_pathname(entry, destination.c_str());
+        archive_entry_set_perm(entry, type == AE_IFDIR ? 0700 : 0600);
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+            return Error{"cannot extract " + name +
+                         " from the update archive: " + archive_message(writer.get())};
+        if (archive_entry_size(entry) > 0 || type == AE_IFREG) {
+            if (auto copied = copy_data(reader.get(), writer.get()); !copied)
+                return Error{copied.error()};
+        }
+        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+            return Error{"cannot extract " + name +
+                         " from the update archive: " + archive_message(writer.get())};
+        if (type == AE_IFREG && !archive_entry_hardlink(entry))
+            files.push_back(destination);
+    }
+    if (archive_write_close(writer.get()) < ARCHIVE_WARN)
+        return Error{"cannot extract the update archive: " + archive_message(writer.get())};
+    return files;
+}
+
+std::optional<std::filesystem::path> find_windows_installer(const std::vector<std::filesystem::path>& files) {
+    for (const auto& file : files) {
+        const auto extension = file.extension().string();
+        if (equals_ignoring_case(extension, ".exe") || equals_ignoring_case(extension, ".msi"))
+            return file;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> find_program(const std::vector<std::filesystem::path>& files,
+                                                  std::string_view product_name) {
+    for (const auto& file : files) {
+        if (equals_ignoring_case(file.filename().string(), product_name))
+            return file;
+    }
+    return std::nullopt;
+}
+
+} // namespace brambledock::update
