@@ -1,0 +1,3 @@
+export function CartView(_props: Record<string, unknown>) {
+  return null;
+}

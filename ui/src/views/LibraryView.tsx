@@ -1,0 +1,3 @@
+export function LibraryView(_props: Record<string, unknown>) {
+  return null;
+}
