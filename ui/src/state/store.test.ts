@@ -1,10 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createStore, type Services } from './store';
-import type { Game, User } from '../services/types';
+import type { User } from '../services/types';
+import { catalogue, fakeServices } from '../test/fixtures';
 
-const game = (id: number, title: string): Game =>
-  ({ id, title, genre: 'g', tags: [], price: 10, discount: 0, rating: 70, size: 1, color: '', emoji: '🎮', description: '' });
-const catalogue = [game(3, 'Star Forge'), game(7, 'Forge Tactics'), game(9, 'Tide Runner')];
 const ana: User = { username: 'ana', email: 'ana@example.org', is_admin: true };
 
 /** A promise the test settles by hand, to order answers as it likes. */
@@ -12,17 +10,6 @@ function deferred<T>() {
   let resolve!: (value: T) => void;
   const promise = new Promise<T>((r) => (resolve = r));
   return { promise, resolve };
-}
-
-function fakeServices(overrides: Partial<Services> = {}) {
-  return {
-    loadCatalog: vi.fn(async () => ({ games: catalogue, live: true })),
-    fetchCurrentUser: vi.fn(async () => ({ ok: false, data: {} })),
-    signOut: vi.fn(async () => ({ ok: true, data: {} })),
-    listOwned: vi.fn(async () => [] as number[]),
-    buyGames: vi.fn(async (ids: number[]) => ids.length as number | null),
-    ...overrides,
-  };
 }
 
 async function started(overrides: Partial<Services> = {}) {
