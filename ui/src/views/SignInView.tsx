@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useState } from 'preact/hooks';
 import * as account from '../services/account';
 import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
 import type { User } from '../services/types';
@@ -24,7 +24,8 @@ export function SignInView({ onLogin, accounts = account }: SignInViewProps) {
   const [retry, setRetry] = useState(0);
 
   const counting = retry > 0;
-  useEffect(() => {
+  // Started as soon as the value turns positive, not after the next paint.
+  useLayoutEffect(() => {
     if (!counting) return;
     const timer = setInterval(() => setRetry((left) => Math.max(0, left - 1)), 1000);
     return () => clearInterval(timer);
