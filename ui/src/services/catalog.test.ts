@@ -1,9 +1,19 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deleteGame, effectivePrice, formatPrice, loadCatalog, readLocalCatalog, saveGame, type Game } from './catalog';
+import {
+  blankGame,
+  deleteGame,
+  drawableGames,
+  effectivePrice,
+  formatPrice,
+  loadCatalog,
+  readLocalCatalog,
+  saveGame,
+  type Game,
+} from './catalog';
 import { installFetch, reply } from '../test/fakeFetch';
 
 const base = 'http://127.0.0.1:8787';
-const forge = { id: 1, title: 'Star Forge', price: 20, discount: 0 } as Game;
+const forge: Game = { ...blankGame(), id: 1, title: 'Star Forge', price: 20 };
 
 beforeEach(() => {
   localStorage.clear();
@@ -117,5 +127,24 @@ describe('saveGame and deleteGame', () => {
     await deleteGame(7);
     expect(sent[0]).toMatchObject({ url: `${base}/api/games.php/7`, method: 'DELETE', body: undefined });
     expect(sent[0].headers['content-type']).toBe('application/json');
+  });
+});
+
+describe('drawableGames', () => {
+  it('leaves out elements without a numeric id and mends odd members, keeping unknown ones', () => {
+    const games = drawableGames([
+      null,
+      'x',
+      { title: 'no id' },
+      { id: 4, title: 'Odd', tags: 'Coop', price: '12', discount: null, extra: true },
+    ]);
+    expect(games).toEqual([
+      { ...blankGame(), id: 4, title: 'Odd', extra: true },
+    ]);
+  });
+
+  it('leaves complete records as they are', () => {
+    const complete = { ...blankGame(), id: 2, title: 'Full', tags: ['a'], price: 9.5, discount: 0.1 };
+    expect(drawableGames([complete])).toEqual([complete]);
   });
 });

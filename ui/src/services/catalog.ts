@@ -53,6 +53,30 @@ export function formatPrice(value: number): string {
   return sign + digits.replace('.', ',');
 }
 
+/**
+ * The records as the screens can draw them: an element without a numeric id is left
+ * out, and a member missing or of another type takes the blank game's value, so one
+ * odd record cannot blank the whole window. Further members are kept as they came.
+ */
+export function drawableGames(list: unknown[]): Game[] {
+  const blank = blankGame();
+  return list.flatMap((element) => {
+    if (typeof element !== 'object' || element === null) return [];
+    const record = element as Record<string, unknown>;
+    if (typeof record.id !== 'number') return [];
+    const game = { ...blank, ...record } as Game;
+    for (const member of Object.keys(blank) as (keyof Game)[]) {
+      const expected = blank[member];
+      const value = record[member as string];
+      const fits = Array.isArray(expected)
+        ? Array.isArray(value) && value.every((tag) => typeof tag === 'string')
+        : typeof value === typeof expected && (typeof value !== 'number' || Number.isFinite(value));
+      if (!fits) (game as Record<string, unknown>)[member as string] = expected;
+    }
+    return [game];
+  });
+}
+
 export interface CatalogResult {
   games: Game[];
   live: boolean;
@@ -66,7 +90,7 @@ export async function loadCatalog(): Promise<CatalogResult> {
     const data: unknown = await response.json();
     if (!Array.isArray(data)) throw new Error('Format inattendu (pas un tableau)');
     localStorage.setItem(LOCAL_KEY, JSON.stringify(data));
-    return { games: data as Game[], live: true };
+    return { games: drawableGames(data), live: true };
   } catch {
     return { games: readLocalCatalog(), live: false };
   }
@@ -78,7 +102,7 @@ export function readLocalCatalog(): Game[] {
     if (!text) return [];
     const value: unknown = JSON.parse(text);
     // Anything but a list would break every screen; treat it like an unreadable copy.
-    return Array.isArray(value) ? (value as Game[]) : [];
+    return Array.isArray(value) ? drawableGames(value) : [];
   } catch {
     return [];
   }
