@@ -7,7 +7,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build-dev build-test build-asan test-unit test-asan test-ui test-e2e bench clean
+.PHONY: run test deps build-dev build-test build-asan test-unit test-asan test-ui test-e2e bench bench-server clean
 
 run: deps build-dev
 	scripts/run-dev.sh
@@ -43,6 +43,9 @@ test-e2e:
 
 bench: deps build-test
 	bench/run.sh
+
+bench-server: deps build-test
+	bench/server/run.sh
 
 clean:
 	rm -rf build ui/dist

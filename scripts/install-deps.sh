@@ -54,6 +54,6 @@ for dir in ui tests/e2e; do
   if [[ ! -f $stamp || "$root/$dir/package-lock.json" -nt $stamp ]]; then
     echo "install-deps: npm ci in $dir"
     (cd "$root/$dir" && npm ci --no-audit --no-fund --loglevel=error)
-    touch "$stamp"
+    mkdir -p "$(dirname "$stamp")" && touch "$stamp"
   fi
 done

@@ -1,13 +1,12 @@
 #include "platform/process.h"
 
+#include <cerrno>
+#include <cstring>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <system_error>
+#include <unistd.h>
 
 extern char** environ;
 

@@ -1,10 +1,9 @@
 #include "platform/random.h"
 
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/random.h>
 
 namespace brambledock::platform {
 

@@ -1,0 +1,23 @@
+# What `cmake --install` puts beside the program: the desktop entry, the AppStream
+# metadata and the icons, all named after the identifier as desktops expect.
+include(GNUInstallDirs)
+
+set(_data "${PROJECT_SOURCE_DIR}/data")
+# Today, or SOURCE_DATE_EPOCH's day for reproducible builds.
+string(TIMESTAMP BRAMBLEDOCK_RELEASE_DATE "%Y-%m-%d" UTC)
+set(_out "${PROJECT_BINARY_DIR}/generated/data")
+configure_file("${_data}/desktop.in" "${_out}/${BRAMBLEDOCK_IDENTIFIER}.desktop" @ONLY)
+configure_file("${_data}/metainfo.xml.in" "${_out}/${BRAMBLEDOCK_IDENTIFIER}.metainfo.xml" @ONLY)
+
+install(FILES "${_out}/${BRAMBLEDOCK_IDENTIFIER}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${_out}/${BRAMBLEDOCK_IDENTIFIER}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+set(_icons "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
+install(FILES "${PROJECT_SOURCE_DIR}/icons/32x32.png" DESTINATION "${_icons}/32x32/apps"
+  RENAME "${BRAMBLEDOCK_IDENTIFIER}.png")
+install(FILES "${PROJECT_SOURCE_DIR}/icons/128x128.png" DESTINATION "${_icons}/128x128/apps"
+  RENAME "${BRAMBLEDOCK_IDENTIFIER}.png")
+install(FILES "${PROJECT_SOURCE_DIR}/icons/128x128@2x.png" DESTINATION "${_icons}/256x256/apps"
+  RENAME "${BRAMBLEDOCK_IDENTIFIER}.png")
+install(FILES "${PROJECT_SOURCE_DIR}/icons/icon.svg" DESTINATION "${_icons}/scalable/apps"
+  RENAME "${BRAMBLEDOCK_IDENTIFIER}.svg")

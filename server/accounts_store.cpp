@@ -1,0 +1,152 @@
+#include "accounts_store.h"
+
+namespace brambledock::store {
+
+namespace {
+
+Blob as_blob(const TokenHash& hash) {
+    return Blob{std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size())};
+}
+
+} // namespace
+
+Json User::to_json() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["email"] = email;
+    json["username"] = username;
+    json["is_admin"] = is_admin;
+    return json;
+}
+
+Result<User> create_user(Database& database, std::string_view email, std::string_view username,
+                         const std::string& password_hash, Role role, std::int64_t now) {
+    WriteTransaction transaction(database);
+    {
+        auto taken = database.query("SELECT 1 FROM users WHERE email = ?", email);
+        if (taken.next()) {
+            return Error("Cet email est déjà utilisé");
+        }
+    }
+    const bool is_admin = role == Role::Administrator;
+    database.execute(
+        "INSERT INTO users (email, username, password_hash, is_admin, created_at) VALUES (?, ?, ?, ?, ?)",
+        email, username, password_hash, is_admin ? 1 : 0, now);
+    User user{database.last_insert_id(), std::string(email), std::string(username), is_admin};
+    transaction.commit();
+    return user;
+}
+
+std::optional<StoredCredentials> find_credentials(Database& database, std::string_view email) {
+    auto query = database.query(
+        "SELECT id, email, username, is_admin, password_hash FROM users WHERE email = ?", email);
+    if (!query.next()) {
+        return std::nullopt;
+    }
+    return StoredCredentials{User{query.integer(0), query.text(1), query.text(2), query.integer(3) != 0},
+                             query.text(4)};
+}
+
+bool set_role(Database& database, std::string_view email, Role role) {
+    database.execute("UPDATE users SET is_admin = ? WHERE email = ?", role == Role::Administrator ? 1 : 0,
+                     email);
+    return database.changes() > 0;
+}
+
+bool set_password_hash(Database& database, std::string_view email, const std::string& password_hash) {
+    database.execute("UPDATE users SET password_hash = ? WHERE email = ?", password_hash, email);
+    return database.changes() > 0;
+}
+
+std::string open_session(Database& database, std::int64_t user_id, std::int64_t now,
+                         std::int64_t lifetime_seconds) {
+    const auto token = generate_session_token();
+    WriteTransaction transaction(database);
+    // Sessions past their end are of no use to anyone; sign-in is a fine time to drop them.
+    database.execute("DELETE FROM sessions WHERE expires_at <= ?", now);
+    database.execute("INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, ?)",
+                     as_blob(token.hash), user_id, now, now + lifetime_seconds);
+    transaction.commit();
+    return token.cookie_value;
+}
+
+std::optional<User> user_for_session(Database& database, const TokenHash& token_hash, std::int64_t now) {
+    auto query =
+        database.query("SELECT u.id, u.email, u.username, u.is_admin FROM sessions s "
+                       "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ? AND s.expires_at > ?",
+                       as_blob(token_hash), now);
+    if (!query.next()) {
+        return std::nullopt;
+    }
+    return User{query.integer(0), query.text(1), query.text(2), query.integer(3) != 0};
+}
+
+void close_session(Database& database, const TokenHash& token_hash) {
+    database.execute("DELETE FROM sessions WHERE token_hash = ?", as_blob(token_hash));
+}
+
+std::optional<int> close_sessions_of(Database& database, std::string_view email) {
+    WriteTransaction transaction(database);
+    std::int64_t user_id = 0;
+    {
+        auto query = database.query("SELECT id FROM users WHERE email = ?", email);
+        if (!query.next()) {
+            return std::nullopt;
+        }
+        user_id = query.integer(0);
+    }
+    database.execute("DELETE FROM sessions WHERE user_id = ?", user_id);
+    const int closed = database.changes();
+    transaction.commit();
+    return closed;
+}
+
+std::optional<std::int64_t> sign_in_blocked_for(Database& database, const std::string& key,
+                                                std::int64_t now) {
+    auto query = database.query("SELECT locked_until FROM sign_in_failures WHERE email_key = ?", key);
+    if (query.next() && query.integer(0) > now) {
+        return query.integer(0) - now;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> record_failed_sign_in(Database& database, const std::string& key,
+                                                  std::int64_t now, const SignInThrottle& throttle) {
+    WriteTransaction transaction(database);
+    std::int64_t failures = 0;
+    std::int64_t window_started_at = now;
+    {
+        auto query = database.query(
+            "SELECT failures, window_started_at FROM sign_in_failures WHERE email_key = ?", key);
+        if (query.next() && now - query.integer(1) < throttle.window_seconds) {
+            failures = query.integer(0);
+            window_started_at = query.integer(1);
+        }
+    }
+    ++failures;
+    std::optional<std::int64_t> blocked;
+    std::int64_t locked_until = 0;
+    if (failures >= throttle.max_failures) {
+        // A fresh count after the block, so each further failure does not block again at once.
+        blocked = throttle.lockout_seconds;
+        locked_until = now + throttle.lockout_seconds;
+        failures = 0;
+        window_started_at = now;
+    }
+    database.execute(
+        "INSERT INTO sign_in_failures (email_key, failures, window_started_at, locked_until) "
+        "VALUES (?, ?, ?, ?) ON CONFLICT (email_key) DO UPDATE SET failures = excluded.failures, "
+        "window_started_at = excluded.window_started_at, locked_until = excluded.locked_until",
+        key, failures, window_started_at, locked_until);
+    // Rows of addresses nobody has tried for a while only take space.
+    database.execute("DELETE FROM sign_in_failures WHERE locked_until <= ? AND window_started_at <= ?", now,
+                     now - throttle.window_seconds);
+    transaction.commit();
+    return blocked;
+}
+
+void clear_failed_sign_ins(Database& database, const std::string& key) {
+    database.execute("DELETE FROM sign_in_failures WHERE email_key = ?", key);
+}
+
+} // namespace brambledock::store

@@ -1,0 +1,52 @@
+#include "catalog_store.h"
+
+#include "game_record.h"
+
+namespace brambledock::store {
+
+std::string catalog_json(Database& database) {
+    std::string out = "[";
+    auto query = database.query("SELECT record FROM games ORDER BY id");
+    bool first = true;
+    while (query.next()) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        out += query.text_view(0);
+    }
+    out += ']';
+    return out;
+}
+
+Json create_game(Database& database, const Json& record, std::int64_t now) {
+    WriteTransaction transaction(database);
+    // The id is the row's, and the stored text carries it: reserve the row first.
+    database.execute("INSERT INTO games (record, updated_at) VALUES ('{}', ?)", now);
+    const auto id = database.last_insert_id();
+    auto stored = with_game_id(record, id);
+    database.execute("UPDATE games SET record = ? WHERE id = ?", stored.dump(), id);
+    transaction.commit();
+    return stored;
+}
+
+std::optional<Json> update_game(Database& database, std::int64_t id, const Json& record, std::int64_t now) {
+    auto stored = with_game_id(record, id);
+    database.execute("UPDATE games SET record = ?, updated_at = ? WHERE id = ?", stored.dump(), now, id);
+    if (database.changes() == 0) {
+        return std::nullopt;
+    }
+    return stored;
+}
+
+bool delete_game(Database& database, std::int64_t id) {
+    database.execute("DELETE FROM games WHERE id = ?", id);
+    return database.changes() > 0;
+}
+
+std::int64_t count_games(Database& database) {
+    auto query = database.query("SELECT count(*) FROM games");
+    return query.next() ? query.integer(0) : 0;
+}
+
+} // namespace brambledock::store

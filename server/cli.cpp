@@ -1,0 +1,214 @@
+#include "cli.h"
+
+#include "account_rules.h"
+#include "accounts_store.h"
+#include "catalog_store.h"
+#include "command_line.h"
+#include "credentials.h"
+#include "database_schema.h"
+#include "release_store.h"
+#include "rfc3339.h"
+#include "seed_catalog.h"
+#include "store_server.h"
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <pthread.h>
+#include <sstream>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace brambledock::store {
+
+namespace {
+
+// A refusal of the command, reported as "brambledock-store: <text>" with exit code 1.
+struct CommandFailure {
+    std::string text;
+};
+
+// Reads the password from the first line of standard input; on a terminal, without echo.
+std::string read_password(std::istream& in, std::ostream& err) {
+    const bool terminal = &in == &std::cin && ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        err << "Password: " << std::flush;
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string password;
+    std::getline(in, password);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        err << "\n";
+    }
+    if (!password.empty() && password.back() == '\r') {
+        password.pop_back();
+    }
+    if (auto valid = check_password(password); !valid) {
+        throw CommandFailure{"the password on standard input must have at least 8 characters"};
+    }
+    return password;
+}
+
+int serve(ServeCommand command, std::ostream& out) {
+    // SIGINT and SIGTERM are taken by one thread, which stops the server; every other
+    // thread (the server's workers included) inherits the blocked mask.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    auto server = StoreServer::create(std::move(command.settings));
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stop_signals, &signal);
+        server->stop();
+    });
+    out << "listening on " << server->address() << std::endl;
+    server->run();
+    server->stop();
+    ::kill(::getpid(), SIGTERM); // wakes the waiter if the server ended on its own
+    waiter.join();
+    return 0;
+}
+
+int seed(const SeedCommand& command, std::ostream& out) {
+    auto database = open_store_database(command.database);
+    if (const auto count = count_games(database); count > 0) {
+        out << "the catalogue already holds " << count << " games; nothing seeded\n";
+        return 0;
+    }
+    const auto now = system_clock_seconds();
+    WriteTransaction transaction(database);
+    const auto games = seed_games();
+    for (const auto& game : games) {
+        create_game(database, game, now);
+    }
+    transaction.commit();
+    out << "seeded " << games.size() << " games\n";
+    return 0;
+}
+
+int add_user(const AddUserCommand& command, std::istream& in, std::ostream& out, std::ostream& err) {
+    const auto password = read_password(in, err);
+    if (auto valid = check_registration(command.email, command.username, password); !valid) {
+        throw CommandFailure{valid.error()};
+    }
+    auto database = open_store_database(command.database);
+    const auto user =
+        create_user(database, command.email, command.username, hash_password(password),
+                    command.admin ? Role::Administrator : Role::Customer, system_clock_seconds());
+    if (!user) {
+        throw CommandFailure{user.error()};
+    }
+    out << "created user " << user->email << (user->is_admin ? " (administrator)" : "") << "\n";
+    return 0;
+}
+
+int set_admin(const SetAdminCommand& command, std::ostream& out) {
+    auto database = open_store_database(command.database);
+    if (!set_role(database, command.email, command.admin ? Role::Administrator : Role::Customer)) {
+        throw CommandFailure{"no user with the address " + command.email};
+    }
+    out << command.email
+        << (command.admin ? " is now an administrator\n" : " is no longer an administrator\n");
+    return 0;
+}
+
+int set_password(const SetPasswordCommand& command, std::istream& in, std::ostream& out, std::ostream& err) {
+    const auto password = read_password(in, err);
+    auto database = open_store_database(command.database);
+    if (!set_password_hash(database, command.email, hash_password(password))) {
+        throw CommandFailure{"no user with the address " + command.email};
+    }
+    out << "password of " << command.email << " changed\n";
+    return 0;
+}
+
+int expire_sessions(const ExpireSessionsCommand& command, std::ostream& out) {
+    auto database = open_store_database(command.database);
+    const auto closed = close_sessions_of(database, command.email);
+    if (!closed) {
+        throw CommandFailure{"no user with the address " + command.email};
+    }
+    out << "ended " << *closed << " session(s) of " << command.email << "\n";
+    return 0;
+}
+
+int publish(PublishCommand command, std::ostream& out) {
+    std::ifstream signature_file(command.signature_file, std::ios::binary);
+    if (!signature_file) {
+        throw CommandFailure{"cannot read the signature file " + command.signature_file.string()};
+    }
+    std::string signature(kMaxSignatureFileBytes + 1, '\0');
+    signature_file.read(signature.data(), static_cast<std::streamsize>(signature.size()));
+    signature.resize(static_cast<std::size_t>(signature_file.gcount()));
+    if (signature.size() > kMaxSignatureFileBytes) {
+        throw CommandFailure{"the signature file is too large to be a minisign signature"};
+    }
+    command.release.signature_text = std::move(signature);
+    const auto now = system_clock_seconds();
+    if (!command.date_given) {
+        command.release.pub_date = format_rfc3339_utc(now);
+    }
+    auto database = open_store_database(command.database);
+    const auto published =
+        publish_release(database, release_folder_for(command.database), command.release, now);
+    if (!published) {
+        throw CommandFailure{published.error()};
+    }
+    out << "published " << published->version << " for " << command.release.platform << " at "
+        << release_file_path(published->id, published->file_name) << " (" << published->file_size
+        << " bytes)\n";
+    return 0;
+}
+
+} // namespace
+
+int run_command_line(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+                     std::ostream& err) {
+    auto command = parse_command_line(arguments);
+    if (!command) {
+        err << "brambledock-store: " << command.error() << "\n" << kUsage;
+        return 2;
+    }
+    try {
+        initialise_crypto();
+        return std::visit(
+            [&](auto& chosen) -> int {
+                using Chosen = std::decay_t<decltype(chosen)>;
+                if constexpr (std::is_same_v<Chosen, HelpCommand>) {
+                    out << kUsage;
+                    return 0;
+                } else if constexpr (std::is_same_v<Chosen, ServeCommand>) {
+                    return serve(std::move(chosen), out);
+                } else if constexpr (std::is_same_v<Chosen, SeedCommand>) {
+                    return seed(chosen, out);
+                } else if constexpr (std::is_same_v<Chosen, AddUserCommand>) {
+                    return add_user(chosen, in, out, err);
+                } else if constexpr (std::is_same_v<Chosen, SetAdminCommand>) {
+                    return set_admin(chosen, out);
+                } else if constexpr (std::is_same_v<Chosen, SetPasswordCommand>) {
+                    return set_password(chosen, in, out, err);
+                } else if constexpr (std::is_same_v<Chosen, ExpireSessionsCommand>) {
+                    return expire_sessions(chosen, out);
+                } else {
+                    return publish(std::move(chosen), out);
+                }
+            },
+            command.value());
+    } catch (const CommandFailure& failure) {
+        err << "brambledock-store: " << failure.text << "\n";
+    } catch (const std::exception& error) {
+        err << "brambledock-store: " << error.what() << "\n";
+    }
+    return 1;
+}
+
+} // namespace brambledock::store

@@ -1,0 +1,123 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace brambledock::store {
+namespace {
+
+Result<Command> parse(std::initializer_list<const char*> words) {
+    return parse_command_line(std::vector<std::string>(words.begin(), words.end()));
+}
+
+TEST(CommandLine, ServeReadsEverySetting) {
+    const auto command = parse({"serve",
+                                "--db",
+                                "s.db",
+                                "--listen",
+                                "[::1]:0",
+                                "--tls-cert",
+                                "c.pem",
+                                "--tls-key",
+                                "k.pem",
+                                "--allowed-origin",
+                                "bramble://localhost",
+                                "--allowed-origin",
+                                "https://shop.example",
+                                "--public-url",
+                                "https://shop.example",
+                                "--session-lifetime",
+                                "2h",
+                                "--login-max-failures",
+                                "3",
+                                "--login-window",
+                                "10m",
+                                "--login-lockout",
+                                "90",
+                                "--max-body",
+                                "4096",
+                                "--threads",
+                                "4",
+                                "--quiet"});
+    ASSERT_TRUE(command.ok()) << command.error();
+    const auto& settings = std::get<ServeCommand>(*command).settings;
+    EXPECT_EQ(settings.database, "s.db");
+    EXPECT_EQ(settings.host, "::1");
+    EXPECT_EQ(settings.port, 0);
+    ASSERT_TRUE(settings.tls);
+    EXPECT_EQ(settings.tls->key, "k.pem");
+    EXPECT_EQ(settings.allowed_origins,
+              (std::vector<std::string>{"bramble://localhost", "https://shop.example"}));
+    EXPECT_EQ(settings.public_url, "https://shop.example");
+    EXPECT_EQ(settings.session_lifetime_seconds, 7200);
+    EXPECT_EQ(settings.throttle.max_failures, 3);
+    EXPECT_EQ(settings.throttle.window_seconds, 600);
+    EXPECT_EQ(settings.throttle.lockout_seconds, 90);
+    EXPECT_EQ(settings.max_body_bytes, 4096u);
+    EXPECT_EQ(settings.threads, 4);
+    EXPECT_FALSE(settings.access_log);
+}
+
+TEST(CommandLine, ServeDefaultsToTheInterfaceOrigin) {
+    const auto command = parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:8787"});
+    ASSERT_TRUE(command.ok());
+    const auto& settings = std::get<ServeCommand>(*command).settings;
+    EXPECT_EQ(settings.allowed_origins, std::vector<std::string>{"bramble://localhost"});
+    EXPECT_EQ(settings.port, 8787);
+    EXPECT_FALSE(settings.tls);
+}
+
+TEST(CommandLine, ReadsTheAccountCommands) {
+    const auto add =
+        parse({"user", "add", "--db", "s.db", "--email", "a@b.c", "--username", "Ada", "--admin"});
+    ASSERT_TRUE(add.ok());
+    EXPECT_TRUE(std::get<AddUserCommand>(*add).admin);
+    const auto off = parse({"user", "admin", "--db", "s.db", "--email", "a@b.c", "off"});
+    ASSERT_TRUE(off.ok());
+    EXPECT_FALSE(std::get<SetAdminCommand>(*off).admin);
+    EXPECT_TRUE(std::holds_alternative<ExpireSessionsCommand>(
+        parse({"session", "expire", "--db", "s.db", "--email", "a@b.c"}).value()));
+    const auto publish = parse({"publish", "--db", "s.db", "--version", "1.0.0", "--notes", "n", "--file",
+                                "f", "--signature", "f.minisig"});
+    ASSERT_TRUE(publish.ok());
+    EXPECT_EQ(std::get<PublishCommand>(*publish).release.platform, "linux-x86_64");
+}
+
+TEST(CommandLine, RefusesWrongUsage) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"serve", "--db", "s.db"},
+        {"serve", "--listen", "127.0.0.1:1"},
+        {"serve", "--db", "s.db", "--listen", "127.0.0.1"},
+        {"serve", "--db", "s.db", "--listen", "127.0.0.1:70000"},
+        {"serve", "--db", "s.db", "--listen", "::1:80"},
+        {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--tls-cert", "c.pem"},
+        {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--session-lifetime", "forever"},
+        {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--threads", "0"},
+        {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--public-url", "shop.example"},
+        {"serve", "--db", "a", "--db", "b", "--listen", "127.0.0.1:1"},
+        {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--verbose"},
+        {"user", "add", "--db", "s.db", "--email", "a@b.c"},
+        {"user", "add", "--db", "s.db", "--email", "a@b.c", "--username", "Ada", "--password", "x"},
+        {"user", "admin", "--db", "s.db", "--email", "a@b.c", "maybe"},
+        {"user", "delete", "--db", "s.db"},
+        {"session", "list", "--db", "s.db"},
+        {"publish", "--db", "s.db", "--version", "1.0.0"},
+        {"frobnicate"},
+    };
+    for (const auto& words : refused) {
+        EXPECT_FALSE(parse_command_line(words).ok()) << words[0] << " " << (words.size() > 1 ? words[1] : "");
+    }
+}
+
+TEST(CommandLine, Durations) {
+    EXPECT_EQ(parse_duration("45"), 45);
+    EXPECT_EQ(parse_duration("45s"), 45);
+    EXPECT_EQ(parse_duration("15m"), 900);
+    EXPECT_EQ(parse_duration("12h"), 43200);
+    EXPECT_EQ(parse_duration("30d"), 2592000);
+    for (const auto* text : {"", "d", "0", "-5", "1.5h", "5w", "99999999999999d"}) {
+        EXPECT_EQ(parse_duration(text), std::nullopt) << text;
+    }
+}
+
+} // namespace
+} // namespace brambledock::store

@@ -1,0 +1,17 @@
+// Creates the store's tables in a new database and refuses one made by a newer server.
+#pragma once
+
+#include "database.h"
+
+#include <filesystem>
+
+namespace brambledock::store {
+
+inline constexpr int kSchemaVersion = 1;
+
+void apply_schema(Database& database);
+
+// Opens (creating if missing) a store database with its schema in place.
+Database open_store_database(const std::filesystem::path& path);
+
+} // namespace brambledock::store

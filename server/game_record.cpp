@@ -1,0 +1,91 @@
+#include "game_record.h"
+
+#include <string>
+#include <string_view>
+
+namespace brambledock::store {
+
+namespace {
+
+enum class Kind { Text, Number, TextList };
+
+struct Member {
+    std::string_view name;
+    Kind kind;
+};
+
+// In the order the interface builds a record.
+constexpr Member kMembers[] = {
+    {"title", Kind::Text},       {"genre", Kind::Text},      {"tags", Kind::TextList},
+    {"price", Kind::Number},     {"discount", Kind::Number}, {"rating", Kind::Number},
+    {"size", Kind::Number},      {"color", Kind::Text},      {"emoji", Kind::Text},
+    {"description", Kind::Text},
+};
+
+bool has_kind(const Json& value, Kind kind) {
+    switch (kind) {
+    case Kind::Text:
+        return value.is_string();
+    case Kind::Number:
+        return value.is_number();
+    case Kind::TextList:
+        if (!value.is_array()) {
+            return false;
+        }
+        for (const auto& element : value) {
+            if (!element.is_string()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+const char* expected(Kind kind) {
+    switch (kind) {
+    case Kind::Text:
+        return "texte attendu";
+    case Kind::Number:
+        return "nombre attendu";
+    case Kind::TextList:
+        return "liste de textes attendue";
+    }
+    return "";
+}
+
+} // namespace
+
+Result<Ok> validate_game_record(const Json& record) {
+    if (!record.is_object()) {
+        return Error("Objet JSON attendu");
+    }
+    if (const auto id = record.find("id"); id != record.end() && !id->is_number_integer()) {
+        return Error("Champ « id » : entier attendu");
+    }
+    for (const auto& member : kMembers) {
+        const auto found = record.find(std::string(member.name));
+        if (found == record.end()) {
+            return Error("Champ manquant : « " + std::string(member.name) + " »");
+        }
+        if (!has_kind(*found, member.kind)) {
+            return Error("Champ « " + std::string(member.name) + " » : " + expected(member.kind));
+        }
+    }
+    return Ok{};
+}
+
+Json with_game_id(Json record, std::int64_t id) {
+    if (record.contains("id")) {
+        record["id"] = id;
+        return record;
+    }
+    Json out = Json::object();
+    out["id"] = id;
+    for (auto& member : record.items()) {
+        out[member.key()] = std::move(member.value());
+    }
+    return out;
+}
+
+} // namespace brambledock::store

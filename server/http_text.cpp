@@ -1,0 +1,122 @@
+#include "http_text.h"
+
+#include <charconv>
+
+namespace brambledock::store {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+                   hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string cookie_attributes(std::int64_t max_age_seconds, Transport transport) {
+    std::string attributes =
+        "; Path=/; Max-Age=" + std::to_string(max_age_seconds) + "; HttpOnly; SameSite=None";
+    if (transport == Transport::Tls) {
+        attributes += "; Secure";
+    }
+    return attributes;
+}
+
+} // namespace
+
+std::vector<std::string_view> cookie_values(std::string_view cookie_header, std::string_view name) {
+    std::vector<std::string_view> values;
+    while (!cookie_header.empty()) {
+        const auto end = cookie_header.find(';');
+        const auto pair = trim(cookie_header.substr(0, end));
+        if (const auto equals = pair.find('=');
+            equals != std::string_view::npos && trim(pair.substr(0, equals)) == name) {
+            auto value = trim(pair.substr(equals + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            values.push_back(value);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        cookie_header.remove_prefix(end + 1);
+    }
+    return values;
+}
+
+std::string session_cookie(std::string_view value, std::int64_t max_age_seconds, Transport transport) {
+    return std::string(kSessionCookieName) + "=" + std::string(value) +
+           cookie_attributes(max_age_seconds, transport);
+}
+
+std::string cleared_session_cookie(Transport transport) {
+    return std::string(kSessionCookieName) + "=" + cookie_attributes(0, transport);
+}
+
+std::optional<std::string> query_parameter(std::string_view target, std::string_view name) {
+    const auto question = target.find('?');
+    if (question == std::string_view::npos) {
+        return std::nullopt;
+    }
+    auto query = target.substr(question + 1);
+    if (const auto hash = query.find('#'); hash != std::string_view::npos) {
+        query = query.substr(0, hash);
+    }
+    while (true) {
+        const auto end = query.find('&');
+        const auto pair = query.substr(0, end);
+        const auto equals = pair.find('=');
+        if (percent_decode(pair.substr(0, equals)) == name) {
+            return equals == std::string_view::npos ? std::string() : percent_decode(pair.substr(equals + 1));
+        }
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        query.remove_prefix(end + 1);
+    }
+}
+
+std::optional<std::int64_t> parse_id(std::string_view text) {
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size() || id <= 0 || text.front() == '0') {
+        return std::nullopt;
+    }
+    return id;
+}
+
+} // namespace brambledock::store

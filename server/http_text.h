@@ -1,0 +1,30 @@
+// Small readers and writers of HTTP header and URL texts (no I/O).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brambledock::store {
+
+inline constexpr std::string_view kSessionCookieName = "bd_session";
+
+// Every value of the cookie `name` in a Cookie header ("a=1; b=2").
+std::vector<std::string_view> cookie_values(std::string_view cookie_header, std::string_view name);
+
+enum class Transport { Plain, Tls };
+
+// The session cookie: HttpOnly so page scripts never see it, SameSite=None because the
+// interface calls from its own origin, Secure whenever the server speaks TLS.
+std::string session_cookie(std::string_view value, std::int64_t max_age_seconds, Transport transport);
+std::string cleared_session_cookie(Transport transport);
+
+// The decoded value of a query parameter in a request target ("/p?action=login").
+std::optional<std::string> query_parameter(std::string_view target, std::string_view name);
+
+// A decimal id from a path, or nothing for anything that is not a positive 63-bit number.
+std::optional<std::int64_t> parse_id(std::string_view text);
+
+} // namespace brambledock::store

@@ -1,0 +1,69 @@
+// "/api/library.php?action=list|buy": the signed-in user's games.
+#include "library_store.h"
+#include "routes.h"
+
+namespace brambledock::store {
+
+namespace {
+
+constexpr const char* kPath = R"(/api/library\.php)";
+
+std::vector<std::int64_t> read_game_ids(const httplib::Request& request) {
+    const auto body = read_json_object(request);
+    if (!body.contains("game_ids")) {
+        throw ApiError(400, "Champ manquant : « game_ids »");
+    }
+    const ApiError wrong_shape(400, "Champ « game_ids » : liste d'identifiants attendue");
+    const auto& list = body.at("game_ids");
+    if (!list.is_array()) {
+        throw wrong_shape;
+    }
+    std::vector<std::int64_t> ids;
+    for (const auto& id : list) {
+        if (!id.is_number_integer()) {
+            throw wrong_shape;
+        }
+        ids.push_back(id.get<std::int64_t>());
+    }
+    return ids;
+}
+
+std::string joined(const std::vector<std::int64_t>& ids) {
+    std::string text;
+    for (const auto id : ids) {
+        text += (text.empty() ? "" : ", ") + std::to_string(id);
+    }
+    return text;
+}
+
+} // namespace
+
+void add_library_routes(httplib::Server& server, ApiContext& context) {
+    const auto handler = context.guarded([&](const httplib::Request& request, httplib::Response& response) {
+        const auto action = query_parameter(request.target, "action").value_or("");
+        if (action != "list" && action != "buy") {
+            throw ApiError(400, "Action inconnue");
+        }
+        if ((action == "buy") != (request.method == "POST")) {
+            throw ApiError(405, "Méthode non autorisée");
+        }
+        const auto user = context.require_user(request);
+        if (action == "list") {
+            auto database = context.database();
+            send_json(response, 200, Json{{"owned", owned_game_ids(*database, user.id)}});
+            return;
+        }
+        const auto ids = read_game_ids(request);
+        auto database = context.database();
+        const auto purchase = buy_games(*database, user.id, ids, context.now());
+        if (!purchase.unknown.empty()) {
+            throw ApiError(400, "Jeux inconnus : " + joined(purchase.unknown))
+                .with("unknown", purchase.unknown);
+        }
+        send_json(response, 200, Json{{"added", purchase.added}});
+    });
+    server.Get(kPath, handler);
+    server.Post(kPath, handler);
+}
+
+} // namespace brambledock::store

@@ -1,0 +1,227 @@
+#include "release_store.h"
+
+#include "minisign_signature.h"
+#include "rfc3339.h"
+#include "semantic_version.h"
+
+#include <fstream>
+#include <sodium.h>
+#include <system_error>
+#include <vector>
+
+namespace brambledock::store {
+
+namespace {
+
+bool valid_platform(std::string_view platform) {
+    return !platform.empty() && platform.size() <= 64 &&
+           platform.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string_view::npos;
+}
+
+// The name the file is served under: its own, with anything but letters, digits, ".", "-"
+// and "_" replaced, so the url needs no escaping.
+std::string served_file_name(const std::filesystem::path& file) {
+    auto name = file.filename().string();
+    for (auto& c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '-' || c == '_';
+        if (!plain) {
+            c = '_';
+        }
+    }
+    if (name.empty() || name.front() == '.') {
+        name.insert(0, "release");
+    }
+    return name;
+}
+
+std::string to_hex(const unsigned char* bytes, std::size_t size) {
+    std::string out(size * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), bytes, size);
+    out.pop_back();
+    return out;
+}
+
+struct StoredCopy {
+    std::string digest;
+    std::uint64_t size = 0;
+};
+
+// Copies the file into the folder under its digest: written to a temporary name first and
+// renamed, so a crash never leaves a half file under a digest name.
+Result<StoredCopy> store_copy(const std::filesystem::path& source, const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        return Error("cannot create the release folder " + folder.string() + ": " + error.message());
+    }
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        return Error("cannot read the release file " + source.string());
+    }
+    unsigned char nonce[8];
+    randombytes_buf(nonce, sizeof nonce);
+    const auto temporary = folder / (".incoming-" + to_hex(nonce, sizeof nonce));
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return Error("cannot write into the release folder " + folder.string());
+    }
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, 32);
+    std::vector<char> buffer(1 << 16);
+    std::uint64_t size = 0;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) {
+            break;
+        }
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), got);
+        out.write(buffer.data(), static_cast<std::streamsize>(got));
+        size += got;
+    }
+    out.close();
+    if (in.bad() || !out) {
+        std::filesystem::remove(temporary, error);
+        return Error("copying the release file failed");
+    }
+    if (size == 0) {
+        std::filesystem::remove(temporary, error);
+        return Error("the release file is empty");
+    }
+    unsigned char digest[32];
+    crypto_generichash_final(&state, digest, sizeof digest);
+    StoredCopy copy{to_hex(digest, sizeof digest), size};
+    std::filesystem::rename(temporary, folder / copy.digest, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return Error("cannot store the release file: " + error.message());
+    }
+    return copy;
+}
+
+std::string base64(std::string_view text) {
+    const auto variant = sodium_base64_VARIANT_ORIGINAL;
+    std::string out(sodium_base64_encoded_len(text.size(), variant), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
+                      text.size(), variant);
+    out.pop_back();
+    return out;
+}
+
+} // namespace
+
+std::filesystem::path release_folder_for(const std::filesystem::path& database_path) {
+    auto folder = database_path;
+    folder += ".releases";
+    return folder;
+}
+
+std::string release_file_path(std::int64_t id, std::string_view file_name) {
+    return "/releases/" + std::to_string(id) + "/" + std::string(file_name);
+}
+
+Result<PublishedRelease> publish_release(Database& database, const std::filesystem::path& release_folder,
+                                         const ReleaseToPublish& release, std::int64_t now) {
+    const auto version = parse_semantic_version(release.version);
+    if (!version) {
+        return Error(version.error());
+    }
+    if (!is_rfc3339_date_time(release.pub_date)) {
+        return Error("the date is not an RFC 3339 date-time (like 2024-05-01T10:00:00Z): " +
+                     release.pub_date);
+    }
+    if (!valid_platform(release.platform)) {
+        return Error("the platform must be lower-case letters, digits, '-' and '_' (like linux-x86_64)");
+    }
+    const auto signature = parse_minisign_signature(release.signature_text);
+    if (!signature) {
+        return Error("signature file: " + signature.error());
+    }
+    // The desktop program refuses a release whose signature does not name the version the
+    // manifest announces; better to refuse it here than ship it to everyone.
+    const auto signed_for = signed_version(*signature);
+    if (!signed_for) {
+        return Error("signature file: the trusted comment has no version: field (sign with "
+                     "-t \"version:" +
+                     version->text() + "\")");
+    }
+    const auto signed_parsed = parse_semantic_version(*signed_for);
+    if (!signed_parsed || signed_parsed->text() != version->text()) {
+        return Error("signature file: signed for version " + *signed_for + ", not " + version->text());
+    }
+
+    const auto copy = store_copy(release.file, release_folder);
+    if (!copy) {
+        return Error(copy.error());
+    }
+    PublishedRelease published{0, version->text(), served_file_name(release.file), copy->size};
+    WriteTransaction transaction(database);
+    database.execute("DELETE FROM releases WHERE version = ? AND platform = ?", published.version,
+                     release.platform);
+    database.execute(
+        "INSERT INTO releases (version, platform, notes, pub_date, file_name, file_digest, file_size, "
+        "signature, published_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        published.version, release.platform, release.notes, release.pub_date, published.file_name,
+        copy->digest, static_cast<std::int64_t>(copy->size), release.signature_text, now);
+    published.id = database.last_insert_id();
+    transaction.commit();
+    return published;
+}
+
+std::optional<Json> latest_manifest(Database& database, std::string_view base_url) {
+    struct Row {
+        std::int64_t id;
+        SemanticVersion version;
+        std::string platform, notes, pub_date, file_name, signature;
+    };
+    std::vector<Row> rows;
+    {
+        auto query = database.query(
+            "SELECT id, version, platform, notes, pub_date, file_name, signature FROM releases ORDER BY id");
+        while (query.next()) {
+            auto version = parse_semantic_version(query.text_view(1));
+            if (version) {
+                rows.push_back(Row{query.integer(0), std::move(version.value()), query.text(2), query.text(3),
+                                   query.text(4), query.text(5), query.text(6)});
+            }
+        }
+    }
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    const Row* newest = &rows.front();
+    for (const auto& row : rows) {
+        if (compare_precedence(row.version, newest->version) >= 0) {
+            newest = &row; // rows come in publication order, so equal versions keep the later one
+        }
+    }
+    const auto version_text = newest->version.text();
+    Json platforms = Json::object();
+    for (const auto& row : rows) {
+        if (row.version.text() == version_text) {
+            Json entry = Json::object();
+            entry["signature"] = base64(row.signature);
+            entry["url"] = std::string(base_url) + release_file_path(row.id, row.file_name);
+            platforms[row.platform] = std::move(entry);
+        }
+    }
+    Json manifest = Json::object();
+    manifest["version"] = version_text;
+    manifest["notes"] = newest->notes;
+    manifest["pub_date"] = newest->pub_date;
+    manifest["platforms"] = std::move(platforms);
+    return manifest;
+}
+
+std::optional<ReleaseFile> find_release_file(Database& database, const std::filesystem::path& release_folder,
+                                             std::int64_t id, std::string_view file_name) {
+    auto query = database.query("SELECT file_name, file_digest, file_size FROM releases WHERE id = ?", id);
+    if (!query.next() || query.text_view(0) != file_name) {
+        return std::nullopt;
+    }
+    return ReleaseFile{release_folder / query.text(1), query.text(0),
+                       static_cast<std::uint64_t>(query.integer(2))};
+}
+
+} // namespace brambledock::store

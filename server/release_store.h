@@ -1,0 +1,60 @@
+// Published releases of the desktop program: the rows in the database and the files in
+// the release folder beside it, stored under their BLAKE2b digest.
+#pragma once
+
+#include "common/result.h"
+#include "database.h"
+#include "json_body.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brambledock::store {
+
+inline constexpr std::string_view kDefaultPlatform = "linux-x86_64";
+inline constexpr std::size_t kMaxSignatureFileBytes = 4096;
+
+// "<database>.releases", created on first publish.
+std::filesystem::path release_folder_for(const std::filesystem::path& database_path);
+
+struct ReleaseToPublish {
+    std::string version;
+    std::string notes;
+    std::string pub_date; // RFC 3339
+    std::string platform = std::string(kDefaultPlatform);
+    std::filesystem::path file;
+    std::string signature_text; // the .minisig file's content
+};
+
+struct PublishedRelease {
+    std::int64_t id = 0;
+    std::string version; // normalised
+    std::string file_name;
+    std::uint64_t file_size = 0;
+};
+
+// Checks everything first (semantic version, RFC 3339 date, a minisign signature made for
+// this version, a readable non-empty file) and writes nothing when one fails; the error is
+// an English text for the operator. Publishing a version and platform again replaces it.
+Result<PublishedRelease> publish_release(Database& database, const std::filesystem::path& release_folder,
+                                         const ReleaseToPublish& release, std::int64_t now);
+
+// The manifest of the newest version (semantic precedence; the later publication of equal
+// ones), its platform urls under `base_url`; nothing when no release was published.
+std::optional<Json> latest_manifest(Database& database, std::string_view base_url);
+
+// The path under which the manifest serves a release file.
+std::string release_file_path(std::int64_t id, std::string_view file_name);
+
+struct ReleaseFile {
+    std::filesystem::path path;
+    std::string file_name;
+    std::uint64_t size = 0;
+};
+std::optional<ReleaseFile> find_release_file(Database& database, const std::filesystem::path& release_folder,
+                                             std::int64_t id, std::string_view file_name);
+
+} // namespace brambledock::store

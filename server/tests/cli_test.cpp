@@ -1,0 +1,177 @@
+// The command line: in-process for the administration commands, as a real process for
+// `serve`, whose first line of output other tools read.
+#include "accounts_store.h"
+#include "catalog_store.h"
+#include "cli.h"
+#include "database_schema.h"
+#include "test_store.h"
+
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace brambledock::store::testing {
+namespace {
+
+struct Run {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Run run(std::vector<std::string> arguments, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = run_command_line(arguments, in, out, err);
+    return {code, out.str(), err.str()};
+}
+
+TEST(Cli, SeedFillsAnEmptyCatalogueOnce) {
+    TemporaryFolder folder;
+    const auto db = (folder.path() / "store.db").string();
+    const auto first = run({"seed", "--db", db});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.out, "seeded 14 games\n");
+    const auto second = run({"seed", "--db", db});
+    EXPECT_EQ(second.code, 0);
+    EXPECT_NE(second.out.find("nothing seeded"), std::string::npos);
+    auto database = open_store_database(db);
+    EXPECT_EQ(count_games(database), 14);
+}
+
+TEST(Cli, ManagesUsersAndSessions) {
+    TemporaryFolder folder;
+    const auto db = (folder.path() / "store.db").string();
+    const auto add =
+        run({"user", "add", "--db", db, "--email", "root@example.test", "--username", "Root", "--admin"},
+            "s3cret-pass\n");
+    ASSERT_EQ(add.code, 0) << add.err;
+    EXPECT_EQ(add.out.find("s3cret-pass"), std::string::npos);
+    {
+        auto database = open_store_database(db);
+        const auto stored = find_credentials(database, "root@example.test");
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->user.is_admin);
+        EXPECT_TRUE(verify_password(stored->password_hash, "s3cret-pass"));
+        open_session(database, stored->user.id, system_clock_seconds(), 3600);
+        open_session(database, stored->user.id, system_clock_seconds(), 3600);
+    }
+
+    struct Refusal {
+        std::vector<std::string> arguments;
+        std::string input;
+        const char* message_part;
+    };
+    const Refusal refusals[] = {
+        {{"user", "add", "--db", db, "--email", "ROOT@example.test", "--username", "Other"},
+         "another-pass\n",
+         "Cet email est déjà utilisé"},
+        {{"user", "add", "--db", db, "--email", "new@example.test", "--username", "New"},
+         "short\n",
+         "at least 8"},
+        {{"user", "add", "--db", db, "--email", "not-an-address", "--username", "New"},
+         "long-enough\n",
+         "Adresse email invalide"},
+        {{"user", "admin", "--db", db, "--email", "nobody@example.test", "off"}, "", "no user"},
+        {{"session", "expire", "--db", db, "--email", "nobody@example.test"}, "", "no user"},
+    };
+    for (const auto& refusal : refusals) {
+        const auto result = run(refusal.arguments, refusal.input);
+        EXPECT_EQ(result.code, 1) << refusal.message_part;
+        EXPECT_NE(result.err.find(refusal.message_part), std::string::npos) << result.err;
+    }
+
+    EXPECT_EQ(run({"user", "admin", "--db", db, "--email", "root@example.test", "off"}).code, 0);
+    const auto expired = run({"session", "expire", "--db", db, "--email", "root@example.test"});
+    EXPECT_EQ(expired.code, 0);
+    EXPECT_EQ(expired.out, "ended 2 session(s) of root@example.test\n");
+    EXPECT_EQ(run({"user", "password", "--db", db, "--email", "root@example.test"}, "new-password\n").code,
+              0);
+    auto database = open_store_database(db);
+    const auto stored = find_credentials(database, "root@example.test");
+    EXPECT_FALSE(stored->user.is_admin);
+    EXPECT_TRUE(verify_password(stored->password_hash, "new-password"));
+}
+
+TEST(Cli, PublishRefusesWhatClientsCouldNotInstall) {
+    TemporaryFolder folder;
+    const auto db = (folder.path() / "store.db").string();
+    const auto files = make_release_files(folder.path(), "0.3.0");
+    const std::vector<std::string> base = {"publish",           "--db",        db,
+                                           "--notes",           "Notes",       "--file",
+                                           files.file.string(), "--signature", files.signature.string()};
+    const auto with = [&](std::vector<std::string> extra) {
+        auto arguments = base;
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return run(arguments);
+    };
+    EXPECT_EQ(with({"--version", "0.3"}).code, 1);
+    EXPECT_EQ(with({"--version", "0.3.0", "--signature", files.file.string()}).code, 2); // given twice
+    EXPECT_EQ(with({"--version", "0.3.0", "--date", "yesterday"}).code, 1);
+    const auto published = with({"--version", "0.3.0"});
+    EXPECT_EQ(published.code, 0) << published.err;
+    EXPECT_TRUE(published.out.starts_with("published 0.3.0 for linux-x86_64 at /releases/")) << published.out;
+}
+
+TEST(Cli, WrongUsageExitsWith2AndTheUsage) {
+    const auto result = run({"serve", "--db"});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_NE(result.err.find("usage:"), std::string::npos);
+    EXPECT_EQ(run({"--help"}).code, 0);
+}
+
+// The real program: prints one "listening on" line when ready, serves, stops on SIGTERM.
+TEST(Cli, ServeAnnouncesItsAddressAndStopsOnSigterm) {
+    TemporaryFolder folder;
+    const auto db = (folder.path() / "store.db").string();
+    ASSERT_EQ(run({"seed", "--db", db}).code, 0);
+
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    std::vector<std::string> words = {
+        BRAMBLEDOCK_STORE_BINARY, "serve", "--db", db, "--listen", "127.0.0.1:0", "--quiet"};
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+
+    std::string line;
+    char c = 0;
+    while (::read(pipe_ends[0], &c, 1) == 1 && c != '\n') {
+        line += c;
+    }
+    ::close(pipe_ends[0]);
+    ASSERT_TRUE(line.starts_with("listening on http://127.0.0.1:")) << line;
+    const auto port = std::stoi(line.substr(line.rfind(':') + 1));
+    EXPECT_GT(port, 0);
+
+    httplib::Client client("127.0.0.1", port);
+    const auto games = client.Get("/api/games.php");
+    ASSERT_TRUE(games);
+    EXPECT_EQ(json_of(games).size(), 14u);
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
+} // namespace brambledock::store::testing

@@ -1,0 +1,154 @@
+#include "test_store.h"
+
+#include "accounts_store.h"
+#include "catalog_store.h"
+#include "credentials.h"
+#include "database_schema.h"
+#include "seed_catalog.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sstream>
+
+namespace brambledock::store::testing {
+
+TemporaryFolder::TemporaryFolder() {
+    auto pattern = (std::filesystem::temp_directory_path() / "brambledock-store-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    m_path = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+ServerSettings TestStore::quiet_settings() {
+    ServerSettings settings;
+    settings.access_log = false;
+    settings.threads = 16;
+    return settings;
+}
+
+TestStore::TestStore(ServerSettings settings)
+    : m_database(m_folder.path() / "store.db"), m_settings(std::move(settings)) {
+    m_settings.database = m_database;
+    m_settings.host = "127.0.0.1";
+    m_settings.port = 0;
+    m_settings.clock = [this] { return m_now.load(); };
+    start();
+}
+
+TestStore::~TestStore() {
+    stop();
+}
+
+void TestStore::start() {
+    m_server = StoreServer::create(m_settings);
+    m_thread = std::thread([server = m_server.get()] { server->run(); });
+    m_server->wait_until_running();
+}
+
+void TestStore::stop() {
+    if (m_server) {
+        m_server->stop();
+        m_thread.join();
+        m_server.reset();
+    }
+}
+
+void TestStore::restart() {
+    stop();
+    start();
+}
+
+httplib::Client TestStore::client() const {
+    httplib::Client client(m_server->address());
+    client.set_read_timeout(30);
+    return client;
+}
+
+Database TestStore::open_database() const {
+    return open_store_database(m_database);
+}
+
+std::string TestStore::signed_in(const std::string& email, bool admin) {
+    {
+        auto database = open_database();
+        const auto created = create_user(database, email, "Testeur", hash_password(kPassword),
+                                         admin ? Role::Administrator : Role::Customer, m_now.load());
+        EXPECT_TRUE(created.ok());
+    }
+    auto client = this->client();
+    const auto result =
+        client.Post("/api/auth.php?action=login", Json{{"email", email}, {"password", kPassword}}.dump(),
+                    "text/plain;charset=UTF-8");
+    EXPECT_EQ(result->status, 200);
+    return cookie_from(result);
+}
+
+void TestStore::seed() {
+    auto database = open_database();
+    for (const auto& game : seed_games()) {
+        create_game(database, game, m_now.load());
+    }
+}
+
+ReleaseFiles make_release_files(const std::filesystem::path& folder, const std::string& signed_version,
+                                const std::string& content) {
+    const auto base64 = [](const std::string& bytes) {
+        std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+        sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                          bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+        out.pop_back();
+        return out;
+    };
+    ReleaseFiles files;
+    files.file = folder / ("BrambleDock " + signed_version + ".AppImage");
+    files.signature = folder / ("BrambleDock " + signed_version + ".AppImage.minisig");
+    files.content = content;
+    files.signature_text =
+        "untrusted comment: signature from minisign secret key\n" +
+        base64("ED" + std::string(8, 'k') + std::string(64, 's')) +
+        "\ntrusted comment: timestamp:1714557600\tfile:BrambleDock.AppImage\tversion:" + signed_version +
+        "\n" + base64(std::string(64, 'g')) + "\n";
+    std::ofstream(files.file, std::ios::binary) << files.content;
+    std::ofstream(files.signature, std::ios::binary) << files.signature_text;
+    return files;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::string cookie_from(const httplib::Result& result) {
+    const auto header = result->get_header_value("Set-Cookie");
+    return header.substr(0, header.find(';'));
+}
+
+Json json_of(const httplib::Result& result) {
+    EXPECT_TRUE(result) << "no answer";
+    if (!result) {
+        return Json();
+    }
+    const auto body = parse_json_body(result->body);
+    EXPECT_TRUE(body.ok()) << result->body;
+    return body ? body.value() : Json();
+}
+
+httplib::Headers with_cookie(const std::string& cookie, const std::string& origin) {
+    httplib::Headers headers{{"Cookie", cookie}};
+    if (!origin.empty()) {
+        headers.emplace("Origin", origin);
+    }
+    return headers;
+}
+
+} // namespace brambledock::store::testing

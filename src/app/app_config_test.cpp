@@ -1,0 +1,79 @@
+#include "app/app_config.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace brambledock::app {
+namespace {
+
+EnvironmentLookup environment(std::map<std::string, std::string> values) {
+    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
+        const auto it = values.find(std::string(name));
+        if (it == values.end())
+            return std::nullopt;
+        return it->second;
+    };
+}
+
+BuildSettings test_build(bool from_env, bool webdriver) {
+    return {"BrambleDock", "0.1.1", "com.ashgrove.tidelark", "http://127.0.0.1:8787", from_env,
+            webdriver,     false};
+}
+
+TEST(AppConfig, MainWindowAndDataFolder) {
+    const std::vector<std::string> no_arguments;
+    const auto config =
+        build_app_config(test_build(false, false), environment({{"XDG_DATA_HOME", "/tmp/d"}}), no_arguments);
+    ASSERT_TRUE(config.ok()) << config.error();
+    EXPECT_EQ(config->main_window.label, "main");
+    EXPECT_EQ(config->main_window.title, "BrambleDock");
+    EXPECT_EQ(config->main_window.width, 1250);
+    EXPECT_EQ(config->main_window.height, 700);
+    EXPECT_EQ(config->data_folder, "/tmp/d/com.ashgrove.tidelark");
+    EXPECT_FALSE(config->automation);
+}
+
+// The environment may move the store only in builds made for it, and only to an origin.
+TEST(AppConfig, StoreAddressFromTheEnvironment) {
+    struct Case {
+        bool from_env;
+        std::map<std::string, std::string> env;
+        const char* url; // "" for an error
+    };
+    const Case cases[] = {
+        {false, {{"BRAMBLEDOCK_STORE_URL", "http://127.0.0.1:9999"}}, "http://127.0.0.1:8787"},
+        {true, {{"BRAMBLEDOCK_STORE_URL", "http://127.0.0.1:9999"}}, "http://127.0.0.1:9999"},
+        {true, {{"BRAMBLEDOCK_STORE_URL", "https://store.example:8443"}}, "https://store.example:8443"},
+        {true, {{"BRAMBLEDOCK_STORE_URL", "http://[::1]:9999"}}, "http://[::1]:9999"},
+        {true, {}, "http://127.0.0.1:8787"},
+        {true, {{"BRAMBLEDOCK_STORE_URL", ""}}, "http://127.0.0.1:8787"},
+        {true, {{"BRAMBLEDOCK_STORE_URL", "http://127.0.0.1:9999/api"}}, ""},
+        {true, {{"BRAMBLEDOCK_STORE_URL", "ftp://127.0.0.1"}}, ""},
+        {true, {{"BRAMBLEDOCK_STORE_URL", "http://x\"});alert(1);//"}}, ""},
+    };
+    for (const auto& [from_env, env, url] : cases) {
+        const auto result = resolve_store_url(test_build(from_env, false), environment(env));
+        if (*url)
+            EXPECT_EQ(result.ok() ? *result : result.error(), url);
+        else
+            EXPECT_FALSE(result.ok()) << *result;
+    }
+}
+
+TEST(AppConfig, AutomationOnlyWhenCompiledInAndAskedFor) {
+    const auto env = environment({{"HOME", "/home/ana"}});
+    const std::vector<std::string> asked = {"--automation"}, other = {"--other"};
+    EXPECT_TRUE(build_app_config(test_build(true, true), env, asked)->automation);
+    EXPECT_FALSE(build_app_config(test_build(true, true), env, other)->automation);
+    EXPECT_FALSE(build_app_config(test_build(true, false), env, asked)->automation);
+}
+
+TEST(AppConfig, BootstrapScriptQuotesTheAddress) {
+    EXPECT_EQ(
+        store_bootstrap_script("http://127.0.0.1:8787"),
+        R"(window.__BRAMBLEDOCK__ = Object.assign(window.__BRAMBLEDOCK__ || {}, { storeUrl: "http://127.0.0.1:8787" });)");
+    EXPECT_NE(store_bootstrap_script("a\"b\\c").find(R"("a\"b\\c")"), std::string::npos);
+}
+
+} // namespace
+} // namespace brambledock::app

@@ -1,0 +1,127 @@
+#include "app/run.h"
+
+#include "app/app_config.h"
+#include "app/invoke_key.h"
+#include "app/program_arguments.h"
+#include "app/startup_messages.h"
+#include "app/window_icon.h"
+#include "assets/asset_server.h"
+#include "assets/interface_files.h"
+#include "assets/origin.h"
+#include "platform/thread.h"
+#include "platform/web_view.h"
+
+#include <brambledock/build_settings.h>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+namespace brambledock::app {
+namespace {
+
+constexpr std::size_t config_thread_stack = 8 * 1024 * 1024;
+
+int fatal(std::string_view prefix, std::string_view detail = {}) {
+    std::cerr << prefix << detail << std::endl;
+    return exit_code_fatal;
+}
+
+// What the configuration thread hands back.
+struct Context {
+    AppConfig config;
+    assets::PackedTable interface;
+};
+
+platform::ErrorDialog runtime_missing_dialog() {
+    return {std::string(runtime_missing_title), std::string(runtime_missing_before_link),
+            std::string(runtime_missing_link), std::string(runtime_missing_after_link)};
+}
+
+} // namespace
+
+int run(int argc, char** argv) {
+    platform::name_current_thread("main");
+    record_program_arguments(argc, argv);
+
+    // 1. The key that guards the command bridge for this run.
+    const std::string invoke_key = make_invoke_key();
+
+    // 5. The configuration, built on its own thread with a large stack.
+    std::optional<Result<Context>> built;
+    const auto started = platform::run_on_thread_and_wait("gen-context", config_thread_stack, [&] {
+        auto config = build_app_config(this_build(), process_environment, program_arguments());
+        if (!config)
+            built.emplace(Error{config.error()});
+        else
+            built.emplace(Context{std::move(config).value(), assets::interface_files()});
+    });
+    if (!started)
+        return fatal(thread_creation_failed);
+    if (!*built)
+        return fatal(context_creation_failed, built->error());
+    const Context context = std::move(*built).value();
+    const AppConfig& config = context.config;
+
+    // 6. The event loop and the web context.
+    auto created = platform::Shell::create({
+        .data_directory = config.data_folder,
+        .developer_tools = config.developer_tools,
+        .autoplay_without_gesture = true,
+        .automation = config.automation,
+        .application_name = config.product_name,
+        .version_major = build::version_major,
+        .version_minor = build::version_minor,
+        .version_patch = build::version_patch,
+    });
+    if (!created)
+        return fatal(running_failed, created.error());
+    platform::Shell& shell = **created;
+
+    shell.register_scheme(
+        std::string(assets::interface_scheme),
+        [table = context.interface](platform::SchemeRequest request, platform::SchemeResponder responder) {
+            auto answer = assets::serve_asset(table, request.uri);
+            responder.respond({answer.status, std::move(answer.headers), std::move(answer.body)});
+        });
+    const std::vector<std::string> our_pages = {std::string(assets::interface_url_pattern)};
+    if (auto added = shell.add_user_script({store_bootstrap_script(config.store_url), our_pages}); !added)
+        return fatal(running_failed, added.error());
+    (void)invoke_key; // handed to the command bridge once it is wired in
+
+    if constexpr (build::webdriver) {
+        // Start-up measurements (bench/startup) read this line.
+        if (process_environment("BRAMBLEDOCK_REPORT_FIRST_PAINT").value_or("") == "1") {
+            if (auto reported = shell.report_first_paint(
+                    our_pages, [] { std::puts("first-paint"), std::fflush(stdout); });
+                !reported)
+                return fatal(running_failed, reported.error());
+        }
+    }
+
+    // The web view cannot be used: tell the user as the runtime-missing dialog does, then stop.
+    int exit_code = 0;
+    auto setup_failed_with = [&](const std::string& reason) {
+        shell.show_error_dialog(runtime_missing_dialog());
+        std::cerr << setup_failed << reason << std::endl;
+        exit_code = exit_code_fatal;
+        shell.quit(exit_code_fatal);
+    };
+    shell.on_web_view_failed(setup_failed_with);
+
+    // 7. Once the loop runs: the main window with the packed interface's entry page.
+    shell.on_ready([&] {
+        const platform::WindowOptions window{
+            .title = config.main_window.title,
+            .width = config.main_window.width,
+            .height = config.main_window.height,
+            .icon = window_icon_png(),
+        };
+        if (auto opened = shell.open_main_window(window, std::string(assets::interface_entry_uri)); !opened)
+            setup_failed_with(opened.error());
+    });
+
+    exit_code = shell.run();
+    return exit_code;
+}
+
+} // namespace brambledock::app

@@ -1,0 +1,31 @@
+#include "bridge/components/app_info.h"
+
+#include <brambledock/build_settings.h>
+
+namespace brambledock::bridge {
+
+Component make_app_component(AppInfo info) {
+    Component component("app");
+    const auto constant = [&component](std::string command, Json value) {
+        component.add(std::move(command), RunOn::MainThread,
+                      [value = std::move(value)](Invocation&) -> Payload { return value; });
+    };
+    constant("version", info.version);
+    constant("name", info.name);
+    constant("identifier", info.identifier);
+    constant("bundle_type", info.bundle_type);
+    constant("supports_multiple_windows", true);
+    constant("shell_version", info.version);
+    return component;
+}
+
+AppInfo this_build_app_info() {
+    return AppInfo{
+        .name = std::string(build::product_name),
+        .version = std::string(build::version),
+        .identifier = std::string(build::identifier),
+        .bundle_type = build::installer_kind.empty() ? "unknown" : std::string(build::installer_kind),
+    };
+}
+
+} // namespace brambledock::bridge

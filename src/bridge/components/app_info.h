@@ -1,0 +1,25 @@
+// The built-in `app` component: read-only facts about the program.
+#pragma once
+
+#include "bridge/component.h"
+
+#include <string>
+
+namespace brambledock::bridge {
+
+struct AppInfo {
+    std::string name;
+    std::string version;
+    std::string identifier;
+    // The package format the program shipped in ("deb", "nsis", …), or "unknown".
+    std::string bundle_type;
+};
+
+// version, name, identifier, bundle_type, supports_multiple_windows and shell_version
+// (the version of the desktop host itself, which is the program's own here).
+Component make_app_component(AppInfo info);
+
+// The values of this build.
+AppInfo this_build_app_info();
+
+} // namespace brambledock::bridge

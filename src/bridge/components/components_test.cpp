@@ -1,0 +1,42 @@
+#include "bridge/components/app_info.h"
+#include "bridge/components/opener.h"
+#include "bridge/test_support.h"
+
+#include <brambledock/build_settings.h>
+#include <gtest/gtest.h>
+
+namespace brambledock::bridge {
+namespace {
+
+TEST(OpenerComponent, PathsMustBeAbsoluteAndDesktopFailuresReachThePage) {
+    testing::BridgeHarness h;
+    std::vector<std::filesystem::path> revealed;
+    h.bridge.register_component(make_opener_component(
+        main_window_permissions(),
+        DesktopOpener{
+            [](const std::string&) -> Result<Ok> { return Error{"no handler for this kind of address"}; },
+            [](const std::filesystem::path&) -> Result<Ok> { return Ok{}; },
+            [&](const std::vector<std::filesystem::path>& paths) -> Result<Ok> {
+                revealed = paths;
+                return Ok{};
+            }}));
+
+    EXPECT_EQ(h.call("plugin:opener|open_url", {{"url", "https://example.com"}})->body.json(),
+              "no handler for this kind of address");
+    EXPECT_EQ(h.call("plugin:opener|reveal_item_in_dir", {{"paths", {"relative/file"}}})->body.json(),
+              "invalid args `paths` for command `reveal_item_in_dir`: path must be absolute: relative/file");
+    EXPECT_TRUE(revealed.empty());
+    EXPECT_TRUE(h.call("plugin:opener|reveal_item_in_dir", {{"paths", {"/tmp/a", "/tmp/b"}}})->ok);
+    EXPECT_EQ(revealed, (std::vector<std::filesystem::path>{"/tmp/a", "/tmp/b"}));
+}
+
+TEST(AppComponent, AnswersThisBuildsFacts) {
+    const auto info = this_build_app_info();
+    EXPECT_EQ(info.version, build::version);
+    EXPECT_EQ(info.name, "BrambleDock");
+    EXPECT_EQ(info.identifier, build::identifier);
+    EXPECT_EQ(info.bundle_type, build::installer_kind.empty() ? "unknown" : build::installer_kind);
+}
+
+} // namespace
+} // namespace brambledock::bridge

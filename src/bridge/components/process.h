@@ -1,0 +1,13 @@
+// The `process` component: restart (granted to the interface) and exit (registered, but
+// the permission set refuses it).
+#pragma once
+
+#include "bridge/component.h"
+#include "bridge/lifecycle.h"
+
+namespace brambledock::bridge {
+
+// Neither command answers: the program ends instead. `lifecycle` must outlive the bridge.
+Component make_process_component(Lifecycle& lifecycle);
+
+} // namespace brambledock::bridge

@@ -1,0 +1,31 @@
+// How the program starts and ends: the window, exit code 0 on close, 101 on failed start-ups.
+import assert from 'node:assert/strict';
+
+import { journey, runDirectly, tempDir } from '../lib/index.js';
+
+journey('the main window opens at 1250 x 700 and closing it ends the process with 0', async ({ standInStore, launch }) => {
+  const store = await standInStore({ 'GET /api/games.php': () => ({ status: 500, body: [] }) });
+  const program = await launch({ storeUrl: store.url });
+  const rect = await program.session.windowRect();
+  assert.deepEqual([rect.width, rect.height], [1250, 700]);
+  assert.equal(await program.session.url(), 'bramble://localhost/');
+
+  assert.equal(await program.close(), 0);
+  assert.equal(program.stderr(), '');
+});
+
+journey('a start-up without a display ends with 101 and says why', async () => {
+  const { code, stderr } = await runDirectly({
+    env: { DISPLAY: '', WAYLAND_DISPLAY: '', XDG_DATA_HOME: tempDir() },
+  });
+  assert.equal(code, 101);
+  assert.match(stderr, /^error while running the application: cannot open the display/m);
+});
+
+journey('a configuration that cannot be built ends with 101 before any window', async () => {
+  const { code, stderr } = await runDirectly({
+    env: { BRAMBLEDOCK_STORE_URL: 'http://127.0.0.1:1/with/a/path', XDG_DATA_HOME: tempDir() },
+  });
+  assert.equal(code, 101);
+  assert.match(stderr, /^failed to create the generated context: BRAMBLEDOCK_STORE_URL must be/m);
+});

@@ -1,0 +1,109 @@
+// Stores for the program to talk to. Every store offers { url, close() }.
+//
+// startStandInStore(routes): a throw-away HTTP server on a free loopback port that
+//   answers like a real store would across origins (credentials allowed for the
+//   interface's origin) and records every request. A route is
+//   "METHOD /path" -> handler(request) returning { status, headers, body, delayMs } or a
+//   JSON-able value (sent with 200); handlers may be async and may be replaced with
+//   store.route(...) while the program runs.
+// startReferenceStore(): the real brambledock-store with a fresh, seeded database.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+import { paths } from './paths.js';
+import { freePort } from './ports.js';
+import { tempDir } from './temp.js';
+import { waitFor } from './webdriver.js';
+
+export const interfaceOrigin = 'bramble://localhost';
+
+export async function startStandInStore(routes = {}) {
+  const table = new Map(Object.entries(routes));
+  const requests = [];
+  const server = http.createServer(async (req, res) => {
+    const chunks = [];
+    for await (const chunk of req) chunks.push(chunk);
+    const url = new URL(req.url, 'http://store');
+    const request = { method: req.method, path: url.pathname, query: url.searchParams, headers: req.headers, body: Buffer.concat(chunks).toString() };
+    const cors = {};
+    if (req.headers.origin === interfaceOrigin) {
+      cors['Access-Control-Allow-Origin'] = interfaceOrigin;
+      cors['Access-Control-Allow-Credentials'] = 'true';
+      cors['Vary'] = 'Origin';
+    }
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, {
+        ...cors,
+        'Access-Control-Allow-Methods': 'GET, POST, PUT, DELETE, OPTIONS',
+        'Access-Control-Allow-Headers': req.headers['access-control-request-headers'] ?? 'Content-Type',
+        'Access-Control-Max-Age': '600',
+      });
+      return res.end();
+    }
+    requests.push(request);
+    const handler = table.get(`${req.method} ${url.pathname}`);
+    let answer = handler ? await handler(request) : { status: 404, body: { error: 'Not found' } };
+    if (!answer || typeof answer !== 'object' || !('status' in answer || 'body' in answer || 'headers' in answer))
+      answer = { status: 200, body: answer };
+    if (answer.delayMs) await new Promise((resolve) => setTimeout(resolve, answer.delayMs));
+    const body = typeof answer.body === 'string' ? answer.body : JSON.stringify(answer.body ?? null);
+    res.writeHead(answer.status ?? 200, { 'Content-Type': 'application/json; charset=utf-8', ...cors, ...answer.headers });
+    res.end(body);
+  });
+  const port = await freePort();
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${port}`,
+    requests,
+    // Requests for one path, e.g. store.requestsTo('/api/games.php').
+    requestsTo: (pathname) => requests.filter((r) => r.path === pathname),
+    route: (key, handler) => table.set(key, handler),
+    close: () => new Promise((resolve) => server.close(resolve)).then(() => undefined),
+  };
+}
+
+export function referenceStoreAvailable() {
+  return fs.existsSync(paths.storeBinary);
+}
+
+// The reference server: `seed --db PATH`, then `serve --db PATH --listen 127.0.0.1:PORT`.
+export async function startReferenceStore({ seed = true, dbPath } = {}) {
+  const db = dbPath ?? path.join(tempDir('brambledock-store-'), 'store.db');
+  if (seed) await runToEnd(paths.storeBinary, ['seed', '--db', db]);
+  const port = await freePort();
+  const child = spawn(paths.storeBinary, ['serve', '--db', db, '--listen', `127.0.0.1:${port}`], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let log = '';
+  child.stderr.on('data', (chunk) => (log += chunk));
+  const url = `http://127.0.0.1:${port}`;
+  await waitFor(async () => (await fetch(`${url}/api/games.php`)).status > 0, {
+    timeout: 10000,
+    what: `brambledock-store on ${url}`,
+  }).catch((error) => {
+    child.kill('SIGKILL');
+    throw new Error(`${error.message}\n${log}`);
+  });
+  return {
+    url,
+    db,
+    log: () => log,
+    close: () =>
+      new Promise((resolve) => {
+        if (child.exitCode !== null) return resolve();
+        child.on('exit', () => resolve());
+        child.kill('SIGTERM');
+      }),
+  };
+}
+
+function runToEnd(command, args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    let log = '';
+    child.stderr.on('data', (chunk) => (log += chunk));
+    child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`${command} ${args.join(' ')}: exit ${code}\n${log}`))));
+  });
+}
