@@ -104,7 +104,7 @@ export function GameEditor({ game, busy, onChange, onCancel, onSave }: GameEdito
           <Caption>Aperçu en direct</Caption>
         </div>
         <div class="relative flex h-28 items-center justify-center overflow-hidden rounded-xl" style={backdrop(game.color)}>
-          <span class="text-5xl drop-shadow-2xl">{game.emoji}</span>
+          <span class="text-5xl leading-normal drop-shadow-2xl">{game.emoji}</span>
           <div class="absolute inset-x-0 bottom-0 bg-linear-to-t from-black/80 to-transparent p-3">
             <p class="text-sm font-bold text-white">{game.title === '' ? 'Sans titre' : game.title}</p>
             <p class="text-xs text-neutral-300">

@@ -23,7 +23,7 @@ export function GameDetails({ game, owned, onBack, onBuy }: { game: Game; owned:
       <div class="flex flex-col gap-6 lg:flex-row">
         <div class="flex min-w-0 flex-1 flex-col gap-4">
           <div class="flex h-72 items-center justify-center overflow-hidden rounded-xl" style={backdrop(game.color)}>
-            <span class="text-poster drop-shadow-2xl select-none">{game.emoji}</span>
+            <span class="text-poster leading-normal drop-shadow-2xl select-none">{game.emoji}</span>
           </div>
           <div>
             <h1 class="text-2xl font-extrabold text-white">{game.title}</h1>

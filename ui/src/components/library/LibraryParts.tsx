@@ -44,7 +44,7 @@ export function ShownGame({ game, actions }: { game: Game; actions: ComponentChi
   return (
     <div class="flex min-w-0 flex-1 flex-col gap-5">
       <div class="flex h-52 items-center justify-center overflow-hidden rounded-xl" style={backdrop(game.color)}>
-        <span class="text-8xl drop-shadow-2xl">{game.emoji}</span>
+        <span class="text-8xl leading-normal drop-shadow-2xl">{game.emoji}</span>
       </div>
       <div class="flex flex-wrap items-center gap-3">{actions}</div>
       <div class="flex flex-col gap-2 rounded-lg border border-white/5 bg-card p-4 text-xs text-neutral-400">

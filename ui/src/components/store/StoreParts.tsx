@@ -84,7 +84,7 @@ export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: Ca
         class="flex h-32 w-full cursor-pointer items-center justify-center"
         style={backdrop(game.color)}
       >
-        <span class="text-5xl drop-shadow-2xl">{game.emoji}</span>
+        <span class="text-5xl leading-normal drop-shadow-2xl">{game.emoji}</span>
       </button>
       <div class="flex flex-col gap-2 p-3">
         <div class="flex flex-wrap gap-1">
