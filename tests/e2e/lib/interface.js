@@ -61,8 +61,12 @@ export async function openEntry(session, label) {
   await session.command('POST', `/element/${Object.values(element)[0]}/click`, {});
 }
 
-/** Saves what the window shows under docs/screenshots/. */
+/**
+ * Saves what the window shows under docs/screenshots/, when BRAMBLEDOCK_E2E_SCREENSHOTS is
+ * set; ordinary runs leave the committed pictures alone.
+ */
 export async function keepScreenshot(session, name) {
+  if (!process.env.BRAMBLEDOCK_E2E_SCREENSHOTS) return;
   // Let colour transitions (150 ms) settle first.
   await new Promise((resolve) => setTimeout(resolve, 400));
   const dir = path.join(repoRoot, 'docs/screenshots');
