@@ -1,46 +1,112 @@
-import { useEffect, useState } from 'preact/hooks';
-import { loadCatalog, type Game } from './services/catalog';
+import { useLayoutEffect } from 'preact/hooks';
+import type { Store, ViewId } from './state/store';
+import { FailureScreen, Frame, LoadingScreen } from './components/frame/Frame';
+import { SideBar, type SideEntry } from './components/frame/SideBar';
+import { Toast } from './components/frame/Toast';
+import { TopBar } from './components/frame/TopBar';
+import { UserArea } from './components/frame/UserArea';
+import { AdminView } from './views/AdminView';
+import { CartView } from './views/CartView';
+import { GamePage } from './views/GamePage';
+import { LibraryView } from './views/LibraryView';
+import { SignInView } from './views/SignInView';
+import { StoreView } from './views/StoreView';
 
-export function App() {
-  const [games, setGames] = useState<Game[]>([]);
-  const [loading, setLoading] = useState(false);
-
-  async function refresh() {
-    setLoading(true);
-    try {
-      const result = await loadCatalog();
-      setGames(result.games);
-    } finally {
-      setLoading(false);
+function MainView({ store }: { store: Store }) {
+  const games = store.games.value;
+  switch (store.view.value) {
+    case 'store':
+      return (
+        <StoreView
+          games={games}
+          cart={store.cart.value}
+          owned={store.owned.value}
+          onOpen={store.openGame}
+          addToCart={store.addToCart}
+        />
+      );
+    case 'game': {
+      const game = store.selectedGame.value;
+      if (!game) return null;
+      return (
+        <GamePage
+          game={game}
+          owned={store.owned.value.includes(game.id)}
+          onBack={store.backToStore}
+          onBuy={(picked) => store.addToCart(picked.id)}
+        />
+      );
     }
+    case 'library': {
+      const owned = store.owned.value;
+      return (
+        <LibraryView
+          games={games.filter((game) => owned.includes(game.id))}
+          installing={store.installing.value}
+          setInstalling={store.setInstalling}
+        />
+      );
+    }
+    case 'cart':
+      return <CartView games={games} cart={store.cart.value} clear={store.checkout} goStore={() => store.go('store')} />;
+    case 'admin':
+      return store.admin.value ? (
+        <AdminView games={games} refresh={store.refresh} notify={store.notify} onRevoked={store.onRevoked} />
+      ) : null;
+    case 'login':
+      return store.user.value ? null : <SignInView onLogin={store.onLogin} />;
+  }
+}
+
+/** The frame: bars, the current view and the toast, or a full-window screen while there is no game. */
+export function App({ store }: { store: Store }) {
+  useLayoutEffect(() => store.start(), []);
+
+  if (store.games.value.length === 0) {
+    return store.loading.value ? <LoadingScreen /> : <FailureScreen onRetry={() => void store.refresh()} />;
   }
 
-  useEffect(() => {
-    void refresh();
-  }, []);
+  const entries: SideEntry[] = [
+    { id: 'store', label: 'Boutique', icon: 'store' },
+    { id: 'library', label: 'Bibliothèque', icon: 'library' },
+    ...(store.admin.value ? [{ id: 'admin', label: 'Admin', icon: 'settings' } as const] : []),
+    { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cartCount.value },
+  ];
+  const toast = store.toast.value;
 
-  if (games.length === 0) {
-    return (
-      <div class="flex h-full flex-col items-center justify-center gap-4 bg-window">
-        {loading ? (
-          <p class="animate-pulse text-sm text-neutral-500">Chargement du catalogue...</p>
-        ) : (
-          <>
-            <p class="px-8 text-center text-sm text-neutral-400">
-              Impossible de charger le catalogue.
-              <br />
-              <span class="text-xs text-neutral-600">Vérifiez votre connexion internet, puis réessayez.</span>
-            </p>
-            <button
-              class="cursor-pointer rounded bg-accent px-4 py-2 text-sm font-bold text-accent-ink hover:bg-accent-hover"
-              onClick={() => void refresh()}
-            >
-              ⟳ Réessayer
-            </button>
-          </>
-        )}
-      </div>
-    );
-  }
-  return <div class="p-6 text-neutral-200">{games.length} jeux</div>;
+  return (
+    <>
+      <Frame
+        top={
+          <TopBar
+            loading={store.loading.value}
+            onRefresh={() => void store.refresh()}
+            userArea={
+              <UserArea
+                user={store.user.value}
+                menuOpen={store.menuOpen.value}
+                onSignIn={() => store.go('login')}
+                onToggle={store.toggleMenu}
+                onClose={store.closeMenu}
+                onProfile={store.openProfile}
+                onSignOut={() => void store.signOut()}
+              />
+            }
+          />
+        }
+        side={
+          <SideBar
+            entries={entries}
+            current={store.view.value}
+            live={store.live.value}
+            onPick={(id) => store.pickEntry(id as ViewId)}
+          />
+        }
+      >
+        <MainView store={store} />
+      </Frame>
+      {toast !== null && <Toast text={toast} />}
+      {/* The update prompt (store.updateInfo, store.updateInstalling) is drawn here, above the toast. */}
+    </>
+  );
 }

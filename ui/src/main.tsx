@@ -1,5 +1,6 @@
 import { render } from 'preact';
 import { App } from './App';
-import './index.css';
+import { createStore } from './state/store';
+import './theme/theme.css';
 
-render(<App />, document.getElementById('root')!);
+render(<App store={createStore()} />, document.getElementById('root')!);

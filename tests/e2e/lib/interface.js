@@ -1,0 +1,114 @@
+// Helpers for driving the store interface's screens: find by visible text, type into
+// fields, wait for notices, and keep screenshots for the documentation.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { paths, repoRoot } from './paths.js';
+import { waitFor } from './webdriver.js';
+
+/** Waits until the page's visible text contains `text`, and returns that text. */
+export function waitForText(session, text, { timeout = 15000 } = {}) {
+  return waitFor(async () => {
+    const body = await session.bodyText();
+    return body.includes(text) && body;
+  }, { timeout, what: `"${text}" on screen` });
+}
+
+/** Waits until the page's visible text no longer contains `text`. */
+export function waitForNoText(session, text, { timeout = 15000 } = {}) {
+  return waitFor(async () => !(await session.bodyText()).includes(text), { timeout, what: `"${text}" to go` });
+}
+
+/** Clicks the element (by default a button) whose visible text is exactly `text`. */
+export async function press(session, text, css = 'button') {
+  const element = await waitFor(() => session.findByText(text, css), { what: `"${text}" among ${css}` });
+  await session.click(element);
+}
+
+/** Types `text` into the first element matching `css`, after emptying it. */
+export async function type(session, css, text) {
+  const element = await waitFor(() => session.find(css), { what: css });
+  await session.command('POST', `/element/${element}/clear`, {});
+  if (text !== '') await session.command('POST', `/element/${element}/value`, { text });
+  return element;
+}
+
+/** The text of the toast on screen, or null. */
+export function toastText(session) {
+  return session.execute("return document.querySelector('[role=status]')?.innerText ?? null;");
+}
+
+/** Waits for the toast to read exactly `text`. */
+export function waitForToast(session, text, { timeout = 15000 } = {}) {
+  return waitFor(async () => (await toastText(session)) === text, { timeout, what: `the notice "${text}"` });
+}
+
+/** The side bar's entries as the user reads them, e.g. ["Boutique", "Bibliothèque", "Panier2"]. */
+export function sideEntries(session) {
+  return session.execute("return [...document.querySelectorAll('nav button')].map((b) => b.innerText.replace(/\\s+/g, ''));");
+}
+
+/** Opens a side-bar entry by its label. */
+export async function openEntry(session, label) {
+  const element = await waitFor(
+    () => session.execute(
+      "return [...document.querySelectorAll('nav button')].find((b) => b.innerText.trim().startsWith(arguments[0])) ?? null;",
+      label,
+    ),
+    { what: `the side-bar entry ${label}` },
+  );
+  await session.command('POST', `/element/${Object.values(element)[0]}/click`, {});
+}
+
+/**
+ * Saves what the window shows under docs/screenshots/, when BRAMBLEDOCK_E2E_SCREENSHOTS is
+ * set; ordinary runs leave the committed pictures alone.
+ */
+export async function keepScreenshot(session, name) {
+  if (!process.env.BRAMBLEDOCK_E2E_SCREENSHOTS) return;
+  // Let colour transitions (150 ms) settle first.
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  const dir = path.join(repoRoot, 'docs/screenshots');
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, name), await session.screenshot());
+}
+
+/** Runs a brambledock-store command against the store's database; `stdin` is its input. */
+export function storeCommand(store, args, stdin = '') {
+  return new Promise((resolve, reject) => {
+    const child = spawn(paths.storeBinary, [...args.slice(0, 2), '--db', store.db, ...args.slice(2)], {
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    let output = '';
+    child.stdout.on('data', (chunk) => (output += chunk));
+    child.stderr.on('data', (chunk) => (output += chunk));
+    child.on('exit', (code) => (code === 0 ? resolve(output) : reject(new Error(`store ${args.join(' ')}: exit ${code}\n${output}`))));
+    child.stdin.end(stdin);
+  });
+}
+
+/** Creates an account on the store from its command line. */
+export function addUser(store, { email, username, password, admin = false }) {
+  return storeCommand(store, ['user', 'add', '--email', email, '--username', username, ...(admin ? ['--admin'] : [])], `${password}\n`);
+}
+
+/** Fills the sign-in form and sends it. */
+export async function signIn(session, email, password) {
+  await waitForText(session, 'Se souvenir de mon email');
+  await type(session, 'input[name=email]', email);
+  await type(session, 'input[name=password]', password);
+  await press(session, 'Se connecter', 'form button');
+}
+
+/** Opens the signed-in user's menu from the top bar. */
+export async function openUserMenu(session, username) {
+  const button = await waitFor(
+    () => session.execute(
+      "return [...document.querySelectorAll('header button')].find((b) => b.innerText.includes(arguments[0])) ?? null;",
+      username,
+    ),
+    { what: `the user area of ${username}` },
+  );
+  await session.click(Object.values(button)[0]);
+}

@@ -1,0 +1,73 @@
+import type { Game } from '../../services/types';
+import { effectivePrice, formatPrice } from '../../services/catalog';
+import { backdrop } from '../../theme/gradients';
+import { shortNumber } from '../../format';
+import { Button } from '../Button';
+
+export interface AdminListProps {
+  games: Game[];
+  busy: boolean;
+  onNew: () => void;
+  onEdit: (game: Game) => void;
+  onDelete: (game: Game) => void;
+}
+
+const square =
+  'flex size-8 cursor-pointer items-center justify-center rounded-lg border border-white/10 bg-white/5 text-sm transition-colors disabled:cursor-default disabled:opacity-40';
+
+export function AdminList({ games, busy, onNew, onEdit, onDelete }: AdminListProps) {
+  return (
+    <div class="flex flex-col gap-5">
+      <div class="flex items-center justify-between">
+        <div>
+          <h1 class="text-lg font-bold text-white">Gestion du catalogue</h1>
+          <p class="text-xs text-neutral-500">{games.length} jeux · écrit directement dans la base serveur</p>
+        </div>
+        <Button onClick={onNew}>➕ Nouveau jeu</Button>
+      </div>
+      <ul class="flex flex-col gap-2">
+        {games.map((game) => (
+          <li
+            key={game.id}
+            class="flex items-center gap-4 rounded-xl border border-white/10 bg-panel p-3 transition-colors hover:border-white/20"
+          >
+            <div class="flex h-14 w-20 shrink-0 items-center justify-center rounded-lg" style={backdrop(game.color)}>
+              <span class="text-2xl drop-shadow">{game.emoji}</span>
+            </div>
+            <div class="min-w-0 flex-1">
+              <p class="truncate text-sm font-semibold text-white">{game.title}</p>
+              <p class="truncate text-xs text-neutral-500">
+                {game.genre} · {shortNumber(game.size)} Go · note {shortNumber(game.rating)}%
+              </p>
+              <div class="mt-1 flex gap-1">
+                {game.tags.slice(0, 3).map((tag, index) => (
+                  <span key={index} class="rounded-full bg-white/5 px-2 py-0.5 text-2xs text-neutral-400">
+                    {tag}
+                  </span>
+                ))}
+              </div>
+            </div>
+            <div class="shrink-0 text-right">
+              <p class="text-sm font-bold text-white">{formatPrice(effectivePrice(game))} €</p>
+              {game.discount > 0 && <p class="text-2xs text-neutral-500 line-through">{formatPrice(game.price)} €</p>}
+            </div>
+            <div class="flex shrink-0 gap-1.5">
+              <button type="button" title="Éditer" disabled={busy} onClick={() => onEdit(game)} class={`${square} enabled:hover:bg-white/10`}>
+                ✏️
+              </button>
+              <button
+                type="button"
+                title="Supprimer"
+                disabled={busy}
+                onClick={() => onDelete(game)}
+                class={`${square} enabled:hover:border-red-500/40 enabled:hover:bg-red-500/20`}
+              >
+                🗑️
+              </button>
+            </div>
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}

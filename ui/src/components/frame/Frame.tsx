@@ -1,0 +1,46 @@
+import type { ComponentChildren } from 'preact';
+
+/** The window: top bar, then side bar and main area; only the main area scrolls. */
+export function Frame({ top, side, children }: { top: ComponentChildren; side: ComponentChildren; children: ComponentChildren }) {
+  return (
+    <div class="flex h-full flex-col overflow-hidden bg-window font-sans text-neutral-200">
+      {top}
+      <div class="flex min-h-0 flex-1">
+        {side}
+        <main class="min-w-0 flex-1 overflow-y-auto p-6">{children}</main>
+      </div>
+    </div>
+  );
+}
+
+/** The loading and failure screens that stand in for the frame while there is no game. */
+export function FullScreen({ children }: { children: ComponentChildren }) {
+  return <div class="flex h-full flex-col items-center justify-center gap-4 bg-window font-sans">{children}</div>;
+}
+
+export function LoadingScreen() {
+  return (
+    <FullScreen>
+      <p class="animate-pulse text-sm text-neutral-500">Chargement du catalogue...</p>
+    </FullScreen>
+  );
+}
+
+export function FailureScreen({ onRetry }: { onRetry: () => void }) {
+  return (
+    <FullScreen>
+      <p class="px-8 text-center text-sm text-neutral-400">
+        Impossible de charger le catalogue.
+        <br />
+        <span class="text-xs text-neutral-600">Vérifiez votre connexion internet, puis réessayez.</span>
+      </p>
+      <button
+        type="button"
+        onClick={onRetry}
+        class="cursor-pointer rounded bg-accent px-4 py-2 text-sm font-bold text-accent-ink transition-colors hover:bg-accent-hover"
+      >
+        ⟳ Réessayer
+      </button>
+    </FullScreen>
+  );
+}

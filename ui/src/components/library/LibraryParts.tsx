@@ -1,0 +1,82 @@
+import type { ComponentChildren } from 'preact';
+import type { Game } from '../../services/types';
+import { backdrop } from '../../theme/gradients';
+import { icons } from '../Icon';
+
+export function EmptyLibrary() {
+  return (
+    <div class="flex h-full flex-col items-center justify-center gap-3 text-center">
+      <span class="text-4xl">📚</span>
+      <p class="text-sm text-neutral-400">Votre bibliothèque est vide</p>
+      <p class="text-xs text-neutral-600">Les jeux achetés apparaîtront ici.</p>
+    </div>
+  );
+}
+
+export function LibraryColumns({ children }: { children: ComponentChildren }) {
+  return <div class="flex flex-col gap-5 lg:h-full lg:flex-row">{children}</div>;
+}
+
+export function LibraryList({ games, selected, onSelect }: { games: Game[]; selected: number; onSelect: (id: number) => void }) {
+  return (
+    <div class="flex shrink-0 flex-col gap-1 lg:w-60">
+      <h2 class="mb-2 px-1 text-xs font-bold tracking-widest text-neutral-500 uppercase">Bibliothèque ({games.length})</h2>
+      {games.map((game) => (
+        <button
+          key={game.id}
+          type="button"
+          onClick={() => onSelect(game.id)}
+          class={`flex cursor-pointer items-center gap-2 rounded border p-2 text-left transition-colors ${
+            game.id === selected ? 'border-white/10 bg-white/10' : 'border-transparent hover:bg-white/5'
+          }`}
+        >
+          <span class="text-xl">{game.emoji}</span>
+          <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>
+            {game.title}
+          </span>
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function ShownGame({ game, actions }: { game: Game; actions: ComponentChildren }) {
+  return (
+    <div class="flex min-w-0 flex-1 flex-col gap-5">
+      <div class="flex h-52 items-center justify-center overflow-hidden rounded-xl" style={backdrop(game.color)}>
+        <span class="text-8xl leading-normal drop-shadow-2xl">{game.emoji}</span>
+      </div>
+      <div class="flex flex-wrap items-center gap-3">{actions}</div>
+      <div class="flex flex-col gap-2 rounded-lg border border-white/5 bg-card p-4 text-xs text-neutral-400">
+        <p class="mb-1 text-sm font-bold text-neutral-300">Détails</p>
+        <Detail label="Temps de jeu" value="128 h" />
+        <Detail label="Dernière partie" value="hier" />
+        <Detail label="Succès" value="34 / 52" />
+      </div>
+    </div>
+  );
+}
+
+function Detail({ label, value }: { label: string; value: string }) {
+  return (
+    <div class="flex justify-between">
+      <span>{label}</span>
+      <span class="text-white">{value}</span>
+    </div>
+  );
+}
+
+/** "Jouer": a filled triangle, not one of the stroked icons. It starts nothing. */
+export function PlayButton() {
+  return (
+    <button
+      type="button"
+      class="flex cursor-pointer items-center gap-2 rounded bg-play px-6 py-2.5 text-sm font-bold text-black transition-colors hover:bg-play-hover"
+    >
+      <svg width="16" height="16" viewBox="0 0 24 24" fill="currentColor" aria-hidden="true">
+        <path d={icons.play} />
+      </svg>
+      Jouer
+    </button>
+  );
+}

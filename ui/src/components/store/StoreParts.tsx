@@ -1,0 +1,116 @@
+import type { ComponentChildren } from 'preact';
+import type { Game } from '../../services/types';
+import { backdrop } from '../../theme/gradients';
+import { Icon } from '../Icon';
+import { PriceTag } from '../PriceTag';
+
+const highlight = {
+  backgroundImage:
+    'radial-gradient(circle at 20% 40%, white 0, transparent 35%), radial-gradient(circle at 80% 70%, white 0, transparent 30%)',
+};
+
+export function StoreColumn({ children }: { children: ComponentChildren }) {
+  return <div class="flex flex-col gap-6">{children}</div>;
+}
+
+export function FeaturedBanner({ game, onOpen }: { game: Game; onOpen: () => void }) {
+  return (
+    <section class="relative h-64 overflow-hidden rounded-xl" style={backdrop(game.color)}>
+      <div class="absolute inset-0 opacity-10" style={highlight} />
+      <div class="absolute top-1/2 right-6 -translate-y-1/2 text-banner opacity-80 select-none">{game.emoji}</div>
+      <div class="relative flex h-full max-w-md flex-col justify-end p-8">
+        <p class="mb-2 text-xs font-bold tracking-widest text-accent uppercase">Nouveauté vedette</p>
+        <h1 class="mb-2 text-3xl font-extrabold text-white">{game.title}</h1>
+        <p class="mb-4 text-sm text-neutral-300">{game.description}</p>
+        <div class="flex items-center gap-3">
+          <button
+            type="button"
+            onClick={onOpen}
+            class="cursor-pointer rounded bg-accent px-4 py-2 text-sm font-bold text-accent-ink transition-colors hover:bg-accent-hover"
+          >
+            Voir la page
+          </button>
+          <PriceTag game={game} big />
+        </div>
+      </div>
+    </section>
+  );
+}
+
+export function SearchField({ value, onInput }: { value: string; onInput: (text: string) => void }) {
+  return (
+    <div class="relative">
+      <Icon name="search" size={16} class="pointer-events-none absolute top-2.5 left-3 text-neutral-500" />
+      <input
+        type="text"
+        value={value}
+        onInput={(event) => onInput(event.currentTarget.value)}
+        placeholder="Rechercher dans le catalogue..."
+        class="w-full rounded border border-white/10 bg-card py-2 pr-3 pl-9 text-sm text-white placeholder:text-neutral-500 focus:border-accent/60 focus:outline-none"
+      />
+    </div>
+  );
+}
+
+/** The heading with the number of matching games, over the grid of their cards. */
+export function CatalogGrid({ count, children }: { count: number; children: ComponentChildren }) {
+  return (
+    <section>
+      <h2 class="mb-3 flex items-center gap-2 font-bold text-white">
+        <Icon name="store" size={16} /> Catalogue
+        <span class="text-sm font-normal text-neutral-500">({count} jeux)</span>
+      </h2>
+      <div class="grid grid-cols-2 gap-4 lg:grid-cols-3">{children}</div>
+    </section>
+  );
+}
+
+export type CardState = 'owned' | 'carted' | 'free';
+
+const cartButton = {
+  owned: { icon: 'check', tip: 'Déjà possédé', look: 'text-accent' },
+  carted: { icon: 'cart', tip: 'Déjà dans le panier', look: 'text-neutral-500' },
+  free: { icon: 'cart', tip: 'Ajouter au panier', look: 'cursor-pointer text-neutral-300 hover:bg-white/10 hover:text-white' },
+} as const;
+
+export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: CardState; onOpen: () => void; onAdd: () => void }) {
+  const button = cartButton[state];
+  return (
+    <article class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors hover:border-accent/40">
+      <button
+        type="button"
+        onClick={onOpen}
+        aria-label={game.title}
+        class="flex h-32 w-full cursor-pointer items-center justify-center"
+        style={backdrop(game.color)}
+      >
+        <span class="text-5xl leading-normal drop-shadow-2xl">{game.emoji}</span>
+      </button>
+      <div class="flex flex-col gap-2 p-3">
+        <div class="flex flex-wrap gap-1">
+          {game.tags.map((tag, index) => (
+            <span key={index} class="rounded bg-white/5 px-1.5 py-0.5 text-2xs text-neutral-400">
+              {tag}
+            </span>
+          ))}
+        </div>
+        <div class="flex items-center justify-between">
+          {state === 'owned' ? (
+            <span class="text-2xs font-bold tracking-wide text-accent uppercase">Dans votre bibliothèque</span>
+          ) : (
+            <PriceTag game={game} />
+          )}
+          <button
+            type="button"
+            title={button.tip}
+            disabled={state !== 'free'}
+            onClick={onAdd}
+            class={`rounded p-2 transition-colors ${button.look}`}
+          >
+            <Icon name={button.icon} size={16} />
+          </button>
+        </div>
+      </div>
+    </article>
+  );
+}

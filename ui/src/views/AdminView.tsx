@@ -1,0 +1,69 @@
+import { useRef, useState } from 'preact/hooks';
+import * as catalog from '../services/catalog';
+import type { Game } from '../services/types';
+import { AdminList } from '../components/admin/AdminList';
+import { GameEditor } from '../components/admin/GameEditor';
+import { DELETE_FALLBACK, SAVE_FALLBACK, handleAdminFailure, recordToSave } from './admin';
+
+export interface AdminViewProps {
+  games: Game[];
+  refresh: () => Promise<void>;
+  notify: (text: string) => void;
+  onRevoked: () => void;
+  /** The catalogue writes; tests hand in fakes. */
+  writes?: Pick<typeof catalog, 'saveGame' | 'deleteGame'>;
+  /** The confirmation asked before a deletion. */
+  confirmDelete?: (question: string) => boolean;
+}
+
+export function AdminView({ games, refresh, notify, onRevoked, writes = catalog, confirmDelete = (q) => window.confirm(q) }: AdminViewProps) {
+  const [edited, setEdited] = useState<Game | null>(null);
+  const [busy, setBusy] = useState(false);
+  // A second press while a save runs would create a new game twice on the server.
+  const saving = useRef(false);
+
+  async function save() {
+    if (!edited || saving.current) return;
+    saving.current = true;
+    setBusy(true);
+    const record = recordToSave(edited);
+    try {
+      await writes.saveGame(record);
+      await refresh();
+      notify(`« ${record.title} » enregistré sur le serveur`);
+      setEdited(null);
+    } catch (error) {
+      handleAdminFailure(error, SAVE_FALLBACK, { onRevoked, notify });
+    } finally {
+      saving.current = false;
+      setBusy(false);
+    }
+  }
+
+  async function remove(game: Game) {
+    if (!confirmDelete(`Supprimer « ${game.title} » du catalogue serveur ?`)) return;
+    setBusy(true);
+    try {
+      await writes.deleteGame(game.id);
+      await refresh();
+      notify(`« ${game.title} » supprimé du serveur`);
+    } catch (error) {
+      handleAdminFailure(error, DELETE_FALLBACK, { onRevoked, notify });
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  if (edited) {
+    return <GameEditor game={edited} busy={busy} onChange={setEdited} onCancel={() => setEdited(null)} onSave={() => void save()} />;
+  }
+  return (
+    <AdminList
+      games={games}
+      busy={busy}
+      onNew={() => setEdited(catalog.blankGame())}
+      onEdit={setEdited}
+      onDelete={(game) => void remove(game)}
+    />
+  );
+}

@@ -1,0 +1,13 @@
+import type { Game } from '../services/types';
+import { GameDetails } from '../components/game/GameDetails';
+
+export interface GamePageProps {
+  game: Game;
+  owned: boolean;
+  onBack: () => void;
+  onBuy: (game: Game) => void;
+}
+
+export function GamePage({ game, owned, onBack, onBuy }: GamePageProps) {
+  return <GameDetails game={game} owned={owned} onBack={onBack} onBuy={() => onBuy(game)} />;
+}
