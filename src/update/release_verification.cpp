@@ -43,7 +43,7 @@ Result<std::string> decode_minisign_setting(std::string_view base64) {
     return text;
 }
 
-Result<VerifiedRelease> digest_file(const std::filesystem::path& file) {
+Result<VerifiedRelease> digest_file(const std::filesystem::path& file, const FilePieceSink& sink) {
     if (sodium_init() < 0)
         return Error{"cannot initialise libsodium"};
     std::ifstream input(file, std::ios::binary);
@@ -62,6 +62,10 @@ Result<VerifiedRelease> digest_file(const std::filesystem::path& file) {
         if (crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), got) !=
             0)
             return Error{"cannot compute a BLAKE2b digest"};
+        if (sink) {
+            if (auto taken = sink(std::as_bytes(std::span(buffer.data(), got))); !taken)
+                return Error{taken.error()};
+        }
         result.size += got;
     }
     if (input.bad())
