@@ -19,7 +19,7 @@ deps:
 
 build-dev:
 	cmake --preset dev >/dev/null
-	cmake --build --preset dev -j $(JOBS)
+	cmake --build --preset dev -j $(JOBS) --target brambledock brambledock-store
 
 build-test:
 	cmake --preset test >/dev/null

@@ -6,8 +6,8 @@
 #include "command_line.h"
 #include "credentials.h"
 #include "database_schema.h"
+#include "release_formats.h"
 #include "release_store.h"
-#include "rfc3339.h"
 #include "seed_catalog.h"
 #include "store_server.h"
 

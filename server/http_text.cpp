@@ -1,5 +1,8 @@
 #include "http_text.h"
 
+#include "common/percent_decode.h"
+
+#include <algorithm>
 #include <charconv>
 
 namespace brambledock::store {
@@ -16,34 +19,11 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-                   hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+// A query string's text: "+" is a blank there (HTML forms write blanks so), "%2B" a "+".
+std::string decode_query_text(std::string_view text) {
+    std::string blanks(text);
+    std::replace(blanks.begin(), blanks.end(), '+', ' ');
+    return percent_decode(blanks);
 }
 
 std::string cookie_attributes(std::int64_t max_age_seconds, Transport transport) {
@@ -100,8 +80,9 @@ std::optional<std::string> query_parameter(std::string_view target, std::string_
         const auto end = query.find('&');
         const auto pair = query.substr(0, end);
         const auto equals = pair.find('=');
-        if (percent_decode(pair.substr(0, equals)) == name) {
-            return equals == std::string_view::npos ? std::string() : percent_decode(pair.substr(equals + 1));
+        if (decode_query_text(pair.substr(0, equals)) == name) {
+            return equals == std::string_view::npos ? std::string()
+                                                    : decode_query_text(pair.substr(equals + 1));
         }
         if (end == std::string_view::npos) {
             return std::nullopt;

@@ -1,8 +1,6 @@
 #include "release_store.h"
 
-#include "minisign_signature.h"
-#include "rfc3339.h"
-#include "semantic_version.h"
+#include "release_formats.h"
 
 #include <fstream>
 #include <sodium.h>
@@ -144,18 +142,18 @@ Result<PublishedRelease> publish_release(Database& database, const std::filesyst
     if (!signed_for) {
         return Error("signature file: the trusted comment has no version: field (sign with "
                      "-t \"version:" +
-                     version->text() + "\")");
+                     version->to_string() + "\")");
     }
     const auto signed_parsed = parse_semantic_version(*signed_for);
-    if (!signed_parsed || signed_parsed->text() != version->text()) {
-        return Error("signature file: signed for version " + *signed_for + ", not " + version->text());
+    if (!signed_parsed || signed_parsed->to_string() != version->to_string()) {
+        return Error("signature file: signed for version " + *signed_for + ", not " + version->to_string());
     }
 
     const auto copy = store_copy(release.file, release_folder);
     if (!copy) {
         return Error(copy.error());
     }
-    PublishedRelease published{0, version->text(), served_file_name(release.file), copy->size};
+    PublishedRelease published{0, version->to_string(), served_file_name(release.file), copy->size};
     WriteTransaction transaction(database);
     database.execute("DELETE FROM releases WHERE version = ? AND platform = ?", published.version,
                      release.platform);
@@ -196,10 +194,10 @@ std::optional<Json> latest_manifest(Database& database, std::string_view base_ur
             newest = &row; // rows come in publication order, so equal versions keep the later one
         }
     }
-    const auto version_text = newest->version.text();
+    const auto version_text = newest->version.to_string();
     Json platforms = Json::object();
     for (const auto& row : rows) {
-        if (row.version.text() == version_text) {
+        if (row.version.to_string() == version_text) {
             Json entry = Json::object();
             entry["signature"] = base64(row.signature);
             entry["url"] = std::string(base_url) + release_file_path(row.id, row.file_name);

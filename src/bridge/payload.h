@@ -11,7 +11,9 @@
 
 namespace brambledock::bridge {
 
-using Json = nlohmann::json;
+// Objects keep their members in the order they were written or received: an answer that
+// passes on a document from elsewhere (the update manifest) passes it on as it came.
+using Json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
 // A command's answer or a channel message. JSON reaches the page as a value, raw bytes

@@ -1,5 +1,7 @@
 #include "update/http_header.h"
 
+#include "common/case_insensitive.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -13,13 +15,6 @@ bool is_token_char(unsigned char c) {
 
 bool is_value_byte(unsigned char c) {
     return c == '\t' || (c >= 0x20 && c != 0x7F);
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 } // namespace

@@ -4,9 +4,7 @@
 #include "update/file_kind.h"
 #include "update/zip_extract.h"
 
-#include <fstream>
 #include <sodium.h>
-#include <vector>
 
 namespace brambledock::update {
 namespace {
@@ -15,32 +13,11 @@ namespace {
 // is given the copy must have exactly that digest, or the replacement is abandoned.
 Result<Ok> copy_checked(const std::filesystem::path& source, platform::NewFile& destination,
                         const VerifiedRelease* expected) {
-    std::ifstream input(source, std::ios::binary);
-    if (!input)
-        return Error{"cannot read " + source.string()};
-    crypto_generichash_state state;
-    if (crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX) != 0)
-        return Error{"cannot start a BLAKE2b digest"};
-    std::vector<char> buffer(256 * 1024);
-    std::uint64_t size = 0;
-    while (input) {
-        input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(input.gcount());
-        if (got == 0)
-            break;
-        if (crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), got) !=
-            0)
-            return Error{"cannot compute a BLAKE2b digest"};
-        if (auto written = destination.write(std::as_bytes(std::span(buffer.data(), got))); !written)
-            return Error{written.error()};
-        size += got;
-    }
-    if (input.bad())
-        return Error{"cannot read " + source.string()};
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-    if (crypto_generichash_final(&state, digest.data(), digest.size()) != 0)
-        return Error{"cannot compute a BLAKE2b digest"};
-    if (expected && (size != expected->size || digest != expected->digest))
+    auto copied = digest_file(
+        source, [&destination](std::span<const std::byte> piece) { return destination.write(piece); });
+    if (!copied)
+        return Error{copied.error()};
+    if (expected && (copied->size != expected->size || copied->digest != expected->digest))
         return Error{"the update file changed after it was verified"};
     return Ok{};
 }

@@ -87,17 +87,34 @@ Result<PublicKey, Failure> parse_public_key(std::string_view text) {
     return PublicKey{*record};
 }
 
-Result<Signature, Failure> parse_signature(std::string_view text) {
+Result<Signature, SignatureFormatError> read_signature(std::string_view text) {
+    const auto invalid = [](std::string detail) {
+        return Error{SignatureFormatError{Failure::InvalidEncoding, std::move(detail)}};
+    };
     const auto lines = split_lines(text);
-    if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix))
-        return Error{Failure::InvalidEncoding};
+    if (lines.size() != 4)
+        return invalid("expected 4 lines, found " + std::to_string(lines.size()));
+    if (!lines[0].starts_with(untrusted_prefix))
+        return invalid("the first line must start with \"untrusted comment: \"");
     const auto record = decode_record<SignatureRecord>(lines[1]);
+    if (!record)
+        return invalid("the second line must be the Base64 of 74 bytes");
+    if (!lines[2].starts_with(trusted_prefix))
+        return invalid("the third line must start with \"trusted comment: \"");
     const auto global = decode_exact<signature_size>(lines[3]);
-    if (!record || !global)
-        return Error{Failure::InvalidEncoding};
+    if (!global)
+        return invalid("the fourth line must be the Base64 of 64 bytes");
+    // Checked last: a text that is not well-formed is an encoding fault, whatever its tag.
     if (record->algorithm != ed25519_algorithm && record->algorithm != ed25519_prehashed_algorithm)
-        return Error{Failure::UnsupportedAlgorithm};
+        return Error{SignatureFormatError{Failure::UnsupportedAlgorithm, "unknown signature algorithm"}};
     return Signature{*record, std::string(lines[2].substr(trusted_prefix.size())), *global};
+}
+
+Result<Signature, Failure> parse_signature(std::string_view text) {
+    auto signature = read_signature(text);
+    if (!signature)
+        return Error{signature.error().failure};
+    return std::move(signature).value();
 }
 
 Result<Ok, Failure> verify(const PublicKey& key, const Signature& signature, SignedMessage message) {

@@ -67,6 +67,16 @@ std::string_view failure_text(Failure failure);
 Result<PublicKey, Failure> parse_public_key(std::string_view text);
 Result<Signature, Failure> parse_signature(std::string_view text);
 
+// Why a text is not a signature: the Failure the updater reports, and in `detail` the line
+// at fault in words for whoever made the file (the store names it when refusing a release).
+struct SignatureFormatError {
+    Failure failure;
+    std::string detail;
+};
+
+// parse_signature() with the line at fault named.
+Result<Signature, SignatureFormatError> read_signature(std::string_view text);
+
 // What the signature covers: the file itself ("Ed") or its BLAKE2b-512 digest ("ED").
 struct SignedMessage {
     std::span<const unsigned char> bytes;

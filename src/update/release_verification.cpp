@@ -1,5 +1,6 @@
 #include "update/release_verification.h"
 
+#include "common/utf8.h"
 #include "platform/files.h"
 #include "update/minisign.h"
 
@@ -13,44 +14,6 @@ namespace {
 constexpr std::string_view undecodable_text =
     "The signature could not be decoded. It must be valid Base64 text and be the contents of the signature "
     "file made when the release was packaged.";
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past Unicode's end are not UTF-8.
-        static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 std::string failure(minisign::Failure failure) {
     return std::string(minisign::failure_text(failure));
@@ -80,7 +43,7 @@ Result<std::string> decode_minisign_setting(std::string_view base64) {
     return text;
 }
 
-Result<VerifiedRelease> digest_file(const std::filesystem::path& file) {
+Result<VerifiedRelease> digest_file(const std::filesystem::path& file, const FilePieceSink& sink) {
     if (sodium_init() < 0)
         return Error{"cannot initialise libsodium"};
     std::ifstream input(file, std::ios::binary);
@@ -99,6 +62,10 @@ Result<VerifiedRelease> digest_file(const std::filesystem::path& file) {
         if (crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), got) !=
             0)
             return Error{"cannot compute a BLAKE2b digest"};
+        if (sink) {
+            if (auto taken = sink(std::as_bytes(std::span(buffer.data(), got))); !taken)
+                return Error{taken.error()};
+        }
         result.size += got;
     }
     if (input.bad())

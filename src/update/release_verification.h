@@ -6,8 +6,11 @@
 #include "update/signed_version.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,7 +39,11 @@ Result<VerifiedRelease> verify_release_file(const std::filesystem::path& file,
 // The Base64 text of a setting, decoded and checked to be UTF-8.
 Result<std::string> decode_minisign_setting(std::string_view base64);
 
-// BLAKE2b-512 over a file, read in pieces.
-Result<VerifiedRelease> digest_file(const std::filesystem::path& file);
+// What digest_file() does with each piece it reads besides hashing it (an installation
+// writes them to the new program); an error stops the reading.
+using FilePieceSink = std::function<Result<Ok>(std::span<const std::byte>)>;
+
+// BLAKE2b-512 over a file, read in pieces, each also handed to `sink` when one is given.
+Result<VerifiedRelease> digest_file(const std::filesystem::path& file, const FilePieceSink& sink = nullptr);
 
 } // namespace brambledock::update

@@ -54,6 +54,22 @@ TEST(SemVer, PrecedenceFollowsSemanticVersioningThenBuildMetadata) {
     EXPECT_NE(compare_with_build(version("1.0.0+01"), version("1.0.0+1")), std::strong_ordering::equal);
 }
 
+TEST(SemVer, OrdersByPrecedence) {
+    // Each is lower than the next (the chain from semver's own example, plus numeric parts).
+    const char* chain[] = {"0.9.0",      "0.10.0",       "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                           "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",    "1.0.0",
+                           "1.0.1",      "1.1.0",        "2.0.0"};
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+        const auto lower = version(chain[i]);
+        const auto higher = version(chain[i + 1]);
+        EXPECT_EQ(compare_precedence(lower, higher), std::strong_ordering::less)
+            << chain[i] << " < " << chain[i + 1];
+        EXPECT_EQ(compare_precedence(higher, lower), std::strong_ordering::greater)
+            << chain[i + 1] << " > " << chain[i];
+    }
+    EXPECT_EQ(compare_precedence(version("1.0.0+a"), version("1.0.0")), std::strong_ordering::equal);
+}
+
 TEST(SemVer, UpdateDecisionAgainstTheRunningVersion) {
     struct Case {
         const char* release;

@@ -8,7 +8,16 @@
 namespace brambledock::update {
 namespace {
 
-// The first tab-separated field of at least 8 characters that starts with "version:".
+bool same_version(std::string_view signed_text, std::string_view announced) {
+    auto signed_version = SemVer::parse(strip_leading_v(signed_text));
+    auto announced_version = SemVer::parse(strip_leading_v(announced));
+    if (signed_version && announced_version)
+        return signed_version.value() == announced_version.value();
+    return signed_text == announced;
+}
+
+} // namespace
+
 std::optional<std::string_view> signed_version_field(std::string_view comment) {
     constexpr std::string_view prefix = "version:";
     while (true) {
@@ -21,16 +30,6 @@ std::optional<std::string_view> signed_version_field(std::string_view comment) {
         comment.remove_prefix(tab + 1);
     }
 }
-
-bool same_version(std::string_view signed_text, std::string_view announced) {
-    auto signed_version = SemVer::parse(strip_leading_v(signed_text));
-    auto announced_version = SemVer::parse(strip_leading_v(announced));
-    if (signed_version && announced_version)
-        return signed_version.value() == announced_version.value();
-    return signed_text == announced;
-}
-
-} // namespace
 
 Result<Ok> check_signed_version(std::string_view trusted_comment, std::string_view announced_version,
                                 RequireSignedVersion require) {

@@ -40,7 +40,7 @@ DownloadOptions download_options(const bridge::Arguments& args) {
 
 DownloadEventSink events_to(bridge::Channel channel) {
     return [channel = std::move(channel)](const DownloadEvent& event) {
-        channel.send(Json(download_event_json(event)));
+        channel.send(download_event_json(event));
     };
 }
 
@@ -95,7 +95,7 @@ bridge::Component make_updater_component(std::shared_ptr<const Updater> updater)
             return nullptr;
         auto pending = std::make_shared<PendingUpdate>(std::move(*update));
         const auto rid = call.resources().add(pending);
-        return Json(update_metadata_json(*pending, rid));
+        return update_metadata_json(*pending, rid);
     });
 
     component.add("download", bridge::RunOn::WorkerPool, [updater](Invocation& call) -> bridge::Payload {

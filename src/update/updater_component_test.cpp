@@ -1,3 +1,4 @@
+#include "bridge/page_scripts.h"
 #include "bridge/test_support.h"
 #include "update/test_support/fake_host.h"
 #include "update/test_support/http_server.h"
@@ -35,11 +36,7 @@ protected:
             key.sign(release, testing::SignatureKind::Prehashed, "timestamp:1\tfile:release\tversion:0.2.0");
 
         server.routes().Get("/api/updates.php", [this](const httplib::Request&, httplib::Response& response) {
-            const Json manifest = {{"version", "0.2.0"},
-                                   {"pub_date", "2024-05-01T10:00:00Z"},
-                                   {"url", server.url("/release")},
-                                   {"signature", signature}};
-            response.set_content(manifest.dump(), "application/json");
+            response.set_content(manifest_text(), "application/json");
         });
         server.routes().Get("/release", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(new_program, "application/octet-stream");
@@ -64,6 +61,15 @@ protected:
         ASSERT_TRUE(updater.ok()) << updater.error();
         h.bridge.register_component(
             make_updater_component(std::make_shared<const Updater>(std::move(updater).value())));
+    }
+
+    // Members deliberately out of alphabetical order: answers must keep them as sent.
+    std::string manifest_text() const {
+        const nlohmann::ordered_json manifest = {{"version", "0.2.0"},
+                                                 {"pub_date", "2024-05-01T10:00:00Z"},
+                                                 {"url", server.url("/release")},
+                                                 {"signature", signature}};
+        return manifest.dump();
     }
 
     // The answer of a call, as {"ok": …, "body": …}.
@@ -113,6 +119,16 @@ TEST_F(UpdaterComponentTest, CheckAnswersTheOfferAndKeepsIt) {
     EXPECT_EQ(metadata["rawJson"]["signature"], signature);
     const auto rid = metadata["rid"].get<bridge::ResourceId>();
     EXPECT_EQ(h.bridge.resources(h.webview)->get<PendingUpdate>(rid)->version, "0.2.0");
+}
+
+TEST_F(UpdaterComponentTest, CheckAnswersTheManifestInItsOwnMemberOrder) {
+    register_updater(key.pubkey_setting());
+    const auto answer = h.call("plugin:updater|check");
+    ASSERT_TRUE(answer && answer->ok);
+    // The text the page receives carries the manifest as the store sent it.
+    EXPECT_NE(bridge::json_text(answer->body.json()).find("\"rawJson\":" + manifest_text()),
+              std::string::npos)
+        << bridge::json_text(answer->body.json());
 }
 
 TEST_F(UpdaterComponentTest, NoUpdateIsNull) {

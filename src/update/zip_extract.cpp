@@ -1,5 +1,7 @@
 #include "update/zip_extract.h"
 
+#include "common/case_insensitive.h"
+
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
@@ -30,13 +32,6 @@ bool stays_inside(std::string_view name) {
         name.remove_prefix(slash + 1);
     }
     return true;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 Result<Ok> copy_data(archive* reader, archive* writer) {
