@@ -12,6 +12,7 @@
 #include "bridge/shell_bridge.h"
 #include "platform/thread.h"
 #include "platform/web_view.h"
+#include "update/updater_component.h"
 
 #include <brambledock/build_settings.h>
 #include <cstdio>
@@ -32,6 +33,8 @@ int fatal(std::string_view prefix, std::string_view detail = {}) {
 struct Context {
     AppConfig config;
     assets::PackedTable interface;
+    // Reads its settings once, here: an unusable updater section stops the start-up.
+    std::shared_ptr<const update::Updater> updater;
 };
 
 platform::ErrorDialog runtime_missing_dialog() {
@@ -47,17 +50,29 @@ int run(int argc, char** argv) {
 
     // 1. The key that guards the command bridge for this run.
     const std::string invoke_key = make_invoke_key();
-    // How the program ends (restart, an update's installer) with the arguments it got.
+    // How the program ends (window closed, restart, an installed update) with the arguments
+    // it got. An installation runs the exit clean-up and ends the process from its own
+    // thread, so the lifecycle must outlive every thread: run() never returns once the loop
+    // has run (see the end), and clean-up steps added here must be safe on any thread.
     bridge::Lifecycle lifecycle(program_arguments());
 
     // 5. The configuration, built on its own thread with a large stack.
     std::optional<Result<Context>> built;
     const auto started = platform::run_on_thread_and_wait("gen-context", config_thread_stack, [&] {
         auto config = build_app_config(this_build(), process_environment, program_arguments());
-        if (!config)
+        if (!config) {
             built.emplace(Error{config.error()});
-        else
-            built.emplace(Context{std::move(config).value(), assets::interface_files()});
+            return;
+        }
+        // The store address in effect: a test build's BRAMBLEDOCK_STORE_URL moves the update
+        // endpoint along with the catalogue.
+        auto updater = update::start_updater(config->store_url, lifecycle);
+        if (!updater) {
+            built.emplace(Error{updater.error()});
+            return;
+        }
+        built.emplace(
+            Context{std::move(config).value(), assets::interface_files(), std::move(updater).value()});
     });
     if (!started)
         return fatal(thread_creation_failed);
@@ -105,6 +120,7 @@ int run(int argc, char** argv) {
         lifecycle);
     if (!installed)
         return fatal(running_failed, installed.error());
+    installed.value()->bridge().register_component(update::make_updater_component(context.updater));
 
     if constexpr (build::webdriver) {
         // Start-up measurements (bench/startup) read this line.
@@ -139,14 +155,13 @@ int run(int argc, char** argv) {
     });
 
     exit_code = shell.run();
-    if (exit_code == bridge::Lifecycle::restart_marker) {
-        // End like a closed window (bridge, web view and web context released, so the
-        // web view's storage is written out), then start the new instance.
-        installed.value().reset();
-        created.value().reset();
-        lifecycle.finish(exit_code);
-    }
-    return exit_code;
+    // End like a closed window whichever way the loop ended: bridge, web view and web context
+    // released (so the web view's storage is written out), then the exit clean-up and the
+    // ending itself, with a new instance first after a restart. Ending here rather than
+    // returning keeps the lifecycle alive for an installation still running on its thread.
+    installed.value().reset();
+    created.value().reset();
+    lifecycle.finish(exit_code);
 }
 
 } // namespace brambledock::app

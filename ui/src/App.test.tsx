@@ -89,3 +89,44 @@ describe('the frame', () => {
     expect(screen.getByText('Se connecter', { selector: 'span' })).toBeTruthy();
   });
 });
+
+describe('the update offer', () => {
+  const offer = { version: '0.2.0', notes: 'Corrections', downloadAndInstall: async () => undefined };
+  const dialog = () => screen.queryByRole('dialog');
+
+  it('waits for the catalogue: not over the loading or failure screen, shown once a game is there', async () => {
+    let answer!: (value: { games: typeof catalogue; live: boolean }) => void;
+    const loadCatalog = vi.fn(() => new Promise<{ games: typeof catalogue; live: boolean }>((r) => (answer = r)));
+    await mount({ loadCatalog, checkForUpdate: vi.fn(async () => offer) });
+    expect(screen.getByText('Chargement du catalogue...')).toBeTruthy();
+    expect(dialog()).toBeNull();
+    await act(async () => answer({ games: [], live: true }));
+    expect(screen.getByText('Impossible de charger le catalogue.')).toBeTruthy();
+    expect(dialog()).toBeNull();
+    press('⟳ Réessayer');
+    await act(async () => answer({ games: catalogue, live: true }));
+    expect(dialog()!.textContent).toContain('La version 0.2.0 est disponible.');
+  });
+
+  it('on a failed installation shows the notice under the dialog, which comes back usable', async () => {
+    let finish!: (installed: boolean) => void;
+    const installUpdate = vi.fn(() => new Promise<boolean>((r) => (finish = r)));
+    await mount({ checkForUpdate: vi.fn(async () => offer), installUpdate });
+    press('Mettre à jour');
+    await tick(0);
+    const buttons = () => [...dialog()!.querySelectorAll('button')].map((b) => [b.textContent, b.disabled]);
+    expect(buttons()).toEqual([
+      ['Plus tard', true],
+      ['Installation...', true],
+    ]);
+    finish(false);
+    await tick(0);
+    expect(buttons()).toEqual([
+      ['Plus tard', false],
+      ['Mettre à jour', false],
+    ]);
+    expect(screen.getByRole('status').textContent).toBe('Échec de la mise à jour — réessayez plus tard');
+    press('Plus tard');
+    expect(dialog()).toBeNull();
+  });
+});

@@ -11,6 +11,7 @@ import { GamePage } from './views/GamePage';
 import { LibraryView } from './views/LibraryView';
 import { SignInView } from './views/SignInView';
 import { StoreView } from './views/StoreView';
+import { UpdateDialog } from './views/UpdateDialog';
 
 function MainView({ store }: { store: Store }) {
   const games = store.games.value;
@@ -58,7 +59,10 @@ function MainView({ store }: { store: Store }) {
   }
 }
 
-/** The frame: bars, the current view and the toast, or a full-window screen while there is no game. */
+/**
+ * The frame: bars, the current view, the toast and the update offer, or a full-window screen
+ * while there is no game (the offer waits for the catalogue).
+ */
 export function App({ store }: { store: Store }) {
   useLayoutEffect(() => store.start(), []);
 
@@ -73,6 +77,7 @@ export function App({ store }: { store: Store }) {
     { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cartCount.value },
   ];
   const toast = store.toast.value;
+  const offer = store.updateInfo.value;
 
   return (
     <>
@@ -106,7 +111,14 @@ export function App({ store }: { store: Store }) {
         <MainView store={store} />
       </Frame>
       {toast !== null && <Toast text={toast} />}
-      {/* The update prompt (store.updateInfo, store.updateInstalling) is drawn here, above the toast. */}
+      {offer && (
+        <UpdateDialog
+          info={offer}
+          installing={store.updateInstalling.value}
+          onClose={store.dismissUpdate}
+          onInstall={() => void store.installOfferedUpdate()}
+        />
+      )}
     </>
   );
 }

@@ -29,3 +29,15 @@ journey('a configuration that cannot be built ends with 101 before any window', 
   assert.equal(code, 101);
   assert.match(stderr, /^failed to create the generated context: BRAMBLEDOCK_STORE_URL must be/m);
 });
+
+journey('a store address the updater may not use ends the start-up with 101, naming the updater', async () => {
+  // Test builds take any http origin for the interface, but updates only over https or loopback.
+  const { code, stderr } = await runDirectly({
+    env: { BRAMBLEDOCK_STORE_URL: 'http://store.example.org', XDG_DATA_HOME: tempDir() },
+  });
+  assert.equal(code, 101);
+  assert.match(
+    stderr,
+    /^failed to create the generated context: invalid configuration of plugin `updater` \(plugins > updater\): The configured updater endpoint must use a secure protocol like `https`\.$/m,
+  );
+});

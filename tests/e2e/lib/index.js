@@ -7,3 +7,4 @@ export { Session, waitFor, WebDriverError } from './webdriver.js';
 export { paths } from './paths.js';
 export { tempDir } from './temp.js';
 export { freePort } from './ports.js';
+export { commandLine, processesWith, executableOf, alive, endProcess } from './processes.js';

@@ -39,9 +39,21 @@ export function toastText(session) {
   return session.execute("return document.querySelector('[role=status]')?.innerText ?? null;");
 }
 
-/** Waits for the toast to read exactly `text`. */
+/** Waits for the toast to read exactly `text` (line breaks around it aside). */
 export function waitForToast(session, text, { timeout = 15000 } = {}) {
-  return waitFor(async () => (await toastText(session)) === text, { timeout, what: `the notice "${text}"` });
+  return waitFor(async () => (await toastText(session))?.trim() === text, { timeout, what: `the notice "${text}"` });
+}
+
+/** What the update dialog reads (its visible text), or null while there is none. */
+export function dialogText(session) {
+  return session.execute("return document.querySelector('[role=dialog]')?.innerText ?? null;");
+}
+
+/** The update dialog's buttons as [text, disabled] pairs. */
+export function dialogButtons(session) {
+  return session.execute(
+    "return [...document.querySelectorAll('[role=dialog] button')].map((b) => [b.innerText.trim(), b.disabled]);",
+  );
 }
 
 /** The side bar's entries as the user reads them, e.g. ["Boutique", "Bibliothèque", "Panier2"]. */
@@ -74,10 +86,15 @@ export async function keepScreenshot(session, name) {
   fs.writeFileSync(path.join(dir, name), await session.screenshot());
 }
 
-/** Runs a brambledock-store command against the store's database; `stdin` is its input. */
+/**
+ * Runs a brambledock-store command against the store's database; `stdin` is its input.
+ * `args` start with the command's words ("user", "add" or "publish"), then its options.
+ */
 export function storeCommand(store, args, stdin = '') {
+  const words = args.findIndex((arg) => arg.startsWith('--'));
+  const at = words === -1 ? args.length : words;
   return new Promise((resolve, reject) => {
-    const child = spawn(paths.storeBinary, [...args.slice(0, 2), '--db', store.db, ...args.slice(2)], {
+    const child = spawn(paths.storeBinary, [...args.slice(0, at), '--db', store.db, ...args.slice(at)], {
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     let output = '';

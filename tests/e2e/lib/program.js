@@ -67,7 +67,8 @@ export class Program {
 //             previous launch's dataHome to simulate a restart)
 //   args      extra command-line arguments
 //   env       extra environment variables
-export async function launch({ storeUrl, dataHome = tempDir(), args = [], env = {} } = {}) {
+//   binary    another brambledock executable than the test build's
+export async function launch({ storeUrl, dataHome = tempDir(), args = [], env = {}, binary = paths.binary } = {}) {
   const runDir = tempDir('brambledock-run-');
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -75,7 +76,7 @@ export async function launch({ storeUrl, dataHome = tempDir(), args = [], env = 
       ...process.env,
       XDG_DATA_HOME: dataHome,
       ...(storeUrl ? { BRAMBLEDOCK_STORE_URL: storeUrl } : {}),
-      BRAMBLEDOCK_E2E_BINARY: paths.binary,
+      BRAMBLEDOCK_E2E_BINARY: binary,
       BRAMBLEDOCK_E2E_RUN_DIR: runDir,
       ...env,
     },

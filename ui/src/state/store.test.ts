@@ -51,11 +51,52 @@ describe('start-up', () => {
     expect(store.toast.value).toBeNull();
   });
 
-  it('keeps an offered update for the prompt and drops it on "later"', async () => {
+  it('keeps an offered update for the prompt', async () => {
     const info = { version: '0.2.0', notes: '', downloadAndInstall: async () => undefined };
     const { store } = await started({ checkForUpdate: vi.fn(async () => info) });
     expect(store.updateInfo.value).toBe(info);
+  });
+});
+
+describe('the update offer', () => {
+  const offer = { version: '0.2.0', notes: '', downloadAndInstall: async () => undefined };
+
+  it('disables the offer while it installs and keeps it with a notice when that fails', async () => {
+    const install = deferred<boolean>();
+    const installUpdate = vi.fn(() => install.promise);
+    const { store } = await started({ checkForUpdate: vi.fn(async () => offer), installUpdate });
+    void store.installOfferedUpdate();
+    expect(store.updateInstalling.value).toBe(true);
+    // A second press while it runs starts nothing.
+    void store.installOfferedUpdate();
+    expect(installUpdate).toHaveBeenCalledTimes(1);
+    expect(installUpdate).toHaveBeenCalledWith(offer);
+
+    install.resolve(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.updateInstalling.value).toBe(false);
+    expect(store.updateInfo.value).toBe(offer);
+    expect(store.toast.value).toBe('Échec de la mise à jour — réessayez plus tard');
+  });
+
+  it.each([
+    ['a completed installation', async () => true, null],
+    ['a service that rejects after all', async () => Promise.reject(new Error('x')), 'Échec de la mise à jour — réessayez plus tard'],
+  ])('clears the installing flag after %s', async (_, installUpdate, notice) => {
+    const { store } = await started({ checkForUpdate: vi.fn(async () => offer), installUpdate: vi.fn(installUpdate) });
+    await store.installOfferedUpdate();
+    expect(store.updateInstalling.value).toBe(false);
+    expect(store.toast.value).toBe(notice);
+  });
+
+  it('never offers again in this run once postponed', async () => {
+    const checkForUpdate = vi.fn(async () => offer);
+    const { store } = await started({ checkForUpdate });
     store.dismissUpdate();
+    store.go('library');
+    store.go('store');
+    await store.refresh();
+    expect(checkForUpdate).toHaveBeenCalledTimes(1);
     expect(store.updateInfo.value).toBeNull();
   });
 });

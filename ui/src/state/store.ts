@@ -4,15 +4,11 @@ import * as account from '../services/account';
 import * as library from '../services/library';
 import { isAdmin, type AuthResult, type Game, type User } from '../services/types';
 import type { CatalogResult } from '../services/catalog';
+import { checkForUpdate, installUpdate, type UpdateInfo } from '../bridge';
+
+export type { UpdateInfo };
 
 export type ViewId = 'store' | 'game' | 'library' | 'cart' | 'admin' | 'login';
-
-/** An offered release of the program, as the update prompt keeps it. */
-export interface UpdateInfo {
-  version: string;
-  notes: string;
-  downloadAndInstall: () => Promise<void>;
-}
 
 /** What the frame needs from the outside world; tests hand in fakes. */
 export interface Services {
@@ -21,8 +17,10 @@ export interface Services {
   signOut(): Promise<AuthResult>;
   listOwned(): Promise<number[]>;
   buyGames(ids: number[]): Promise<number | null>;
-  /** The start-up update question; absent until the update prompt is wired in. */
-  checkForUpdate?(): Promise<UpdateInfo | null>;
+  /** The start-up update question: an offer, or none (also when the check failed). */
+  checkForUpdate(): Promise<UpdateInfo | null>;
+  /** Installs an offer; false when it failed. Never rejects. */
+  installUpdate(info: UpdateInfo): Promise<boolean>;
 }
 
 export const storeServices: Services = {
@@ -31,6 +29,8 @@ export const storeServices: Services = {
   signOut: account.signOut,
   listOwned: library.listOwned,
   buyGames: library.buyGames,
+  checkForUpdate,
+  installUpdate,
 };
 
 export const TOAST_MS = 2500;
@@ -219,18 +219,27 @@ export function createStore(services: Services = storeServices) {
     notify('Page profil — bientôt disponible 🙂');
   }
 
+  /** "Plus tard": the offer is gone until the next start of the program. */
   function dismissUpdate() {
     updateInfo.value = null;
   }
 
+  /** "Mettre à jour". Success ends the program; a failure leaves the offer for another try. */
+  async function installOfferedUpdate() {
+    const info = updateInfo.value;
+    if (!info || updateInstalling.value) return;
+    updateInstalling.value = true;
+    const installed = await services.installUpdate(info).catch(() => false);
+    updateInstalling.value = false;
+    if (!installed) notify('Échec de la mise à jour — réessayez plus tard');
+  }
+
   /** The start-up actions, started in this order without waiting for each other. */
   function start() {
-    if (services.checkForUpdate) {
-      void services.checkForUpdate().then(
-        (info) => (updateInfo.value = info),
-        () => undefined,
-      );
-    }
+    void services.checkForUpdate().then(
+      (info) => (updateInfo.value = info),
+      () => undefined,
+    );
     setUser(user.value);
     void services.fetchCurrentUser().then(
       (answer) => {
@@ -246,7 +255,7 @@ export function createStore(services: Services = storeServices) {
     view, selectedGame, toast, menuOpen, admin, cartCount,
     start, notify, refresh, go, pickEntry, openGame, backToStore, addToCart,
     onLogin, onRevoked, signOut, checkout, setInstalling,
-    toggleMenu, closeMenu, openProfile, dismissUpdate,
+    toggleMenu, closeMenu, openProfile, dismissUpdate, installOfferedUpdate,
   };
 }
 

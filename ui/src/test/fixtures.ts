@@ -1,5 +1,5 @@
 import { vi } from 'vitest';
-import type { Services } from '../state/store';
+import type { Services, UpdateInfo } from '../state/store';
 import type { Game } from '../services/types';
 import { gameGradients } from '../services/catalog';
 
@@ -15,7 +15,7 @@ export const forgeTactics = game(7, 'Forge Tactics', { price: 19.99 });
 export const tideRunner = game(9, 'Tide Runner');
 export const catalogue = [starForge, forgeTactics, tideRunner];
 
-/** Services that answer at once: the catalogue above, nobody signed in, nothing owned. */
+/** Services that answer at once: the catalogue above, nobody signed in, nothing owned, no update. */
 export function fakeServices(overrides: Partial<Services> = {}) {
   return {
     loadCatalog: vi.fn(async () => ({ games: catalogue, live: true })),
@@ -23,6 +23,8 @@ export function fakeServices(overrides: Partial<Services> = {}) {
     signOut: vi.fn(async () => ({ ok: true, data: {} })),
     listOwned: vi.fn(async () => [] as number[]),
     buyGames: vi.fn(async (ids: number[]) => ids.length as number | null),
+    checkForUpdate: vi.fn(async () => null as UpdateInfo | null),
+    installUpdate: vi.fn(async (_info: UpdateInfo) => false),
     ...overrides,
   };
 }

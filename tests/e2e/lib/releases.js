@@ -1,0 +1,111 @@
+// Releases of brambledock for the self-update journeys, made the way an operator makes them:
+// a minisign key pair made for this run, the program built as 0.1.1 and as 0.2.0 with that
+// key's public half, signatures whose trusted comment names the version, and `publish` on
+// the reference store.
+//
+// The two builds share one build tree (build/e2e-update, or BRAMBLEDOCK_E2E_UPDATE_BUILD_DIR):
+// configured from the test preset, only the target brambledock, one version after the other,
+// each executable copied out. A run after the first recompiles only what the version and the
+// key reach.
+import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { storeCommand } from './interface.js';
+import { repoRoot } from './paths.js';
+import { tempDir } from './temp.js';
+
+export const updateBuildDir = process.env.BRAMBLEDOCK_E2E_UPDATE_BUILD_DIR ?? path.join(repoRoot, 'build/e2e-update');
+
+/** A fresh minisign key pair without a password: { pub, sec, base64 } (base64: the build setting). */
+export async function signingKey() {
+  const dir = tempDir('brambledock-key-');
+  const pub = path.join(dir, 'release.pub');
+  const sec = path.join(dir, 'release.key');
+  await run('minisign', ['-G', '-W', '-p', pub, '-s', sec]);
+  return { pub, sec, base64: fs.readFileSync(pub).toString('base64') };
+}
+
+/** Signs `file` with `key`; the trusted comment is what the release is signed for ("version:0.2.0"). */
+export async function signRelease(file, key, trustedComment) {
+  const signature = `${file}.minisig`;
+  await run('minisign', ['-S', '-s', key.sec, '-m', file, '-x', signature, '-t', trustedComment]);
+  return signature;
+}
+
+/** `brambledock-store publish` on the store's database. */
+export function publishRelease(store, { version, notes, file, signature }) {
+  return storeCommand(store, ['publish', '--version', version, '--notes', notes, '--file', file, '--signature', signature]);
+}
+
+let builds;
+
+/**
+ * Builds brambledock 0.2.0 and 0.1.1 trusting a new key, once per test process:
+ * resolves with { key, programs: { '0.1.1': path, '0.2.0': path } }.
+ */
+export function updateBuilds() {
+  builds ??= makeBuilds();
+  return builds;
+}
+
+async function makeBuilds() {
+  const key = await signingKey();
+  const out = tempDir('brambledock-builds-');
+  const programs = {};
+  for (const version of ['0.2.0', '0.1.1']) {
+    const log = path.join(updateBuildDir, `build-${version}.log`);
+    fs.mkdirSync(updateBuildDir, { recursive: true });
+    fs.writeFileSync(log, '');
+    await run(
+      'cmake',
+      [
+        '--preset', 'test', '-B', updateBuildDir,
+        `-DBRAMBLEDOCK_VERSION=${version}`,
+        `-DBRAMBLEDOCK_UPDATE_PUBKEY=${key.base64}`,
+        '-DBRAMBLEDOCK_BUILD_TESTS=OFF',
+        '-DBRAMBLEDOCK_BUILD_BENCH=OFF',
+      ],
+      { log },
+    );
+    await run('cmake', ['--build', updateBuildDir, '--target', 'brambledock', '-j', '2'], { log });
+    programs[version] = path.join(out, version, 'brambledock');
+    fs.mkdirSync(path.dirname(programs[version]));
+    fs.copyFileSync(path.join(updateBuildDir, 'bin/brambledock'), programs[version]);
+  }
+  return { key, programs };
+}
+
+/**
+ * A copy of `program` in a new writable folder, as an installed program would be: the
+ * installation replaces the copy, never the build output.
+ */
+export function installedCopy(program) {
+  const file = path.join(tempDir('brambledock-installed-'), 'brambledock');
+  fs.copyFileSync(program, file);
+  fs.chmodSync(file, 0o755);
+  return file;
+}
+
+export function sha256(file) {
+  return crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+}
+
+/** Runs a command to its end; rejects with its output when it fails. `log` also keeps the output. */
+export function run(command, args, { cwd = repoRoot, log } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    const keep = (chunk) => {
+      output += chunk;
+      if (log) fs.appendFileSync(log, chunk);
+    };
+    child.stdout.on('data', keep);
+    child.stderr.on('data', keep);
+    child.on('error', reject);
+    child.on('exit', (code) =>
+      code === 0 ? resolve(output) : reject(new Error(`${command} ${args.join(' ')}: exit ${code}\n${output.slice(-4000)}`)),
+    );
+  });
+}

@@ -1,0 +1,116 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { checkForUpdate, installUpdate, type UpdateInfo } from './update';
+
+type Answer = (args: unknown) => unknown;
+
+/** Stands in for the host's bridge: each command answers through `answers`, every call is kept. */
+function fakeBridge(answers: Record<string, Answer>) {
+  const calls: { cmd: string; args: unknown; json: string }[] = [];
+  let nextId = 41;
+  window.__BRAMBLE_INTERNALS__ = {
+    osName: 'linux',
+    invoke: async (cmd, args) => {
+      calls.push({ cmd, args, json: JSON.stringify(args ?? {}) });
+      const answer = answers[cmd];
+      if (!answer) throw `Command ${cmd} not found`;
+      return answer(args);
+    },
+    Channel: class {
+      readonly id = ++nextId;
+      onmessage: (message: unknown) => void;
+      constructor(onmessage: (message: unknown) => void = () => {}) {
+        this.onmessage = onmessage;
+      }
+      toJSON() {
+        return `__CHANNEL__:${this.id}`;
+      }
+    } as never,
+  };
+  return calls;
+}
+
+const fail = (text: string) => () => Promise.reject(text);
+
+const metadata = {
+  rid: 7,
+  currentVersion: '0.1.1',
+  version: '0.2.0',
+  date: '2024-05-01T10:00:00Z',
+  body: 'Nouveautés :\n- la boutique\n- la bibliothèque',
+  rawJson: {},
+};
+
+afterEach(() => {
+  delete window.__BRAMBLE_INTERNALS__;
+});
+
+describe('checkForUpdate', () => {
+  it('builds the offer from the answer, asking with no options', async () => {
+    const calls = fakeBridge({ 'plugin:updater|check': () => metadata });
+    const info = await checkForUpdate();
+    expect(info).toMatchObject({ version: '0.2.0', notes: metadata.body });
+    expect(calls).toEqual([{ cmd: 'plugin:updater|check', args: undefined, json: '{}' }]);
+  });
+
+  it('takes missing notes as the empty text', async () => {
+    fakeBridge({ 'plugin:updater|check': () => ({ ...metadata, body: null }) });
+    expect((await checkForUpdate())?.notes).toBe('');
+  });
+
+  it.each<[string, Answer | undefined]>([
+    ['the host answers null (no newer release)', () => null],
+    ['the check fails with any text', fail('Could not fetch a valid release JSON from the remote')],
+    ['the command is refused', fail('Command plugin:updater|check not allowed by ACL')],
+    ['the page has no bridge', undefined],
+  ])('gives none when %s', async (_, answer) => {
+    if (answer) fakeBridge({ 'plugin:updater|check': answer });
+    await expect(checkForUpdate()).resolves.toBeNull();
+  });
+});
+
+describe('installUpdate', () => {
+  async function offered(answers: Record<string, Answer>) {
+    const calls = fakeBridge({ 'plugin:updater|check': () => metadata, ...answers });
+    const info = (await checkForUpdate()) as UpdateInfo;
+    calls.length = 0;
+    return { info, calls };
+  }
+
+  it('downloads the offer with a progress channel and nothing else, then restarts', async () => {
+    const { info, calls } = await offered({
+      'plugin:updater|download_and_install': () => null,
+      'plugin:process|restart': () => null,
+    });
+    await expect(installUpdate(info)).resolves.toBe(true);
+    expect(calls.map((c) => c.cmd)).toEqual(['plugin:updater|download_and_install', 'plugin:process|restart']);
+    expect(calls[0].json).toMatch(/^\{"rid":7,"onEvent":"__CHANNEL__:\d+"\}$/);
+  });
+
+  it('gives false, without restarting, when the download, signature or installation fails', async () => {
+    const { info, calls } = await offered({
+      'plugin:updater|download_and_install': fail('The signature verification failed'),
+      'plugin:process|restart': () => null,
+    });
+    await expect(installUpdate(info)).resolves.toBe(false);
+    expect(calls.map((c) => c.cmd)).toEqual(['plugin:updater|download_and_install']);
+  });
+
+  it('gives false when the restart fails', async () => {
+    const { info } = await offered({
+      'plugin:updater|download_and_install': () => null,
+      'plugin:process|restart': fail('Command plugin:process|restart not allowed by ACL'),
+    });
+    await expect(installUpdate(info)).resolves.toBe(false);
+  });
+
+  it('never throws, even when the action itself throws at once', async () => {
+    const info: UpdateInfo = {
+      version: '0.2.0',
+      notes: '',
+      downloadAndInstall: () => {
+        throw new Error('boom');
+      },
+    };
+    await expect(installUpdate(info)).resolves.toBe(false);
+  });
+});

@@ -1,0 +1,53 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { UpdateDialog } from './UpdateDialog';
+
+const info = (notes: string) => ({ version: '0.2.0', notes, downloadAndInstall: async () => undefined });
+
+function show(notes: string, installing = false) {
+  const onClose = vi.fn();
+  const onInstall = vi.fn();
+  const view = render(<UpdateDialog info={info(notes)} installing={installing} onClose={onClose} onInstall={onInstall} />);
+  const button = (text: string) => screen.getByText(text).closest('button') as HTMLButtonElement;
+  return { view, onClose, onInstall, button };
+}
+
+afterEach(cleanup);
+
+describe('UpdateDialog', () => {
+  it('offers the version with its texts, and each button calls its handler', () => {
+    const { onClose, onInstall, button } = show('');
+    expect(screen.getByRole('dialog').textContent).toBe(
+      'Mise à jour disponible 🎉La version 0.2.0 est disponible.Plus tardMettre à jour',
+    );
+    fireEvent.click(button('Plus tard'));
+    fireEvent.click(button('Mettre à jour'));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    expect(onInstall).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['no notes', '', null],
+    ['one line', 'Corrections', 'Corrections'],
+    ['several lines', 'Nouveautés :\n- un\n- deux', 'Nouveautés :\n- un\n- deux'],
+  ])('shows a notes box for %s only when there are notes, line breaks kept', (_, notes, shown) => {
+    const { view } = show(notes);
+    const box = view.container.querySelector('.whitespace-pre-line');
+    expect(box?.textContent ?? null).toBe(shown);
+  });
+
+  it('disables both buttons while installing and says so', () => {
+    const { button } = show('', true);
+    expect(button('Plus tard').disabled).toBe(true);
+    expect(button('Installation...').disabled).toBe(true);
+    expect(screen.queryByText('Mettre à jour')).toBeNull();
+  });
+
+  it('ignores clicks on the dimming layer', () => {
+    const { view, onClose, onInstall } = show('');
+    fireEvent.click(view.container.firstElementChild!);
+    expect(screen.getByRole('dialog')).toBeTruthy();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(onInstall).not.toHaveBeenCalled();
+  });
+});

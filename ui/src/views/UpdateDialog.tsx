@@ -1,0 +1,39 @@
+import type { UpdateInfo } from '../bridge';
+import {
+  DialogButton,
+  DialogButtons,
+  DialogCard,
+  DimmingLayer,
+  NotesBox,
+  VersionLine,
+} from '../components/update/UpdateDialogParts';
+
+export interface UpdateDialogProps {
+  info: UpdateInfo;
+  /** The installation runs: both buttons are disabled. */
+  installing: boolean;
+  /** "Plus tard". */
+  onClose: () => void;
+  /** "Mettre à jour". */
+  onInstall: () => void;
+}
+
+/** The offer of a newer release, drawn by the frame above everything else. */
+export function UpdateDialog({ info, installing, onClose, onInstall }: UpdateDialogProps) {
+  return (
+    <DimmingLayer>
+      <DialogCard title="Mise à jour disponible 🎉">
+        <VersionLine version={info.version} />
+        {info.notes !== '' && <NotesBox notes={info.notes} />}
+        <DialogButtons>
+          <DialogButton look="later" disabled={installing} onClick={onClose}>
+            Plus tard
+          </DialogButton>
+          <DialogButton look="install" disabled={installing} onClick={onInstall}>
+            {installing ? 'Installation...' : 'Mettre à jour'}
+          </DialogButton>
+        </DialogButtons>
+      </DialogCard>
+    </DimmingLayer>
+  );
+}
