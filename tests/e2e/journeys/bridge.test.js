@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 
-import { journey, paths, waitFor } from '../lib/index.js';
+import { commandLine, journey, paths, processesWith, waitFor } from '../lib/index.js';
 
 // Calls the bridge in the page; resolves with {ok, value} or {ok: false, error}, or with
 // "pending" when the call has not settled after `waitMs`.
@@ -195,22 +195,3 @@ journey('restart starts the same program with the same arguments and the old one
   assert.deepEqual(commandLine(newPid).slice(1), oldArgs);
   assert.equal(fs.realpathSync(`/proc/${newPid}/exe`), fs.realpathSync(paths.binary));
 });
-
-function commandLine(pid) {
-  const parts = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-  parts.pop(); // the text ends with a NUL
-  return parts;
-}
-
-function processesWith(argument) {
-  const found = [];
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (commandLine(Number(entry)).includes(argument)) found.push(Number(entry));
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  return found;
-}

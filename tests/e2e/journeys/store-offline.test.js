@@ -2,16 +2,10 @@
 import assert from 'node:assert/strict';
 
 import { freePort, journey, waitFor } from '../lib/index.js';
-import { waitForText } from '../lib/interface.js';
+import { launchWithStoreGone, waitForText } from '../lib/interface.js';
 
 journey('with the server stopped the last catalogue shows from the local copy', async ({ referenceStore, launch }) => {
-  const store = await referenceStore();
-  const first = await launch({ storeUrl: store.url });
-  await waitForText(first.session, 'En ligne');
-  assert.equal(await first.close(), 0);
-  await store.close();
-
-  const { session } = await launch({ storeUrl: store.url, dataHome: first.dataHome });
+  const { session } = await launchWithStoreGone(await referenceStore(), launch);
   const page = await waitForText(session, 'Hors-ligne · catalogue local');
   assert.ok(page.includes('(14 jeux)'), page);
   await waitFor(

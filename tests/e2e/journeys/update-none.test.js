@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 
 import { journey, waitFor } from '../lib/index.js';
-import { dialogText, toastText, waitForText } from '../lib/interface.js';
+import { dialogText, launchWithStoreGone, toastText, waitForText } from '../lib/interface.js';
 import { publishRelease, signingKey, signRelease } from '../lib/releases.js';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 1000));
@@ -37,14 +37,8 @@ for (const [name, published, status] of [
 }
 
 journey('no offer and no message when the store cannot be reached', async ({ referenceStore, launch }) => {
-  const store = await referenceStore();
-  const first = await launch({ storeUrl: store.url });
-  await waitForText(first.session, 'En ligne');
-  assert.equal(await first.close(), 0);
-  await store.close();
-
   // The catalogue comes from the local copy, so the frame is up while the check fails.
-  const { session } = await launch({ storeUrl: store.url, dataHome: first.dataHome });
+  const { session } = await launchWithStoreGone(await referenceStore(), launch);
   await waitForText(session, 'Hors-ligne · catalogue local');
   const check = await session.executeAsync(`
     const done = arguments[0];

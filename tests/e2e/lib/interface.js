@@ -129,3 +129,17 @@ export async function openUserMenu(session, username) {
   );
   await session.click(Object.values(button)[0]);
 }
+
+/**
+ * Starts the program once against the running store, so that it keeps a local copy of the
+ * catalogue, then stops the store and starts the program again on the same data: the second
+ * program (returned) opens with the store gone.
+ */
+export async function launchWithStoreGone(store, launch) {
+  const first = await launch({ storeUrl: store.url });
+  await waitForText(first.session, 'En ligne');
+  const code = await first.close();
+  if (code !== 0) throw new Error(`the first program ended with ${code}`);
+  await store.close();
+  return launch({ storeUrl: store.url, dataHome: first.dataHome });
+}
