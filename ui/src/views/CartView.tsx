@@ -1,5 +1,5 @@
 import type { Game } from '../services/types';
-import { CartColumns, CartLines, CartSummary, EmptyCart } from '../components/cart/CartParts';
+import { CartColumns, CartLines, CartSummary, EmptyCart } from '../components/cart/CartSections';
 import { cartLines, includedTax, subtotal } from '../state/cart';
 
 export interface CartViewProps {

@@ -3,7 +3,7 @@ import type { Game } from '../services/types';
 import { Button } from '../components/Button';
 import { Icon } from '../components/Icon';
 import { InstallBar } from '../components/library/InstallBar';
-import { EmptyLibrary, LibraryColumns, LibraryList, PlayButton, ShownGame } from '../components/library/LibraryParts';
+import { EmptyLibrary, LibraryColumns, LibraryList, PlayButton, ShownGame } from '../components/library/LibrarySections';
 
 export interface LibraryViewProps {
   games: Game[];

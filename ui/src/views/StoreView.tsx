@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
 import type { Game } from '../services/types';
-import { CatalogGrid, FeaturedBanner, GameCard, SearchField, StoreColumn } from '../components/store/StoreParts';
+import { CatalogGrid, FeaturedBanner, GameCard, SearchField, StoreColumn } from '../components/store/StoreSections';
 import { matchingGames } from './search';
 
 export interface StoreViewProps {

@@ -6,7 +6,7 @@ import {
   DimmingLayer,
   NotesBox,
   VersionLine,
-} from '../components/update/UpdateDialogParts';
+} from '../components/update/UpdateDialogSections';
 
 export interface UpdateDialogProps {
   info: UpdateInfo;
