@@ -80,15 +80,11 @@ struct SchemeResponder::State {
 
     explicit State(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
     ~State() {
-        auto release = [r = request, unanswered = !answered.load()] {
+        Shell::run_on_main([r = request, unanswered = !answered.load()] {
             if (unanswered)
                 finish_with_error(r, "request dropped without an answer");
             g_object_unref(r);
-        };
-        if (Shell::on_main_thread())
-            release();
-        else
-            Shell::post_to_main(release);
+        });
     }
 
     // True for the first caller only.
@@ -130,18 +126,14 @@ SchemeResponder::SchemeResponder(std::shared_ptr<State> state) : m_state(std::mo
 void SchemeResponder::respond(SchemeResponse response) const {
     if (!m_state || !m_state->claim())
         return;
-    if (Shell::on_main_thread())
-        return finish_with(m_state->request, response);
-    Shell::post_to_main(
+    Shell::run_on_main(
         [state = m_state, response = std::move(response)] { finish_with(state->request, response); });
 }
 
 void SchemeResponder::fail(std::string message) const {
     if (!m_state || !m_state->claim())
         return;
-    if (Shell::on_main_thread())
-        return finish_with_error(m_state->request, message);
-    Shell::post_to_main(
+    Shell::run_on_main(
         [state = m_state, message = std::move(message)] { finish_with_error(state->request, message); });
 }
 
@@ -530,6 +522,13 @@ void Shell::post_to_main(std::function<void()> task) {
         },
         new std::function<void()>(std::move(task)),
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void Shell::run_on_main(std::function<void()> task) {
+    if (on_main_thread())
+        task();
+    else
+        post_to_main(std::move(task));
 }
 
 bool Shell::on_main_thread() {
