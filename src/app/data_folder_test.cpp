@@ -1,4 +1,5 @@
 #include "app/data_folder.h"
+#include "app/test_environment.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -6,14 +7,7 @@
 namespace brambledock::app {
 namespace {
 
-EnvironmentLookup environment(std::map<std::string, std::string> values) {
-    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
-        const auto it = values.find(std::string(name));
-        if (it == values.end())
-            return std::nullopt;
-        return it->second;
-    };
-}
+using testing::environment;
 
 TEST(DataFolder, FollowsTheXdgRule) {
     struct Case {

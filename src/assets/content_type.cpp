@@ -1,7 +1,8 @@
 #include "assets/content_type.h"
 
+#include "common/case_insensitive.h"
+
 #include <array>
-#include <cctype>
 
 namespace brambledock::assets {
 namespace {
@@ -169,7 +170,7 @@ constexpr std::array signatures = {
     Signature{0, "#!"sv, "text/x-shellscript"},
 };
 
-// The opening tags that mark a document as HTML (compared in upper case).
+// The opening tags that mark a document as HTML (compared ignoring case).
 constexpr std::array html_openings = {
     "<!DOCTYPE HTML"sv, "<HTML"sv, "<HEAD"sv,  "<SCRIPT"sv, "<IFRAME"sv, "<H1"sv,   "<DIV"sv, "<FONT"sv,
     "<TABLE"sv,         "<A"sv,    "<STYLE"sv, "<TITLE"sv,  "<B"sv,      "<BODY"sv, "<BR"sv,  "<P"sv,
@@ -184,11 +185,8 @@ bool is_html(std::string_view bytes) {
     for (const auto opening : html_openings) {
         if (bytes.size() <= opening.size())
             continue;
-        bool same = true;
-        for (std::size_t i = 0; i < opening.size() && same; ++i)
-            same = std::toupper(static_cast<unsigned char>(bytes[i])) == opening[i];
         const char after = bytes[opening.size()];
-        if (same && (after == '>' || after == ' '))
+        if (equals_ignoring_case(bytes.substr(0, opening.size()), opening) && (after == '>' || after == ' '))
             return true;
     }
     return false;

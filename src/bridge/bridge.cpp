@@ -38,6 +38,17 @@ std::string not_allowed_text(std::string_view command) {
     return "Command " + std::string(command) + " not allowed by ACL";
 }
 
+// Runs a command's body; whatever it throws becomes the call's error answer.
+template <class Body> void rejecting_on_throw(const Invocation& call, Responder& out, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        out.reject(error.what());
+    } catch (...) {
+        out.reject("Command " + call.command() + " failed");
+    }
+}
+
 } // namespace
 
 Core::Core(Bridge::Options opts)
@@ -139,23 +150,11 @@ void Core::handle(CallRequest request, ReplySink reply) {
 
 void Core::run(const Component::Entry& entry, Invocation invocation, Responder responder) {
     const auto answer_from = [](const CommandFunction& function, Invocation& call, Responder& out) {
-        try {
-            out.resolve(function(call));
-        } catch (const std::exception& error) {
-            out.reject(error.what());
-        } catch (...) {
-            out.reject("Command " + call.command() + " failed");
-        }
+        rejecting_on_throw(call, out, [&] { out.resolve(function(call)); });
     };
 
     if (entry.deferred) {
-        try {
-            entry.deferred(invocation, responder);
-        } catch (const std::exception& error) {
-            responder.reject(error.what());
-        } catch (...) {
-            responder.reject("Command " + invocation.command() + " failed");
-        }
+        rejecting_on_throw(invocation, responder, [&] { entry.deferred(invocation, responder); });
         return;
     }
     if (entry.where == RunOn::MainThread) {

@@ -13,9 +13,7 @@ Component& Component::add_deferred(std::string command, DeferredCommandFunction 
 }
 
 Channel Invocation::channel(std::string_view key) const {
-    if (!m_args.has(key))
-        (void)m_args.get<Json>(key); // throws the standard missing-key text
-    return channel_from(key, m_args.json().at(key));
+    return channel_from(key, m_args.get<Json>(key));
 }
 
 std::optional<Channel> Invocation::optional_channel(std::string_view key) const {

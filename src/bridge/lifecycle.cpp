@@ -75,8 +75,8 @@ void Lifecycle::finish(int code) {
     end_process(code);
 }
 
+// The clean-up has run (finish() runs it first).
 void Lifecycle::restart_now() {
-    run_cleanup();
     const auto executable = m_system.executable_path();
     if (!executable) {
         std::cerr << "restart: " << executable.error() << "; ending without a new instance" << std::endl;

@@ -53,10 +53,7 @@ Result<std::unique_ptr<ShellBridge>> ShellBridge::install(platform::Shell& shell
                                            [raw](const std::string& script) { raw->run_in_page(script); });
 
     lifecycle.set_loop_quitter([&shell](int code) {
-        if (platform::Shell::on_main_thread())
-            shell.quit(code);
-        else
-            platform::Shell::post_to_main([&shell, code] { shell.quit(code); });
+        platform::Shell::run_on_main([&shell, code] { shell.quit(code); });
         return true;
     });
 

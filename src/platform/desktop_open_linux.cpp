@@ -1,21 +1,11 @@
 #include "platform/desktop_open.h"
+#include "platform/glib_owners.h"
 
 #include <gtk/gtk.h>
-#include <memory>
 
 namespace brambledock::platform {
 
 namespace {
-
-struct GErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-
-struct GFreeDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
 Result<std::string> file_uri(const std::filesystem::path& path) {
     std::error_code error;
@@ -61,16 +51,15 @@ Result<Ok> reveal_in_file_manager(const std::vector<std::filesystem::path>& path
         g_variant_builder_add(&uris, "s", uri->c_str());
     }
     GError* raw = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     GErrorPtr bus_failure(raw);
     if (bus) {
         raw = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
             "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
             G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &raw);
         GErrorPtr call_failure(raw);
-        g_object_unref(bus);
         if (reply) {
             g_variant_unref(reply);
             return Ok{};

@@ -152,6 +152,8 @@ public:
 
     // Runs `task` on the main thread soon; safe from any thread.
     static void post_to_main(std::function<void()> task);
+    // Runs `task` at once when called on the main thread, else as post_to_main() does.
+    static void run_on_main(std::function<void()> task);
     static bool on_main_thread();
 
     struct Impl;

@@ -5,6 +5,7 @@
 // destructor; the GtkWindow belongs to GTK's toplevel list and is destroyed by the user
 // closing it or by Impl's destructor. Everything here runs on the main thread, except
 // post_to_main() and the hand-off inside SchemeResponder.
+#include "platform/glib_owners.h"
 #include "platform/web_view.h"
 
 #include <atomic>
@@ -25,19 +26,6 @@ std::vector<WebKitURISchemeRequest*>& hanging_requests() {
     static std::vector<WebKitURISchemeRequest*> requests;
     return requests;
 }
-
-template <class T> struct GObjectDeleter {
-    void operator()(T* object) const {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <class T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
-
-struct GErrorDeleter {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 
 std::string read_all(GInputStream* stream) {
     std::string body;
@@ -69,11 +57,9 @@ HttpHeaders copy_headers(SoupMessageHeaders* headers) {
 std::string js_value_text(JSCValue* value, bool as_json) {
     if (!value)
         return "null";
-    char* text =
-        (!as_json && jsc_value_is_string(value)) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
-    std::string result = text ? text : "null";
-    g_free(text);
-    return result;
+    const GCharPtr text((!as_json && jsc_value_is_string(value)) ? jsc_value_to_string(value)
+                                                                 : jsc_value_to_json(value, 0));
+    return text ? text.get() : "null";
 }
 
 } // namespace
@@ -94,15 +80,11 @@ struct SchemeResponder::State {
 
     explicit State(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
     ~State() {
-        auto release = [r = request, unanswered = !answered.load()] {
+        Shell::run_on_main([r = request, unanswered = !answered.load()] {
             if (unanswered)
                 finish_with_error(r, "request dropped without an answer");
             g_object_unref(r);
-        };
-        if (Shell::on_main_thread())
-            release();
-        else
-            Shell::post_to_main(release);
+        });
     }
 
     // True for the first caller only.
@@ -144,18 +126,14 @@ SchemeResponder::SchemeResponder(std::shared_ptr<State> state) : m_state(std::mo
 void SchemeResponder::respond(SchemeResponse response) const {
     if (!m_state || !m_state->claim())
         return;
-    if (Shell::on_main_thread())
-        return finish_with(m_state->request, response);
-    Shell::post_to_main(
+    Shell::run_on_main(
         [state = m_state, response = std::move(response)] { finish_with(state->request, response); });
 }
 
 void SchemeResponder::fail(std::string message) const {
     if (!m_state || !m_state->claim())
         return;
-    if (Shell::on_main_thread())
-        return finish_with_error(m_state->request, message);
-    Shell::post_to_main(
+    Shell::run_on_main(
         [state = m_state, message = std::move(message)] { finish_with_error(state->request, message); });
 }
 
@@ -526,10 +504,7 @@ void Shell::show_error_dialog(const ErrorDialog& dialog) {
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", "");
     gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
     auto escape = [](const std::string& text) {
-        char* escaped = g_markup_escape_text(text.c_str(), -1);
-        std::string out = escaped;
-        g_free(escaped);
-        return out;
+        return std::string(GCharPtr(g_markup_escape_text(text.c_str(), -1)).get());
     };
     const std::string markup = escape(dialog.before_link) + "<a href=\"" + escape(dialog.link) + "\">" +
                                escape(dialog.link) + "</a>" + escape(dialog.after_link);
@@ -547,6 +522,13 @@ void Shell::post_to_main(std::function<void()> task) {
         },
         new std::function<void()>(std::move(task)),
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void Shell::run_on_main(std::function<void()> task) {
+    if (on_main_thread())
+        task();
+    else
+        post_to_main(std::move(task));
 }
 
 bool Shell::on_main_thread() {
