@@ -85,14 +85,9 @@ private:
     void sign_out(const httplib::Request& request, httplib::Response& response) {
         // A GET, yet it changes state: a foreign page may not sign anyone out.
         m_context.require_trusted_origin(request);
-        const auto headers = request.headers.equal_range("Cookie");
-        for (auto header = headers.first; header != headers.second; ++header) {
-            for (const auto value : cookie_values(header->second, kSessionCookieName)) {
-                if (const auto hash = hash_session_cookie(value)) {
-                    auto database = m_context.database();
-                    close_session(*database, *hash);
-                }
-            }
+        for (const auto& hash : session_cookie_hashes(request)) {
+            auto database = m_context.database();
+            close_session(*database, hash);
         }
         response.set_header("Set-Cookie", cleared_session_cookie(m_context.transport()));
         send_json(response, 200, Json{{"ok", true}});

@@ -40,17 +40,10 @@ ApiContext::ApiContext(ServerSettings settings, std::string public_url)
 }
 
 std::optional<User> ApiContext::session_user(const httplib::Request& request) {
-    const auto headers = request.headers.equal_range("Cookie");
-    for (auto header = headers.first; header != headers.second; ++header) {
-        for (const auto value : cookie_values(header->second, kSessionCookieName)) {
-            const auto hash = hash_session_cookie(value);
-            if (!hash) {
-                continue;
-            }
-            auto database = this->database();
-            if (auto user = user_for_session(*database, *hash, now())) {
-                return user;
-            }
+    for (const auto& hash : session_cookie_hashes(request)) {
+        auto database = this->database();
+        if (auto user = user_for_session(*database, hash, now())) {
+            return user;
         }
     }
     return std::nullopt;
@@ -96,6 +89,19 @@ httplib::Server::Handler ApiContext::guarded(RouteHandler handler) {
                 send_json(response, 500, Json{{"error", "Erreur interne du serveur"}});
             }
         };
+}
+
+std::vector<TokenHash> session_cookie_hashes(const httplib::Request& request) {
+    std::vector<TokenHash> hashes;
+    const auto headers = request.headers.equal_range("Cookie");
+    for (auto header = headers.first; header != headers.second; ++header) {
+        for (const auto value : cookie_values(header->second, kSessionCookieName)) {
+            if (const auto hash = hash_session_cookie(value)) {
+                hashes.push_back(*hash);
+            }
+        }
+    }
+    return hashes;
 }
 
 void send_json_text(httplib::Response& response, int status, const std::string& text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "accounts_store.h"
+#include "credentials.h"
 #include "database.h"
 #include "http_text.h"
 #include "json_body.h"
@@ -15,6 +16,7 @@
 #include <httplib.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brambledock::store {
 
@@ -67,6 +69,10 @@ private:
     OriginPolicy m_origins;
     ConnectionPool m_pool;
 };
+
+// The hashes of the request's session cookies that have the form of our tokens, in the order
+// sent (a browser may send several cookies of the same name).
+std::vector<TokenHash> session_cookie_hashes(const httplib::Request& request);
 
 void send_json(httplib::Response& response, int status, const Json& body);
 void send_json_text(httplib::Response& response, int status, const std::string& text);

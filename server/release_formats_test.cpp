@@ -1,7 +1,7 @@
 #include "release_formats.h"
+#include "tests/signature_text.h"
 
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 namespace brambledock::store {
 namespace {
@@ -71,20 +71,12 @@ TEST(Rfc3339, FormatsUtc) {
     EXPECT_TRUE(is_rfc3339_date_time(format_rfc3339_utc(1709164800))); // 2024-02-29
 }
 
-std::string base64_of(const std::string& bytes) {
-    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    out.pop_back();
-    return out;
-}
+using testing::base64;
 
 std::string
 signature_text(const std::string& algorithm = "ED",
                const std::string& trusted = "timestamp:1714557600\tfile:app.AppImage\tversion:0.2.0") {
-    return "untrusted comment: signature from minisign secret key\n" +
-           base64_of(algorithm + std::string(8, 'k') + std::string(64, 's')) +
-           "\ntrusted comment: " + trusted + "\n" + base64_of(std::string(64, 'g')) + "\n";
+    return testing::well_formed_signature_text(trusted, algorithm);
 }
 
 TEST(MinisignSignature, ReadsTheFourLines) {
@@ -118,12 +110,12 @@ TEST(MinisignSignature, RefusesAnythingElse) {
         good.substr(0, good.rfind('\n', good.size() - 2)), // three lines
         good + "extra line\n",
         replace_line(0, "comment: x"),
-        replace_line(1, base64_of(std::string(73, 'x'))),        // one byte short
-        replace_line(1, base64_of("Xx" + std::string(72, 'x'))), // unknown algorithm
+        replace_line(1, base64(std::string(73, 'x'))),        // one byte short
+        replace_line(1, base64("Xx" + std::string(72, 'x'))), // unknown algorithm
         replace_line(1, "!!!!"),
         replace_line(2, "untrusted comment: x"),
-        replace_line(3, base64_of(std::string(63, 'g'))),
-        replace_line(3, base64_of(std::string(64, 'g')) + "="),
+        replace_line(3, base64(std::string(63, 'g'))),
+        replace_line(3, base64(std::string(64, 'g')) + "="),
     };
     for (const auto& text : refused) {
         EXPECT_FALSE(parse_minisign_signature(text).ok()) << text;
@@ -131,8 +123,8 @@ TEST(MinisignSignature, RefusesAnythingElse) {
 }
 
 TEST(MinisignSignature, NamesTheLineAtFault) {
-    const std::string record = base64_of("ED" + std::string(8, 'k') + std::string(64, 's'));
-    const std::string global = base64_of(std::string(64, 'g'));
+    const std::string record = base64("ED" + std::string(8, 'k') + std::string(64, 's'));
+    const std::string global = base64(std::string(64, 'g'));
     struct Case {
         std::string text;
         const char* error;
@@ -145,10 +137,9 @@ TEST(MinisignSignature, NamesTheLineAtFault) {
          "the second line must be the Base64 of 74 bytes"},
         {"untrusted comment: x\n" + record + "\ncomment: t\n" + global,
          "the third line must start with \"trusted comment: \""},
-        {"untrusted comment: x\n" + record + "\ntrusted comment: t\n" + base64_of(std::string(63, 'g')),
+        {"untrusted comment: x\n" + record + "\ntrusted comment: t\n" + base64(std::string(63, 'g')),
          "the fourth line must be the Base64 of 64 bytes"},
-        {"untrusted comment: x\n" + base64_of("Xx" + std::string(72, 'x')) + "\ntrusted comment: t\n" +
-             global,
+        {"untrusted comment: x\n" + base64("Xx" + std::string(72, 'x')) + "\ntrusted comment: t\n" + global,
          "unknown signature algorithm"},
     };
     for (const auto& c : cases) {

@@ -1,10 +1,10 @@
 // Publishing releases, the update manifest and the release files over real HTTP.
 #include "release_store.h"
 #include "test_store.h"
+#include "tests/signature_text.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 namespace brambledock::store::testing {
 namespace {
@@ -19,14 +19,6 @@ Result<PublishedRelease> publish(TestStore& store, const ReleaseFiles& files, co
     release.file = files.file;
     release.signature_text = files.signature_text;
     return publish_release(database, release_folder_for(store.database_path()), release, 1'700'000'000);
-}
-
-std::string base64(const std::string& text) {
-    std::string out(sodium_base64_encoded_len(text.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
-                      text.size(), sodium_base64_VARIANT_ORIGINAL);
-    out.pop_back();
-    return out;
 }
 
 TEST(ReleasesApi, ManifestPointsAtAFileTheServerServes) {

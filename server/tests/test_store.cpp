@@ -5,11 +5,11 @@
 #include "credentials.h"
 #include "database_schema.h"
 #include "seed_catalog.h"
+#include "tests/signature_text.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sodium.h>
 #include <sstream>
 
 namespace brambledock::store::testing {
@@ -100,22 +100,12 @@ void TestStore::seed() {
 
 ReleaseFiles make_release_files(const std::filesystem::path& folder, const std::string& signed_version,
                                 const std::string& content) {
-    const auto base64 = [](const std::string& bytes) {
-        std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-        sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                          bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-        out.pop_back();
-        return out;
-    };
     ReleaseFiles files;
     files.file = folder / ("BrambleDock " + signed_version + ".AppImage");
     files.signature = folder / ("BrambleDock " + signed_version + ".AppImage.minisig");
     files.content = content;
-    files.signature_text =
-        "untrusted comment: signature from minisign secret key\n" +
-        base64("ED" + std::string(8, 'k') + std::string(64, 's')) +
-        "\ntrusted comment: timestamp:1714557600\tfile:BrambleDock.AppImage\tversion:" + signed_version +
-        "\n" + base64(std::string(64, 'g')) + "\n";
+    files.signature_text = well_formed_signature_text(
+        "timestamp:1714557600\tfile:BrambleDock.AppImage\tversion:" + signed_version);
     std::ofstream(files.file, std::ios::binary) << files.content;
     std::ofstream(files.signature, std::ios::binary) << files.signature_text;
     return files;

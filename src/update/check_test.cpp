@@ -1,4 +1,5 @@
 #include "update/check.h"
+#include "update/test_support/expected_text.h"
 #include "update/test_support/http_server.h"
 
 #include <atomic>
@@ -133,14 +134,8 @@ TEST_F(CheckTest, EndpointSequences) {
             outcome = result.error();
         else
             outcome = result.value() ? "update " + result.value()->version : "none";
-        std::string_view expected = test.outcome;
         const auto label = ::testing::PrintToString(test.endpoints);
-        if (expected.ends_with("…")) {
-            expected.remove_suffix(std::string_view("…").size());
-            EXPECT_TRUE(outcome.starts_with(expected)) << label << " → " << outcome;
-        } else {
-            EXPECT_EQ(outcome, expected) << label;
-        }
+        EXPECT_TRUE(testing::matches_expected_text(outcome, test.outcome)) << label;
         for (const auto& path : test.not_asked)
             EXPECT_EQ(count(path), 0) << label << " asked " << path;
     }
@@ -234,12 +229,7 @@ TEST_F(CheckTest, FailsAtOnceOnBadOptions) {
     for (const auto& test : cases) {
         auto result = check({"/valid"}, test.options);
         ASSERT_FALSE(result.ok());
-        std::string_view expected = test.error;
-        if (expected.ends_with("…"))
-            EXPECT_TRUE(result.error().starts_with(expected.substr(0, expected.size() - 3)))
-                << result.error();
-        else
-            EXPECT_EQ(result.error(), expected);
+        EXPECT_TRUE(testing::matches_expected_text(result.error(), test.error));
     }
     EXPECT_EQ(count("/valid"), 0);
 }

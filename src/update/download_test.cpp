@@ -1,4 +1,5 @@
 #include "update/download.h"
+#include "update/test_support/expected_text.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/scratch_dir.h"
 
@@ -162,12 +163,7 @@ TEST_F(DownloadTest, FailuresSendNoEventsAfterTheFailureAndLeaveNothing) {
         update.timeout = test.timeout;
         auto release = download(update, test.max_bytes);
         ASSERT_FALSE(release.ok()) << test.path;
-        std::string_view expected = test.error;
-        if (expected.ends_with("…"))
-            EXPECT_TRUE(release.error().starts_with(expected.substr(0, expected.size() - 3)))
-                << release.error();
-        else
-            EXPECT_EQ(release.error(), expected);
+        EXPECT_TRUE(testing::matches_expected_text(release.error(), test.error)) << test.path;
         if (!test.events_allowed) {
             EXPECT_TRUE(events.empty()) << test.path;
         }

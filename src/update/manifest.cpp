@@ -16,30 +16,37 @@ Result<std::optional<std::string>> optional_text(const Json& object, const char*
     return std::optional<std::string>{found->get<std::string>()};
 }
 
-Result<std::string> read_url(const std::string& text) {
-    auto url = parse_absolute_url(text);
+std::string missing_field(std::string_view field) {
+    return "missing field `" + std::string(field) + "`";
+}
+
+std::string field_not_set(std::string_view field) {
+    return "the `" + std::string(field) + "` field was not set on the updater response";
+}
+
+// The "url" and "signature" of `object`, whether a platform's entry or the whole manifest;
+// the two say differently that a field is absent.
+Result<PlatformEntry> read_download(const Json& object, std::string (*missing)(std::string_view field)) {
+    auto url = optional_text(object, "url");
     if (!url)
-        return Error{"invalid value for `url`: " + url.error()};
-    return url->text;
+        return Error{url.error()};
+    if (!url.value())
+        return Error{missing("url")};
+    auto signature = optional_text(object, "signature");
+    if (!signature)
+        return Error{signature.error()};
+    if (!signature.value())
+        return Error{missing("signature")};
+    auto normalised = parse_absolute_url(**url);
+    if (!normalised)
+        return Error{"invalid value for `url`: " + normalised.error()};
+    return PlatformEntry{std::move(normalised->text), **signature};
 }
 
 Result<PlatformEntry> read_entry(const std::string& key, const Json& value) {
     if (!value.is_object())
         return Error{"invalid type for platform `" + key + "`: expected an object"};
-    auto url = optional_text(value, "url");
-    if (!url)
-        return Error{url.error()};
-    if (!url.value())
-        return Error{"missing field `url`"};
-    auto signature = optional_text(value, "signature");
-    if (!signature)
-        return Error{signature.error()};
-    if (!signature.value())
-        return Error{"missing field `signature`"};
-    auto normalised = read_url(**url);
-    if (!normalised)
-        return Error{normalised.error()};
-    return PlatformEntry{std::move(normalised).value(), **signature};
+    return read_download(value, missing_field);
 }
 
 std::string quoted_list(const std::vector<std::string>& keys) {
@@ -57,9 +64,8 @@ Result<StrictJson> parse_manifest_json(std::string_view body) {
                              [](const JsonPath& path, std::string_view key) -> std::optional<std::string> {
                                  if (path.empty())
                                      return std::string(key == "name" ? "version" : key);
-                                 if (path.size() == 1 && path[0] == "platforms")
-                                     return std::string(key);
-                                 if (path.size() == 2 && path[0] == "platforms")
+                                 // The platform table and each of its entries.
+                                 if (path.size() <= 2 && path[0] == "platforms")
                                      return std::string(key);
                                  return std::nullopt;
                              });
@@ -115,20 +121,10 @@ Result<UpdateManifest> read_manifest(const StrictJson& json) {
         return manifest;
     }
 
-    auto url = optional_text(object, "url");
-    if (!url)
-        return Error{url.error()};
-    if (!url.value())
-        return Error{"the `url` field was not set on the updater response"};
-    auto signature = optional_text(object, "signature");
-    if (!signature)
-        return Error{signature.error()};
-    if (!signature.value())
-        return Error{"the `signature` field was not set on the updater response"};
-    auto normalised = read_url(**url);
-    if (!normalised)
-        return Error{normalised.error()};
-    manifest.every_platform = PlatformEntry{std::move(normalised).value(), **signature};
+    auto entry = read_download(object, field_not_set);
+    if (!entry)
+        return Error{entry.error()};
+    manifest.every_platform = std::move(entry).value();
     return manifest;
 }
 

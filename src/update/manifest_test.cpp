@@ -1,4 +1,5 @@
 #include "update/manifest.h"
+#include "update/test_support/expected_text.h"
 
 #include <gtest/gtest.h>
 
@@ -67,13 +68,11 @@ TEST(Manifest, FaultsAndTheirTexts) {
     for (const auto& test : cases) {
         auto manifest = read(test.body);
         ASSERT_FALSE(manifest.ok()) << test.body;
-        std::string_view expected = test.text;
+        const std::string_view expected = test.text;
+        EXPECT_TRUE(testing::matches_expected_text(manifest.error(), expected)) << test.body;
+        // A beginning stands for a text with details after it.
         if (expected.ends_with("…")) {
-            expected.remove_suffix(std::string_view("…").size());
-            EXPECT_TRUE(manifest.error().starts_with(expected)) << test.body << " → " << manifest.error();
-            EXPECT_GT(manifest.error().size(), expected.size()) << test.body;
-        } else {
-            EXPECT_EQ(manifest.error(), expected) << test.body;
+            EXPECT_GT(manifest.error().size(), expected.size() - std::string_view("…").size()) << test.body;
         }
     }
 }

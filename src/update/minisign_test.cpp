@@ -1,6 +1,7 @@
 #include "update/minisign.h"
 #include "update/release_verification.h"
 #include "update/signed_version.h"
+#include "update/test_support/expected_text.h"
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"
 
@@ -182,12 +183,7 @@ TEST_F(MinisignTest, MalformedKeysAndSignatures) {
     for (const auto& test : cases) {
         auto verified = verify(test.signature, test.pubkey);
         ASSERT_FALSE(verified.ok()) << test.label;
-        std::string_view expected = test.error;
-        if (expected.ends_with("…"))
-            EXPECT_TRUE(verified.error().starts_with(expected.substr(0, expected.size() - 3)))
-                << test.label << ": " << verified.error();
-        else
-            EXPECT_EQ(verified.error(), expected) << test.label;
+        EXPECT_TRUE(testing::matches_expected_text(verified.error(), test.error)) << test.label;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "update/build_info.h"
 #include "update/settings.h"
+#include "update/test_support/expected_text.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
@@ -90,12 +91,7 @@ TEST(Settings, Faults) {
             continue;
         }
         ASSERT_FALSE(parsed.ok()) << test.json;
-        if (expected.ends_with("…")) {
-            expected.remove_suffix(std::string_view("…").size());
-            EXPECT_TRUE(parsed.error().starts_with(expected)) << test.json << " → " << parsed.error();
-        } else {
-            EXPECT_EQ(parsed.error(), expected) << test.json;
-        }
+        EXPECT_TRUE(testing::matches_expected_text(parsed.error(), expected)) << test.json;
     }
 }
 

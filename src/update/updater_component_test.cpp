@@ -1,5 +1,6 @@
 #include "bridge/page_scripts.h"
 #include "bridge/test_support.h"
+#include "update/test_support/expected_text.h"
 #include "update/test_support/fake_host.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/minisign_tool.h"
@@ -161,12 +162,8 @@ TEST_F(UpdaterComponentTest, ArgumentAndHandleErrors) {
     for (const auto& test : cases) {
         const auto answer = call(test.command, test.args);
         ASSERT_EQ(answer["ok"], false) << test.command << " " << test.args.dump() << " → " << answer.dump();
-        const auto text = answer["body"].get<std::string>();
-        std::string_view expected = test.error;
-        if (expected.ends_with("…"))
-            EXPECT_TRUE(text.starts_with(expected.substr(0, expected.size() - 3))) << text;
-        else
-            EXPECT_EQ(text, expected);
+        EXPECT_TRUE(testing::matches_expected_text(answer["body"].get<std::string>(), test.error))
+            << test.command;
     }
 }
 
