@@ -4,21 +4,19 @@ import assert from 'node:assert/strict';
 
 import { journey, waitFor } from '../lib/index.js';
 import {
-  addUser, keepScreenshot, openEntry, press, sideEntries, signIn, waitForNoText, waitForText, waitForToast,
+  addUser, keepScreenshot, openEntry, press, pressFound, sideEntries, signIn, waitForNoText, waitForText, waitForToast,
 } from '../lib/interface.js';
 
 const PAY = 'Passer au paiement 💳';
 
 /** Presses the cart button of the card of `title`. */
 async function addCard(session, title) {
-  const button = await waitFor(
-    () => session.execute(
-      "return document.querySelector(`article:has(button[aria-label='${arguments[0]}']) button[title='Ajouter au panier']`);",
-      title,
-    ),
-    { what: `the cart button of ${title}` },
+  await pressFound(
+    session,
+    `the cart button of ${title}`,
+    "return document.querySelector(`article:has(button[aria-label='${arguments[0]}']) button[title='Ajouter au panier']`);",
+    title,
   );
-  await session.click(Object.values(button)[0]);
   await waitForToast(session, `« ${title} » ajouté au panier`);
 }
 

@@ -26,6 +26,12 @@ export async function press(session, text, css = 'button') {
   await session.click(element);
 }
 
+/** Clicks the element that `script` returns, once it returns one; `what` names it in a time-out. */
+export async function pressFound(session, what, script, ...args) {
+  const element = await waitFor(() => session.findByScript(script, ...args), { what });
+  await session.click(element);
+}
+
 /** Types `text` into the first element matching `css`, after emptying it. */
 export async function type(session, css, text) {
   const element = await waitFor(() => session.find(css), { what: css });
@@ -62,15 +68,13 @@ export function sideEntries(session) {
 }
 
 /** Opens a side-bar entry by its label. */
-export async function openEntry(session, label) {
-  const element = await waitFor(
-    () => session.execute(
-      "return [...document.querySelectorAll('nav button')].find((b) => b.innerText.trim().startsWith(arguments[0])) ?? null;",
-      label,
-    ),
-    { what: `the side-bar entry ${label}` },
+export function openEntry(session, label) {
+  return pressFound(
+    session,
+    `the side-bar entry ${label}`,
+    "return [...document.querySelectorAll('nav button')].find((b) => b.innerText.trim().startsWith(arguments[0])) ?? null;",
+    label,
   );
-  await session.command('POST', `/element/${Object.values(element)[0]}/click`, {});
 }
 
 /**
@@ -119,15 +123,13 @@ export async function signIn(session, email, password) {
 }
 
 /** Opens the signed-in user's menu from the top bar. */
-export async function openUserMenu(session, username) {
-  const button = await waitFor(
-    () => session.execute(
-      "return [...document.querySelectorAll('header button')].find((b) => b.innerText.includes(arguments[0])) ?? null;",
-      username,
-    ),
-    { what: `the user area of ${username}` },
+export function openUserMenu(session, username) {
+  return pressFound(
+    session,
+    `the user area of ${username}`,
+    "return [...document.querySelectorAll('header button')].find((b) => b.innerText.includes(arguments[0])) ?? null;",
+    username,
   );
-  await session.click(Object.values(button)[0]);
 }
 
 /**
