@@ -4,17 +4,13 @@ import assert from 'node:assert/strict';
 
 import { journey, waitFor } from '../lib/index.js';
 import {
-  addUser, keepScreenshot, openEntry, press, pressFound, sideEntries, signIn, storeCommand, type, waitForNoText, waitForText, waitForToast,
+  keepScreenshot, launchWithAccount, openEntry, press, pressFound, sideEntries, signIn, storeCommand, type, waitForNoText, waitForText, waitForToast,
 } from '../lib/interface.js';
 
 const ADMIN = { email: 'ines@example.org', username: 'Ines', password: 'ines password', admin: true };
 
 async function signedInAdmin(referenceStore, launch) {
-  const store = await referenceStore();
-  await addUser(store, ADMIN);
-  const program = await launch({ storeUrl: store.url });
-  const { session } = program;
-  await waitForText(session, '(14 jeux)');
+  const { store, session } = await launchWithAccount(referenceStore, launch, ADMIN);
   await press(session, 'Se connecter');
   await signIn(session, ADMIN.email, ADMIN.password);
   await waitFor(async () => (await sideEntries(session)).includes('Admin'), { what: 'the Admin entry' });

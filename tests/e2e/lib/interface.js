@@ -114,6 +114,15 @@ export function addUser(store, { email, username, password, admin = false }) {
   return storeCommand(store, ['user', 'add', '--email', email, '--username', username, ...(admin ? ['--admin'] : [])], `${password}\n`);
 }
 
+/** A fresh reference store with one account, and the program showing its catalogue, signed out. */
+export async function launchWithAccount(referenceStore, launch, account) {
+  const store = await referenceStore();
+  await addUser(store, account);
+  const { session } = await launch({ storeUrl: store.url });
+  await waitForText(session, '(14 jeux)');
+  return { store, session };
+}
+
 /** Fills the sign-in form and sends it. */
 export async function signIn(session, email, password) {
   await waitForText(session, 'Se souvenir de mon email');
