@@ -34,6 +34,11 @@ export async function signRelease(file, key, trustedComment) {
   return signature;
 }
 
+/** How many update checks the store has answered with `status`, from its request log. */
+export function updatesAnswered(store, status) {
+  return store.log().split('\n').filter((line) => line === `GET /api/updates.php ${status}`).length;
+}
+
 /** `brambledock-store publish` on the store's database. */
 export function publishRelease(store, { version, notes, file, signature }) {
   return storeCommand(store, ['publish', '--version', version, '--notes', notes, '--file', file, '--signature', signature]);
