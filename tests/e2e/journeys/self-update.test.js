@@ -10,7 +10,8 @@ import { before } from 'node:test';
 
 import { commandLine, endProcess, executableOf, journey, processesWith, tempDir, waitFor } from '../lib/index.js';
 import { dialogButtons, dialogText, keepScreenshot, openEntry, press, waitForText, waitForToast } from '../lib/interface.js';
-import { installedCopy, publishRelease, run, sha256, signingKey, signRelease, updateBuilds, updatesAnswered } from '../lib/releases.js';
+import { run } from '../lib/command.js';
+import { installedCopy, publishRelease, sha256, signingKey, signRelease, updateBuilds, updatesAnswered } from '../lib/releases.js';
 
 const NOTES = 'Nouveautés de la 0.2.0 :\n- la mise à jour depuis le programme\n- des corrections';
 const FAILED = 'Échec de la mise à jour — réessayez plus tard';

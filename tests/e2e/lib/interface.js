@@ -1,9 +1,9 @@
 // Helpers for driving the store interface's screens: find by visible text, type into
 // fields, wait for notices, and keep screenshots for the documentation.
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { run } from './command.js';
 import { paths, repoRoot } from './paths.js';
 import { waitFor } from './webdriver.js';
 
@@ -97,16 +97,7 @@ export async function keepScreenshot(session, name) {
 export function storeCommand(store, args, stdin = '') {
   const words = args.findIndex((arg) => arg.startsWith('--'));
   const at = words === -1 ? args.length : words;
-  return new Promise((resolve, reject) => {
-    const child = spawn(paths.storeBinary, [...args.slice(0, at), '--db', store.db, ...args.slice(at)], {
-      stdio: ['pipe', 'pipe', 'pipe'],
-    });
-    let output = '';
-    child.stdout.on('data', (chunk) => (output += chunk));
-    child.stderr.on('data', (chunk) => (output += chunk));
-    child.on('exit', (code) => (code === 0 ? resolve(output) : reject(new Error(`store ${args.join(' ')}: exit ${code}\n${output}`))));
-    child.stdin.end(stdin);
-  });
+  return run(paths.storeBinary, [...args.slice(0, at), '--db', store.db, ...args.slice(at)], { stdin });
 }
 
 /** Creates an account on the store from its command line. */
