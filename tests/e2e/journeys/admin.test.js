@@ -4,17 +4,13 @@ import assert from 'node:assert/strict';
 
 import { journey, waitFor } from '../lib/index.js';
 import {
-  addUser, keepScreenshot, openEntry, press, sideEntries, signIn, storeCommand, type, waitForNoText, waitForText, waitForToast,
+  keepScreenshot, launchWithAccount, openEntry, press, pressFound, sideEntries, signIn, storeCommand, type, waitForNoText, waitForText, waitForToast,
 } from '../lib/interface.js';
 
 const ADMIN = { email: 'ines@example.org', username: 'Ines', password: 'ines password', admin: true };
 
 async function signedInAdmin(referenceStore, launch) {
-  const store = await referenceStore();
-  await addUser(store, ADMIN);
-  const program = await launch({ storeUrl: store.url });
-  const { session } = program;
-  await waitForText(session, '(14 jeux)');
+  const { store, session } = await launchWithAccount(referenceStore, launch, ADMIN);
   await press(session, 'Se connecter');
   await signIn(session, ADMIN.email, ADMIN.password);
   await waitFor(async () => (await sideEntries(session)).includes('Admin'), { what: 'the Admin entry' });
@@ -30,16 +26,14 @@ const rowText = (session, title) =>
     title,
   );
 
-async function pressInRow(session, title, tooltip) {
-  const button = await waitFor(
-    () => session.execute(
-      "return [...document.querySelectorAll('main li')].find((li) => li.querySelector('p').innerText === arguments[0])?.querySelector(`[title='${arguments[1]}']`) ?? null;",
-      title,
-      tooltip,
-    ),
-    { what: `${tooltip} of ${title}` },
+function pressInRow(session, title, tooltip) {
+  return pressFound(
+    session,
+    `${tooltip} of ${title}`,
+    "return [...document.querySelectorAll('main li')].find((li) => li.querySelector('p').innerText === arguments[0])?.querySelector(`[title='${arguments[1]}']`) ?? null;",
+    title,
+    tooltip,
   );
-  await session.click(Object.values(button)[0]);
 }
 
 /** Sets the discount slider to `steps` of 5 % from the keyboard: Home, then the right arrow. */

@@ -4,31 +4,28 @@ import assert from 'node:assert/strict';
 
 import { journey, waitFor } from '../lib/index.js';
 import {
-  addUser, keepScreenshot, openEntry, press, sideEntries, signIn, waitForNoText, waitForText, waitForToast,
+  keepScreenshot, launchWithAccount, openEntry, press, pressFound, sideEntries, signIn, waitForNoText, waitForText, waitForToast,
 } from '../lib/interface.js';
 
 const PAY = 'Passer au paiement 💳';
 
 /** Presses the cart button of the card of `title`. */
 async function addCard(session, title) {
-  const button = await waitFor(
-    () => session.execute(
-      "return document.querySelector(`article:has(button[aria-label='${arguments[0]}']) button[title='Ajouter au panier']`);",
-      title,
-    ),
-    { what: `the cart button of ${title}` },
+  await pressFound(
+    session,
+    `the cart button of ${title}`,
+    "return document.querySelector(`article:has(button[aria-label='${arguments[0]}']) button[title='Ajouter au panier']`);",
+    title,
   );
-  await session.click(Object.values(button)[0]);
   await waitForToast(session, `« ${title} » ajouté au panier`);
 }
 
 const cartLines = (session) => session.execute("return [...document.querySelectorAll('main li')].map((li) => li.querySelector('p.font-semibold').innerText);");
 
 journey('a signed-out checkout asks for a sign-in, then two games are bought into the library', async ({ referenceStore, launch }) => {
-  const store = await referenceStore();
-  await addUser(store, { email: 'nora@example.org', username: 'Nora', password: 'nora password' });
-  const { session } = await launch({ storeUrl: store.url });
-  await waitForText(session, '(14 jeux)');
+  const { session } = await launchWithAccount(referenceStore, launch, {
+    email: 'nora@example.org', username: 'Nora', password: 'nora password',
+  });
 
   await addCard(session, 'Abysses');
   await openEntry(session, 'Panier');
@@ -69,10 +66,9 @@ journey('a signed-out checkout asks for a sign-in, then two games are bought int
 });
 
 journey('a cart already owned buys nothing, and a server gone keeps the cart', async ({ referenceStore, launch }) => {
-  const store = await referenceStore();
-  await addUser(store, { email: 'omar@example.org', username: 'Omar', password: 'omar password' });
-  const { session } = await launch({ storeUrl: store.url });
-  await waitForText(session, '(14 jeux)');
+  const { store, session } = await launchWithAccount(referenceStore, launch, {
+    email: 'omar@example.org', username: 'Omar', password: 'omar password',
+  });
   await press(session, 'Se connecter');
   await signIn(session, 'omar@example.org', 'omar password');
   await waitForText(session, '(14 jeux)');

@@ -10,7 +10,8 @@ import { before } from 'node:test';
 
 import { commandLine, endProcess, executableOf, journey, processesWith, tempDir, waitFor } from '../lib/index.js';
 import { dialogButtons, dialogText, keepScreenshot, openEntry, press, waitForText, waitForToast } from '../lib/interface.js';
-import { installedCopy, publishRelease, run, sha256, signingKey, signRelease, updateBuilds } from '../lib/releases.js';
+import { run } from '../lib/command.js';
+import { installedCopy, publishRelease, sha256, signingKey, signRelease, updateBuilds, updatesAnswered } from '../lib/releases.js';
 
 const NOTES = 'Nouveautés de la 0.2.0 :\n- la mise à jour depuis le programme\n- des corrections';
 const FAILED = 'Échec de la mise à jour — réessayez plus tard';
@@ -63,9 +64,6 @@ function pressInstall(session) {
     setTimeout(() => done(buttons().map((b) => [b.innerText.trim(), b.disabled])), 0);
   `);
 }
-
-const updatesAnswered = (store, status) =>
-  store.log().split('\n').filter((line) => line === `GET /api/updates.php ${status}`).length;
 
 journey('a program built as 0.1.1 offers the published 0.2.0 with its notes', async ({ referenceStore, launch }) => {
   const store = await storeOffering(referenceStore);

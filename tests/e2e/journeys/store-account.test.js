@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 
 import { journey, waitFor } from '../lib/index.js';
-import { addUser, keepScreenshot, openUserMenu, press, signIn, type, waitForText } from '../lib/interface.js';
+import { keepScreenshot, launchWithAccount, openUserMenu, press, signIn, type, waitForText } from '../lib/interface.js';
 
 const topBarText = (session) => session.execute("return document.querySelector('header').innerText;");
 
@@ -42,10 +42,9 @@ journey('registration signs in, sign-out remembers the e-mail, and the sign-in s
 });
 
 journey('too many refused sign-ins block the form with a countdown', async ({ referenceStore, launch }) => {
-  const store = await referenceStore();
-  await addUser(store, { email: 'max@example.org', username: 'Max', password: 'right password' });
-  const { session } = await launch({ storeUrl: store.url });
-  await waitForText(session, '(14 jeux)');
+  const { session } = await launchWithAccount(referenceStore, launch, {
+    email: 'max@example.org', username: 'Max', password: 'right password',
+  });
   await press(session, 'Se connecter');
 
   const submit = () => session.execute('return document.querySelector("form button[type=submit]").innerText;');

@@ -5,11 +5,9 @@ import fs from 'node:fs';
 
 import { journey, waitFor } from '../lib/index.js';
 import { dialogText, launchWithStoreGone, toastText, waitForText } from '../lib/interface.js';
-import { publishRelease, signingKey, signRelease } from '../lib/releases.js';
+import { publishRelease, signingKey, signRelease, updatesAnswered } from '../lib/releases.js';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 1000));
-const updatesAnswered = (store, status) =>
-  store.log().split('\n').filter((line) => line === `GET /api/updates.php ${status}`).length;
 
 /** Publishes a stand-in release file for `version`, signed as an operator would. */
 async function publishVersion(store, version) {

@@ -1,9 +1,9 @@
 // Helpers for driving the store interface's screens: find by visible text, type into
 // fields, wait for notices, and keep screenshots for the documentation.
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { run } from './command.js';
 import { paths, repoRoot } from './paths.js';
 import { waitFor } from './webdriver.js';
 
@@ -23,6 +23,12 @@ export function waitForNoText(session, text, { timeout = 15000 } = {}) {
 /** Clicks the element (by default a button) whose visible text is exactly `text`. */
 export async function press(session, text, css = 'button') {
   const element = await waitFor(() => session.findByText(text, css), { what: `"${text}" among ${css}` });
+  await session.click(element);
+}
+
+/** Clicks the element that `script` returns, once it returns one; `what` names it in a time-out. */
+export async function pressFound(session, what, script, ...args) {
+  const element = await waitFor(() => session.findByScript(script, ...args), { what });
   await session.click(element);
 }
 
@@ -62,15 +68,13 @@ export function sideEntries(session) {
 }
 
 /** Opens a side-bar entry by its label. */
-export async function openEntry(session, label) {
-  const element = await waitFor(
-    () => session.execute(
-      "return [...document.querySelectorAll('nav button')].find((b) => b.innerText.trim().startsWith(arguments[0])) ?? null;",
-      label,
-    ),
-    { what: `the side-bar entry ${label}` },
+export function openEntry(session, label) {
+  return pressFound(
+    session,
+    `the side-bar entry ${label}`,
+    "return [...document.querySelectorAll('nav button')].find((b) => b.innerText.trim().startsWith(arguments[0])) ?? null;",
+    label,
   );
-  await session.command('POST', `/element/${Object.values(element)[0]}/click`, {});
 }
 
 /**
@@ -93,21 +97,21 @@ export async function keepScreenshot(session, name) {
 export function storeCommand(store, args, stdin = '') {
   const words = args.findIndex((arg) => arg.startsWith('--'));
   const at = words === -1 ? args.length : words;
-  return new Promise((resolve, reject) => {
-    const child = spawn(paths.storeBinary, [...args.slice(0, at), '--db', store.db, ...args.slice(at)], {
-      stdio: ['pipe', 'pipe', 'pipe'],
-    });
-    let output = '';
-    child.stdout.on('data', (chunk) => (output += chunk));
-    child.stderr.on('data', (chunk) => (output += chunk));
-    child.on('exit', (code) => (code === 0 ? resolve(output) : reject(new Error(`store ${args.join(' ')}: exit ${code}\n${output}`))));
-    child.stdin.end(stdin);
-  });
+  return run(paths.storeBinary, [...args.slice(0, at), '--db', store.db, ...args.slice(at)], { stdin });
 }
 
 /** Creates an account on the store from its command line. */
 export function addUser(store, { email, username, password, admin = false }) {
   return storeCommand(store, ['user', 'add', '--email', email, '--username', username, ...(admin ? ['--admin'] : [])], `${password}\n`);
+}
+
+/** A fresh reference store with one account, and the program showing its catalogue, signed out. */
+export async function launchWithAccount(referenceStore, launch, account) {
+  const store = await referenceStore();
+  await addUser(store, account);
+  const { session } = await launch({ storeUrl: store.url });
+  await waitForText(session, '(14 jeux)');
+  return { store, session };
 }
 
 /** Fills the sign-in form and sends it. */
@@ -119,15 +123,13 @@ export async function signIn(session, email, password) {
 }
 
 /** Opens the signed-in user's menu from the top bar. */
-export async function openUserMenu(session, username) {
-  const button = await waitFor(
-    () => session.execute(
-      "return [...document.querySelectorAll('header button')].find((b) => b.innerText.includes(arguments[0])) ?? null;",
-      username,
-    ),
-    { what: `the user area of ${username}` },
+export function openUserMenu(session, username) {
+  return pressFound(
+    session,
+    `the user area of ${username}`,
+    "return [...document.querySelectorAll('header button')].find((b) => b.innerText.includes(arguments[0])) ?? null;",
+    username,
   );
-  await session.click(Object.values(button)[0]);
 }
 
 /**

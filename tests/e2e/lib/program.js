@@ -7,6 +7,7 @@ import path from 'node:path';
 
 import { paths } from './paths.js';
 import { freePort } from './ports.js';
+import { endProcess } from './processes.js';
 import { tempDir } from './temp.js';
 import { Session, waitFor } from './webdriver.js';
 
@@ -53,10 +54,7 @@ export class Program {
     live.delete(this);
     await Promise.race([this.session.delete().catch(() => {}), sleep(3000)]);
     const pid = this.pid;
-    if (pid && this.exitCodeNow() === undefined) {
-      tryKill(pid, 'SIGTERM');
-      await waitFor(() => !alive(pid), { timeout: 3000, what: 'the program to stop' }).catch(() => tryKill(pid, 'SIGKILL'));
-    }
+    if (pid && this.exitCodeNow() === undefined) await endProcess(pid);
     this.driver.kill('SIGTERM');
   }
 }
@@ -128,21 +126,6 @@ function readIfExists(file) {
     return fs.readFileSync(file, 'utf8');
   } catch {
     return undefined;
-  }
-}
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-function tryKill(pid, signal) {
-  try {
-    process.kill(pid, signal);
-  } catch {
-    /* already gone */
   }
 }
 function sleep(ms) {

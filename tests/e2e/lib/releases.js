@@ -7,11 +7,11 @@
 // configured from the test preset, only the target brambledock, one version after the other,
 // each executable copied out. A run after the first recompiles only what the version and the
 // key reach.
-import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { run } from './command.js';
 import { storeCommand } from './interface.js';
 import { repoRoot } from './paths.js';
 import { tempDir } from './temp.js';
@@ -32,6 +32,11 @@ export async function signRelease(file, key, trustedComment) {
   const signature = `${file}.minisig`;
   await run('minisign', ['-S', '-s', key.sec, '-m', file, '-x', signature, '-t', trustedComment]);
   return signature;
+}
+
+/** How many update checks the store has answered with `status`, from its request log. */
+export function updatesAnswered(store, status) {
+  return store.log().split('\n').filter((line) => line === `GET /api/updates.php ${status}`).length;
 }
 
 /** `brambledock-store publish` on the store's database. */
@@ -90,22 +95,4 @@ export function installedCopy(program) {
 
 export function sha256(file) {
   return crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
-}
-
-/** Runs a command to its end; rejects with its output when it fails. `log` also keeps the output. */
-export function run(command, args, { cwd = repoRoot, log } = {}) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
-    let output = '';
-    const keep = (chunk) => {
-      output += chunk;
-      if (log) fs.appendFileSync(log, chunk);
-    };
-    child.stdout.on('data', keep);
-    child.stderr.on('data', keep);
-    child.on('error', reject);
-    child.on('exit', (code) =>
-      code === 0 ? resolve(output) : reject(new Error(`${command} ${args.join(' ')}: exit ${code}\n${output.slice(-4000)}`)),
-    );
-  });
 }

@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
+import { run } from './command.js';
 import { paths } from './paths.js';
 import { freePort } from './ports.js';
 import { tempDir } from './temp.js';
@@ -71,7 +72,7 @@ export function referenceStoreAvailable() {
 // The reference server: `seed --db PATH`, then `serve --db PATH --listen 127.0.0.1:PORT`.
 export async function startReferenceStore({ seed = true, dbPath } = {}) {
   const db = dbPath ?? path.join(tempDir('brambledock-store-'), 'store.db');
-  if (seed) await runToEnd(paths.storeBinary, ['seed', '--db', db]);
+  if (seed) await run(paths.storeBinary, ['seed', '--db', db]);
   const port = await freePort();
   const child = spawn(paths.storeBinary, ['serve', '--db', db, '--listen', `127.0.0.1:${port}`], {
     stdio: ['ignore', 'ignore', 'pipe'],
@@ -97,13 +98,4 @@ export async function startReferenceStore({ seed = true, dbPath } = {}) {
         child.kill('SIGTERM');
       }),
   };
-}
-
-function runToEnd(command, args) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'pipe'] });
-    let log = '';
-    child.stderr.on('data', (chunk) => (log += chunk));
-    child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`${command} ${args.join(' ')}: exit ${code}\n${log}`))));
-  });
 }

@@ -67,13 +67,18 @@ export class Session {
   }
   // The element whose visible text is exactly `text` (after trimming), among `css` matches.
   async findByText(text, css = 'body *') {
-    const id = await this.execute(
+    const id = await this.findByScript(
       `return [...document.querySelectorAll(arguments[1])].find((e) => e.innerText?.trim() === arguments[0]) ?? null;`,
       text,
       css,
     );
     if (!id) throw new WebDriverError('findByText', 404, { error: 'no such element', message: `${text} among ${css} in: ${await this.bodyText()}` });
-    return id[ELEMENT];
+    return id;
+  }
+  // The element that `script` returns, or null while it returns none.
+  async findByScript(script, ...args) {
+    const value = await this.execute(script, ...args);
+    return value?.[ELEMENT] ?? null;
   }
   text(element) {
     return this.command('GET', `/element/${element}/text`);

@@ -25,7 +25,7 @@ export function Button({ variant = 'primary', wide, narrow, type = 'button', dis
       disabled={disabled}
       title={title}
       onClick={onClick}
-      class={`inline-flex cursor-pointer items-center justify-center gap-2 rounded py-2 text-sm transition-colors ${
+      class={`inline-flex cursor-pointer items-center justify-center gap-2 rounded py-2 text-sm transition-colors disabled:cursor-default disabled:opacity-50 ${
         narrow ? 'px-3' : 'px-4'
       } ${wide ? 'w-full' : ''} ${variants[variant]}`}
     >

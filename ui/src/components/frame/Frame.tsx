@@ -1,4 +1,5 @@
 import type { ComponentChildren } from 'preact';
+import { Button } from '../Button';
 
 /** The window: top bar, then side bar and main area; only the main area scrolls. */
 export function Frame({ top, side, children }: { top: ComponentChildren; side: ComponentChildren; children: ComponentChildren }) {
@@ -34,13 +35,7 @@ export function FailureScreen({ onRetry }: { onRetry: () => void }) {
         <br />
         <span class="text-xs text-neutral-600">Vérifiez votre connexion internet, puis réessayez.</span>
       </p>
-      <button
-        type="button"
-        onClick={onRetry}
-        class="cursor-pointer rounded bg-accent px-4 py-2 text-sm font-bold text-accent-ink transition-colors hover:bg-accent-hover"
-      >
-        ⟳ Réessayer
-      </button>
+      <Button onClick={onRetry}>⟳ Réessayer</Button>
     </FullScreen>
   );
 }

@@ -2,16 +2,8 @@ import type { Game } from '../../services/types';
 import { backdrop } from '../../theme/gradients';
 import { shortNumber } from '../../format';
 import { Button } from '../Button';
+import { FactRow } from '../FactRow';
 import { PriceTag } from '../PriceTag';
-
-function Fact({ label, value }: { label: string; value: string }) {
-  return (
-    <div class="flex justify-between">
-      <span>{label}</span>
-      <span class="text-white">{value}</span>
-    </div>
-  );
-}
 
 /** One game's page: its pictures and pitch on the left, purchase and tags on the right. */
 export function GameDetails({ game, owned, onBack, onBuy }: { game: Game; owned: boolean; onBack: () => void; onBuy: () => void }) {
@@ -49,9 +41,9 @@ export function GameDetails({ game, owned, onBack, onBuy }: { game: Game; owned:
               </Button>
             )}
             <div class="flex flex-col gap-1 border-t border-white/10 pt-2 text-xs text-neutral-400">
-              <Fact label="Note" value={`${shortNumber(game.rating)}% 👍`} />
-              <Fact label="Taille" value={`${shortNumber(game.size)} Go`} />
-              <Fact label="Éditeur" value="BrambleDock Studios" />
+              <FactRow label="Note" value={`${shortNumber(game.rating)}% 👍`} />
+              <FactRow label="Taille" value={`${shortNumber(game.size)} Go`} />
+              <FactRow label="Éditeur" value="BrambleDock Studios" />
             </div>
           </div>
           <div class="rounded-lg border border-white/5 bg-card p-4">

@@ -1,6 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import type { Game } from '../../services/types';
 import { backdrop } from '../../theme/gradients';
+import { FactRow } from '../FactRow';
 import { icons } from '../Icon';
 
 export function EmptyLibrary() {
@@ -49,19 +50,10 @@ export function ShownGame({ game, actions }: { game: Game; actions: ComponentChi
       <div class="flex flex-wrap items-center gap-3">{actions}</div>
       <div class="flex flex-col gap-2 rounded-lg border border-white/5 bg-card p-4 text-xs text-neutral-400">
         <p class="mb-1 text-sm font-bold text-neutral-300">Détails</p>
-        <Detail label="Temps de jeu" value="128 h" />
-        <Detail label="Dernière partie" value="hier" />
-        <Detail label="Succès" value="34 / 52" />
+        <FactRow label="Temps de jeu" value="128 h" />
+        <FactRow label="Dernière partie" value="hier" />
+        <FactRow label="Succès" value="34 / 52" />
       </div>
-    </div>
-  );
-}
-
-function Detail({ label, value }: { label: string; value: string }) {
-  return (
-    <div class="flex justify-between">
-      <span>{label}</span>
-      <span class="text-white">{value}</span>
     </div>
   );
 }

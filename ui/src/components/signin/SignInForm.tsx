@@ -1,4 +1,5 @@
 import type { JSX } from 'preact';
+import { Button } from '../Button';
 
 export type Mode = 'login' | 'register';
 
@@ -94,13 +95,9 @@ export function SignInForm(props: SignInFormProps) {
             {props.error}
           </p>
         ) : null}
-        <button
-          type="submit"
-          disabled={props.submitDisabled}
-          class="w-full cursor-pointer rounded bg-accent px-4 py-2 text-sm font-bold text-accent-ink transition-colors hover:bg-accent-hover disabled:cursor-default disabled:opacity-50"
-        >
+        <Button type="submit" wide disabled={props.submitDisabled}>
           {props.submitLabel}
-        </button>
+        </Button>
       </form>
       <p class="mt-4 text-center text-2xs text-neutral-600">Prototype — les données transitent chiffrées (HTTPS)</p>
     </div>

@@ -1,6 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import type { Game } from '../../services/types';
 import { backdrop } from '../../theme/gradients';
+import { Button } from '../Button';
 import { Icon } from '../Icon';
 import { PriceTag } from '../PriceTag';
 
@@ -23,13 +24,7 @@ export function FeaturedBanner({ game, onOpen }: { game: Game; onOpen: () => voi
         <h1 class="mb-2 text-3xl font-extrabold text-white">{game.title}</h1>
         <p class="mb-4 text-sm text-neutral-300">{game.description}</p>
         <div class="flex items-center gap-3">
-          <button
-            type="button"
-            onClick={onOpen}
-            class="cursor-pointer rounded bg-accent px-4 py-2 text-sm font-bold text-accent-ink transition-colors hover:bg-accent-hover"
-          >
-            Voir la page
-          </button>
+          <Button onClick={onOpen}>Voir la page</Button>
           <PriceTag game={game} big />
         </div>
       </div>
