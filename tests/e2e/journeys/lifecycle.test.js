@@ -1,7 +1,8 @@
 // How the program starts and ends: the window, exit code 0 on close, 101 on failed start-ups.
 import assert from 'node:assert/strict';
 
-import { journey, runDirectly, tempDir } from '../lib/index.js';
+import { journey, runDirectly, tempDir, waitFor } from '../lib/index.js';
+import { waitForText } from '../lib/interface.js';
 
 journey('the main window opens at 1250 x 700 and closing it ends the process with 0', async ({ standInStore, launch }) => {
   const store = await standInStore({ 'GET /api/games.php': () => ({ status: 500, body: [] }) });
@@ -10,6 +11,11 @@ journey('the main window opens at 1250 x 700 and closing it ends the process wit
   assert.deepEqual([rect.width, rect.height], [1250, 700]);
   assert.equal(await program.session.url(), 'bramble://localhost/');
 
+  // Close once the start-up calls have settled: WebKit reports loads cut short by the window
+  // closing on the error output, which would hide what this journey looks for.
+  await waitForText(program.session, '⟳ Réessayer');
+  await waitFor(() => store.requestsTo('/api/updates.php').length === 1, { what: 'the update check' });
+  await new Promise((resolve) => setTimeout(resolve, 500));
   assert.equal(await program.close(), 0);
   assert.equal(program.stderr(), '');
 });
