@@ -1,6 +1,7 @@
 #include "update/updater.h"
 
 #include "platform/process.h"
+#include "update/install_deb.h"
 #include "update/install_linux.h"
 
 #include <brambledock/build_settings.h>
@@ -53,6 +54,14 @@ ReleaseSignature signature_of(const PendingUpdate& update) {
             update.require_signed_version ? RequireSignedVersion::Yes : RequireSignedVersion::No};
 }
 
+// A packaged program is replaced by the system's package tool; any other replaces its own file.
+Result<Ok> install_for_kind(const UpdaterContext& context, const PendingUpdate& update, const ReleaseFile& release,
+                            const VerifiedRelease& verified, HostExit& host) {
+    if (context.build.installer_kind == "deb")
+        return install_deb_release(update, release, verified, context.executable, host, this_package_system());
+    return install_release(update, release, verified, context.executable, host);
+}
+
 } // namespace
 
 struct Updater::VerifiedDownload {
@@ -89,7 +98,7 @@ Result<Ok> Updater::install(const PendingUpdate& update, const ReleaseFile& rele
     auto verified = verify_release_file(release.file(), signature_of(copy));
     if (!verified)
         return Error{verified.error()};
-    return install_release(copy, release, verified.value(), m_context.executable, *m_host);
+    return install_for_kind(m_context, copy, release, verified.value(), *m_host);
 }
 
 Result<Ok> Updater::download_and_install(const PendingUpdate& update, const DownloadOptions& options,
@@ -98,7 +107,7 @@ Result<Ok> Updater::download_and_install(const PendingUpdate& update, const Down
     auto downloaded = download_verified(copy, on_event);
     if (!downloaded)
         return Error{downloaded.error()};
-    return install_release(copy, downloaded->release, downloaded->verified, m_context.executable, *m_host);
+    return install_for_kind(m_context, copy, downloaded->release, downloaded->verified, *m_host);
 }
 
 } // namespace brambledock::update
