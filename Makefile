@@ -7,7 +7,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build-dev build-test build-asan test-unit test-asan test-ui test-e2e bench bench-server clean
+.PHONY: run test package deps build-dev build-test build-asan test-unit test-asan test-ui test-e2e bench bench-server clean
 
 run: deps build-dev
 	scripts/run-dev.sh
@@ -16,6 +16,16 @@ test: deps build-test test-unit test-ui build-asan test-asan test-e2e
 
 deps:
 	scripts/install-deps.sh
+
+# The Debian packages of the program and of the store, from the release build, checked
+# by lintian (errors fail the target).
+package: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target brambledock brambledock-store
+	app=$$(packaging/build-deb.sh brambledock build/release build/packages) && \
+	store=$$(packaging/build-deb.sh brambledock-store build/release build/packages) && \
+	echo "$$app" && echo "$$store" && \
+	lintian --fail-on error "$$app" "$$store"
 
 build-dev:
 	cmake --preset dev >/dev/null

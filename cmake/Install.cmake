@@ -9,15 +9,17 @@ set(_out "${PROJECT_BINARY_DIR}/generated/data")
 configure_file("${_data}/desktop.in" "${_out}/${BRAMBLEDOCK_IDENTIFIER}.desktop" @ONLY)
 configure_file("${_data}/metainfo.xml.in" "${_out}/${BRAMBLEDOCK_IDENTIFIER}.metainfo.xml" @ONLY)
 
-install(FILES "${_out}/${BRAMBLEDOCK_IDENTIFIER}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES "${_out}/${BRAMBLEDOCK_IDENTIFIER}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${_out}/${BRAMBLEDOCK_IDENTIFIER}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications"
+  COMPONENT app)
+install(FILES "${_out}/${BRAMBLEDOCK_IDENTIFIER}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo"
+  COMPONENT app)
 
 set(_icons "${CMAKE_INSTALL_DATADIR}/icons/hicolor")
 install(FILES "${PROJECT_SOURCE_DIR}/icons/32x32.png" DESTINATION "${_icons}/32x32/apps"
-  RENAME "${BRAMBLEDOCK_IDENTIFIER}.png")
+  RENAME "${BRAMBLEDOCK_IDENTIFIER}.png" COMPONENT app)
 install(FILES "${PROJECT_SOURCE_DIR}/icons/128x128.png" DESTINATION "${_icons}/128x128/apps"
-  RENAME "${BRAMBLEDOCK_IDENTIFIER}.png")
+  RENAME "${BRAMBLEDOCK_IDENTIFIER}.png" COMPONENT app)
 install(FILES "${PROJECT_SOURCE_DIR}/icons/128x128@2x.png" DESTINATION "${_icons}/256x256/apps"
-  RENAME "${BRAMBLEDOCK_IDENTIFIER}.png")
+  RENAME "${BRAMBLEDOCK_IDENTIFIER}.png" COMPONENT app)
 install(FILES "${PROJECT_SOURCE_DIR}/icons/icon.svg" DESTINATION "${_icons}/scalable/apps"
-  RENAME "${BRAMBLEDOCK_IDENTIFIER}.svg")
+  RENAME "${BRAMBLEDOCK_IDENTIFIER}.svg" COMPONENT app)

@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time
   wrk nginx-light hyperfine curl ca-certificates
+  # Debian packages: dpkg-shlibdeps, lintian, and systemd-analyze for the store's unit
+  dpkg-dev lintian systemd
   # fonts, so the window draws the interface's emoji and text as designed
   fonts-noto-color-emoji fonts-dejavu-core
   # interface
