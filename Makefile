@@ -7,12 +7,12 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package deps build-dev build-test build-asan test-unit test-asan test-ui test-e2e bench bench-server clean
+.PHONY: run test package test-packages deps build-dev build-test build-asan test-unit test-asan test-ui test-e2e bench bench-server clean
 
 run: deps build-dev
 	scripts/run-dev.sh
 
-test: deps build-test test-unit test-ui build-asan test-asan test-e2e
+test: deps build-test test-unit test-ui build-asan test-asan test-e2e test-packages
 
 deps:
 	scripts/install-deps.sh
@@ -50,6 +50,10 @@ test-ui:
 
 test-e2e:
 	tests/e2e/run.sh
+
+# The store's Debian package installed and started as its unit starts it (root only).
+test-packages:
+	tests/packaging/store-package.sh build/test
 
 bench: deps build-test
 	bench/run.sh

@@ -39,9 +39,10 @@ export function updatesAnswered(store, status) {
   return store.log().split('\n').filter((line) => line === `GET /api/updates.php ${status}`).length;
 }
 
-/** `brambledock-store publish` on the store's database. */
-export function publishRelease(store, { version, notes, file, signature }) {
-  return storeCommand(store, ['publish', '--version', version, '--notes', notes, '--file', file, '--signature', signature]);
+/** `brambledock-store publish` on the store's database (for linux-x86_64 unless `platform` says otherwise). */
+export function publishRelease(store, { version, notes, file, signature, platform }) {
+  const args = ['publish', '--version', version, '--notes', notes, '--file', file, '--signature', signature];
+  return storeCommand(store, platform ? [...args, '--platform', platform] : args);
 }
 
 let builds;

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The store's Debian package as an operator meets it: installed with dpkg, its unit file valid
+# for systemd, and the server started exactly as the unit starts it (its ExecStart, with the
+# settings of /etc/default/brambledock-store) but on a throwaway state directory and a free
+# loopback port, answering the store's contract. Removes the package at the end.
+#   tests/packaging/store-package.sh BUILD_DIR     (a tree where brambledock-store is built)
+# Needs root; says so and succeeds without doing anything otherwise.
+set -euo pipefail
+
+build=${1:?build directory}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "store-package: skipped, installing a package needs root (the CI runs as root)"
+  exit 0
+fi
+if dpkg-query -W -f='${Status}' brambledock-store 2>/dev/null | grep -q "install ok installed"; then
+  echo "store-package: skipped, brambledock-store is already installed on this machine"
+  exit 0
+fi
+
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+  [[ -z $server_pid ]] || { kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; }
+  dpkg --purge brambledock-store >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "store-package: FAILED: $*" >&2; exit 1; }
+
+deb=$("$root/packaging/build-deb.sh" brambledock-store "$build" "$work/out")
+dpkg --install "$deb" >/dev/null
+unit=/lib/systemd/system/brambledock-store.service
+[[ -f $unit && -x /usr/bin/brambledock-store && -f /etc/default/brambledock-store ]] || fail "package files missing"
+echo "store-package: installed $(dpkg-query -W brambledock-store)"
+
+# Any warning about the unit counts as a failure.
+verify=$(systemd-analyze verify --man=no "$unit" 2>&1) || fail "systemd-analyze verify: $verify"
+[[ -z $verify ]] || fail "systemd-analyze verify: $verify"
+echo "store-package: systemd-analyze verify: no complaint"
+
+# The unit's command line, expanded the way systemd does: ${VAR} as one word, $VAR split on
+# blanks, from the environment file; the state directory replaced by a throwaway one.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+state=$work/state
+mkdir -m 750 "$state"
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+[[ -n $exec_start ]] || fail "no ExecStart in the unit"
+(
+  set -a
+  # shellcheck source=/dev/null
+  . /etc/default/brambledock-store
+  set +a
+  BRAMBLEDOCK_STORE_LISTEN=127.0.0.1:$port
+  command=${exec_start//\/var\/lib\/brambledock-store/$state}
+  # The words as systemd makes them: ${VAR} stays one word, $VAR is split.
+  words=()
+  for word in $command; do
+    case $word in
+      \$\{*\}) name=${word:2:-1}; words+=("${!name}") ;;
+      \$*) name=${word:1}; read -ra split <<<"${!name}"; words+=("${split[@]+"${split[@]}"}") ;;
+      *) words+=("$word") ;;
+    esac
+  done
+  printf '%s\n' "${words[@]}" >"$work/command"
+)
+mapfile -t command <"$work/command"
+[[ ${command[0]} == /usr/bin/brambledock-store ]] || fail "ExecStart runs ${command[0]}"
+echo "store-package: starting ${command[*]}"
+"${command[@]}" >"$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 100); do
+  curl -sf "http://127.0.0.1:$port/api/games.php" >/dev/null 2>&1 && break
+  kill -0 "$server_pid" 2>/dev/null || fail "the server ended: $(cat "$work/server.log")"
+  sleep 0.1
+done
+
+url=http://127.0.0.1:$port
+[[ -f $state/store.db ]] || fail "no database in the state directory"
+# First start: nothing seeded, no account.
+[[ $(curl -sf "$url/api/games.php") == "[]" ]] || fail "the first start seeded a catalogue: $(curl -s "$url/api/games.php")"
+# The store's contract, on the packaged server: the catalogue once seeded, credentialed calls
+# from the program's origin only, accounts, and the update endpoint.
+/usr/bin/brambledock-store seed --db "$state/store.db" >/dev/null
+[[ $(curl -sf "$url/api/games.php" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))') -gt 0 ]] ||
+  fail "no catalogue after seeding"
+allowed=$(curl -s -o /dev/null -D - -H "Origin: bramble://localhost" "$url/api/games.php" | tr -d '\r')
+grep -qi '^access-control-allow-origin: bramble://localhost$' <<<"$allowed" || fail "the program's origin is not allowed: $allowed"
+grep -qi '^access-control-allow-credentials: true$' <<<"$allowed" || fail "no credentials for the program's origin"
+other=$(curl -s -o /dev/null -D - -H "Origin: https://elsewhere.example" "$url/api/games.php" | tr -d '\r')
+! grep -qi '^access-control-allow-origin: https://elsewhere.example' <<<"$other" || fail "a foreign origin is allowed"
+printf 'mot-de-passe-solide-42\n' | /usr/bin/brambledock-store user add --db "$state/store.db" \
+  --email admin@example.org --username admin --admin >/dev/null
+login=$(curl -s -c "$work/cookies" -H 'Content-Type: application/json' \
+  -d '{"email":"admin@example.org","password":"mot-de-passe-solide-42"}' "$url/api/auth.php?action=login")
+me=$(curl -s -b "$work/cookies" "$url/api/auth.php?action=me")
+grep -q '"is_admin":true' <<<"$me" || fail "the administrator cannot sign in: $login / $me"
+status=$(curl -s -o /dev/null -w '%{http_code}' "$url/api/updates.php")
+[[ $status == 204 || $status == 200 ]] || fail "the update endpoint answers $status"
+echo "store-package: the packaged server answers the store's contract"
