@@ -60,7 +60,10 @@ async function makePackages() {
 /** The installed version of the package `name`, or null when it is not installed. */
 export function installedVersion(name) {
   try {
-    const status = execFileSync('dpkg-query', ['-W', '-f=${db:Status-Status} ${Version}', name], { encoding: 'utf8' });
+    const status = execFileSync('dpkg-query', ['-W', '-f=${db:Status-Status} ${Version}', name], {
+      encoding: 'utf8',
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
     const [state, version] = status.split(' ');
     return state === 'installed' ? version : null;
   } catch {
