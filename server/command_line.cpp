@@ -18,7 +18,7 @@ const char* const kUsage =
     "  brambledock-store user password --db PATH --email EMAIL                      (password on stdin)\n"
     "  brambledock-store session expire --db PATH --email EMAIL\n"
     "  brambledock-store publish --db PATH --version VERSION --notes TEXT --file FILE\n"
-    "        --signature FILE.minisig [--platform linux-x86_64] [--date RFC3339]\n"
+    "        --signature FILE.minisig [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339]\n"
     "DURATION: seconds, or a number followed by s, m, h or d (15m, 30d).\n";
 
 namespace {

@@ -9,7 +9,7 @@
 //   user password --db PATH --email E                            (password on standard input)
 //   session expire --db PATH --email E
 //   publish --db PATH --version V --notes TEXT --file F --signature F.minisig
-//           [--platform linux-x86_64] [--date RFC3339]
+//           [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339]
 //
 // Durations D are seconds, or a number with s, m, h or d.
 #pragma once

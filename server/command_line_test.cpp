@@ -80,6 +80,11 @@ TEST(CommandLine, ReadsTheAccountCommands) {
                                 "f", "--signature", "f.minisig"});
     ASSERT_TRUE(publish.ok());
     EXPECT_EQ(std::get<PublishCommand>(*publish).release.platform, "linux-x86_64");
+    // A release for the programs installed from the Debian package.
+    const auto packaged = parse({"publish", "--db", "s.db", "--version", "1.0.0", "--notes", "n", "--file",
+                                 "f.deb", "--signature", "f.deb.minisig", "--platform", "linux-x86_64-deb"});
+    ASSERT_TRUE(packaged.ok());
+    EXPECT_EQ(std::get<PublishCommand>(*packaged).release.platform, "linux-x86_64-deb");
 }
 
 TEST(CommandLine, RefusesWrongUsage) {
