@@ -6,10 +6,12 @@ set(BRAMBLEDOCK_MAINTAINER "BrambleDock maintainers <maintainers@brambledock.exa
 set(BRAMBLEDOCK_HOMEPAGE "https://brambledock.example" CACHE STRING "Homepage named by the Debian packages")
 
 if(NOT BRAMBLEDOCK_UNIT_TESTS_ONLY)
+  install(FILES "${PROJECT_SOURCE_DIR}/packaging/brambledock.1" DESTINATION share/man/man1 COMPONENT app)
   install(TARGETS brambledock-store RUNTIME DESTINATION bin COMPONENT store)
   # Debian 12 keeps system units under /lib, whatever the prefix.
   install(FILES "${PROJECT_SOURCE_DIR}/packaging/brambledock-store.service"
     DESTINATION /lib/systemd/system COMPONENT store)
+  install(FILES "${PROJECT_SOURCE_DIR}/packaging/brambledock-store.1" DESTINATION share/man/man1 COMPONENT store)
   install(FILES "${PROJECT_SOURCE_DIR}/packaging/brambledock-store.default"
     DESTINATION /etc/default RENAME brambledock-store COMPONENT store)
 endif()

@@ -34,6 +34,9 @@ root=$work/root
 umask 022
 DESTDIR=$root cmake --install "$build" --component "$component" --prefix /usr --strip >/dev/null
 
+# Manual pages are kept compressed.
+find "$root/usr/share/man" -type f -name '*.[0-9]' -exec gzip -9n {} + 2>/dev/null || true
+
 doc=$root/usr/share/doc/$package
 install -d "$doc" "$root/DEBIAN"
 install -m 644 "$here/copyright" "$doc/copyright"
