@@ -139,6 +139,8 @@ public:
 
     void load_uri(const std::string& uri);
     std::string current_uri() const;
+    // The main window's title as the window bar shows it.
+    std::string window_title() const;
     // Runs `source` in the main frame; `done` (optional) gets the value as JSON text
     // or the exception's message.
     void evaluate_script(const std::string& source, std::function<void(Result<std::string>)> done = {});

@@ -150,6 +150,7 @@ void SchemeResponder::leave_unanswered() const {
 
 struct Shell::Impl {
     ShellOptions options;
+    std::string window_title;
     GMainLoop* loop = nullptr;
     int exit_code = 0;
     bool quitting = false;
@@ -229,6 +230,17 @@ struct Shell::Impl {
         auto* impl = static_cast<Impl*>(data);
         if (impl->window)
             gtk_widget_destroy(impl->window);
+    }
+
+    // The window bar follows the page's title, so it names the screen shown; a page without
+    // a title falls back to the one the window was opened with.
+    static void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+        auto* impl = static_cast<Impl*>(data);
+        if (!impl->window)
+            return;
+        const char* title = webkit_web_view_get_title(view);
+        gtk_window_set_title(GTK_WINDOW(impl->window),
+                             title && *title ? title : impl->window_title.c_str());
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -410,6 +422,7 @@ Result<Ok> Shell::open_main_window(const WindowOptions& options, const std::stri
         return Error{"WebKitGTK could not create a web view"};
 
     impl->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    impl->window_title = options.title;
     gtk_window_set_title(GTK_WINDOW(impl->window), options.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(impl->window), options.width, options.height);
     gtk_window_set_resizable(GTK_WINDOW(impl->window), TRUE);
@@ -428,6 +441,7 @@ Result<Ok> Shell::open_main_window(const WindowOptions& options, const std::stri
     g_signal_connect(impl->window, "destroy", G_CALLBACK(Impl::on_window_destroyed), impl);
     g_signal_connect(impl->view.get(), "close", G_CALLBACK(Impl::on_view_close), impl);
     g_signal_connect(impl->view.get(), "load-changed", G_CALLBACK(Impl::on_load_changed), impl);
+    g_signal_connect(impl->view.get(), "notify::title", G_CALLBACK(Impl::on_title_changed), impl);
     g_signal_connect(impl->view.get(), "web-process-terminated", G_CALLBACK(Impl::on_web_process_terminated),
                      impl);
 
@@ -448,6 +462,11 @@ void Shell::load_uri(const std::string& uri) {
 std::string Shell::current_uri() const {
     const char* uri = m_impl->view ? webkit_web_view_get_uri(m_impl->view.get()) : nullptr;
     return uri ? uri : "";
+}
+
+std::string Shell::window_title() const {
+    const char* title = m_impl->window ? gtk_window_get_title(GTK_WINDOW(m_impl->window)) : nullptr;
+    return title ? title : "";
 }
 
 void Shell::evaluate_script(const std::string& source, std::function<void(Result<std::string>)> done) {

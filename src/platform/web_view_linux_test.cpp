@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <thread>
@@ -139,6 +140,37 @@ TEST_F(ShellTest, EvaluatesScriptsInThePage) {
         [&] { ASSERT_TRUE(m_shell->open_main_window({.title = "test"}, "test://localhost/").ok()); });
     EXPECT_EQ(m_shell->run(), 3);
     EXPECT_EQ(evaluated, R"([2,"t","test://localhost/"] then an error)");
+}
+
+TEST_F(ShellTest, WindowTitleFollowsThePageTitle) {
+    serve_page("test", std::string("<!doctype html><script>") + post +
+                           "document.title = 'Panier'; post('titled');</script>");
+    // The title reaches the window through the web process, after the page's message: look
+    // again after a few round trips to the page before giving up.
+    std::vector<std::string> titles;
+    std::function<void(std::string, int, std::function<void()>)> await_title =
+        [&](std::string wanted, int tries, std::function<void()> then) {
+            if (m_shell->window_title() == wanted || tries == 0) {
+                titles.push_back(m_shell->window_title());
+                then();
+                return;
+            }
+            m_shell->evaluate_script("1", [&, wanted, tries, then](auto) { await_title(wanted, tries - 1, then); });
+        };
+    ASSERT_TRUE(m_shell
+                    ->add_message_handler("test",
+                                          [&](std::string, std::string) {
+                                              await_title("Panier", 50, [&] {
+                                                  m_shell->evaluate_script("document.title = ''; 1", [&](auto) {
+                                                      await_title("Fenêtre", 50, [&] { m_shell->quit(0); });
+                                                  });
+                                              });
+                                          })
+                    .ok());
+    m_shell->on_ready(
+        [&] { ASSERT_TRUE(m_shell->open_main_window({.title = "Fenêtre"}, "test://localhost/").ok()); });
+    EXPECT_EQ(m_shell->run(), 0);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Panier", "Fenêtre"}));
 }
 
 } // namespace
