@@ -1,6 +1,7 @@
 import { useRef, useState } from 'preact/hooks';
 import * as catalog from '../services/catalog';
-import type { Game } from '../services/types';
+import { blankGame } from '../model/game';
+import type { Game } from '../model/game';
 import { AdminList } from '../components/admin/AdminList';
 import { GameEditor } from '../components/admin/GameEditor';
 import { DELETE_FALLBACK, SAVE_FALLBACK, handleAdminFailure, recordToSave } from './admin';
@@ -61,7 +62,7 @@ export function AdminView({ games, refresh, notify, onRevoked, writes = catalog,
     <AdminList
       games={games}
       busy={busy}
-      onNew={() => setEdited(catalog.blankGame())}
+      onNew={() => setEdited(blankGame())}
       onEdit={setEdited}
       onDelete={(game) => void remove(game)}
     />

@@ -1,4 +1,4 @@
-import type { Game } from '../services/types';
+import type { Game } from '../model/game';
 import { CartColumns, CartLines, CartSummary, EmptyCart } from '../components/cart/CartSections';
 import { cartLines, includedTax, subtotal } from '../state/cart';
 

@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import type { Game } from '../services/types';
+import type { Game } from '../model/game';
 import { Button } from '../components/Button';
 import { Icon } from '../components/Icon';
 import { InstallBar } from '../components/library/InstallBar';

@@ -1,4 +1,4 @@
-import type { Game } from '../services/types';
+import type { Game } from '../model/game';
 
 /** What a save sends: the edited record with its title trimmed, or "Sans titre"; every other member as it is. */
 export function recordToSave(edited: Game): Game {

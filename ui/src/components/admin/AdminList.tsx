@@ -1,6 +1,6 @@
-import type { Game } from '../../services/types';
-import { effectivePrice, formatPrice } from '../../services/catalog';
-import { backdrop } from '../../theme/gradients';
+import type { Game } from '../../model/game';
+import { effectivePrice, formatPrice } from '../../model/price';
+import { backdrop } from '../../model/gradients';
 import { shortNumber } from '../../format';
 import { Button } from '../Button';
 

@@ -1,6 +1,7 @@
-import type { Game } from '../../services/types';
-import { effectivePrice, formatPrice, gameEmojis, gameGradients } from '../../services/catalog';
-import { backdrop, gradientFor } from '../../theme/gradients';
+import type { Game } from '../../model/game';
+import { effectivePrice, formatPrice } from '../../model/price';
+import { gameEmojis } from '../../model/emojis';
+import { backdrop, gameGradients, gradientFor } from '../../model/gradients';
 import { percent } from '../../format';
 import { Button } from '../Button';
 import { Caption, FieldRow, FormField, NumberInput, TextArea, TextInput } from './Fields';

@@ -1,4 +1,4 @@
-import type { User } from '../../services/types';
+import type { User } from '../../model/user';
 import { Icon } from '../Icon';
 
 export interface UserAreaProps {

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
-import type { Game } from '../../services/types';
-import { backdrop } from '../../theme/gradients';
+import type { Game } from '../../model/game';
+import { backdrop } from '../../model/gradients';
 import { FactRow } from '../FactRow';
 import { icons } from '../Icon';
 

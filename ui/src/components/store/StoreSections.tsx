@@ -1,6 +1,6 @@
-import type { ComponentChildren } from 'preact';
-import type { Game } from '../../services/types';
-import { backdrop } from '../../theme/gradients';
+import type { ComponentChildren, Ref } from 'preact';
+import type { Game } from '../../model/game';
+import { backdrop } from '../../model/gradients';
 import { Button } from '../Button';
 import { Icon } from '../Icon';
 import { PriceTag } from '../PriceTag';
@@ -47,15 +47,32 @@ export function SearchField({ value, onInput }: { value: string; onInput: (text:
   );
 }
 
+/** Every card is this tall, so the grid can draw only the rows in sight. */
+export const CARD_HEIGHT = 214;
+/** The gap between cards (gap-4). */
+export const CARD_GAP = 16;
+
+export interface CatalogGridProps {
+  count: number;
+  /** The grid's element, for measuring what is in sight. */
+  gridRef?: Ref<HTMLDivElement>;
+  /** Room for the rows above and below the drawn ones, in pixels. */
+  above?: number;
+  below?: number;
+  children: ComponentChildren;
+}
+
 /** The heading with the number of matching games, over the grid of their cards. */
-export function CatalogGrid({ count, children }: { count: number; children: ComponentChildren }) {
+export function CatalogGrid({ count, gridRef, above = 0, below = 0, children }: CatalogGridProps) {
   return (
     <section>
       <h2 class="mb-3 flex items-center gap-2 font-bold text-white">
         <Icon name="store" size={16} /> Catalogue
         <span class="text-sm font-normal text-neutral-500">({count} jeux)</span>
       </h2>
-      <div class="grid grid-cols-2 gap-4 lg:grid-cols-3">{children}</div>
+      <div ref={gridRef} class="grid grid-cols-2 gap-4 lg:grid-cols-3" style={{ paddingTop: above, paddingBottom: below }}>
+        {children}
+      </div>
     </section>
   );
 }
@@ -71,7 +88,10 @@ const cartButton = {
 export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: CardState; onOpen: () => void; onAdd: () => void }) {
   const button = cartButton[state];
   return (
-    <article class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors hover:border-accent/40">
+    <article
+      class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors hover:border-accent/40"
+      style={{ height: CARD_HEIGHT }}
+    >
       <button
         type="button"
         onClick={onOpen}
@@ -82,7 +102,7 @@ export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: Ca
         <span class="text-5xl leading-normal drop-shadow-2xl">{game.emoji}</span>
       </button>
       <div class="flex flex-col gap-2 p-3">
-        <div class="flex flex-wrap gap-1">
+        <div class="flex h-5 flex-wrap gap-1 overflow-hidden">
           {game.tags.map((tag, index) => (
             <span key={index} class="rounded bg-white/5 px-1.5 py-0.5 text-2xs text-neutral-400">
               {tag}

@@ -1,0 +1,109 @@
+// The store interface at three catalogue sizes, in the real window driven through
+// WebDriver, against a stand-in store that answers N generated games. For each size and
+// each program (the test build, and BENCH_BASELINE_BIN when given, e.g. an older build):
+//   start → catalogue   from asking the driver for a window to the catalogue's count line
+//                       "(N jeux)" being in the page and a frame drawn after it
+//   keystroke → frame   the search field's value set and its input event sent, to the
+//                       next drawn frame (requestAnimationFrame, then a task after it),
+//                       over a typing-and-deleting sequence: median, p95, worst, first
+//   elements            the page's element count with the whole catalogue shown
+// Needs DISPLAY (run.sh provides one).
+import { launch, paths, startStandInStore, waitFor } from '../../tests/e2e/lib/index.js';
+import { generatedGames } from './games.mjs';
+
+const sizes = (process.env.BENCH_SIZES ?? '14,1000,10000').split(',').map(Number);
+const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
+const programs = [['this build', paths.binary]];
+if (process.env.BENCH_BASELINE_BIN) programs.unshift(['baseline', process.env.BENCH_BASELINE_BIN]);
+
+// Typed letter by letter, then deleted letter by letter, `rounds` times.
+const query = 'star for';
+const sequence = [];
+for (let r = 0; r < rounds; r++) {
+  for (let i = 1; i <= query.length; i++) sequence.push(query.slice(0, i));
+  for (let i = query.length - 1; i >= 0; i--) sequence.push(query.slice(0, i));
+}
+
+const countLine = (n) => `(${n} jeux)`;
+
+async function measure(binary, count, store) {
+  const started = process.hrtime.bigint();
+  const program = await launch({ storeUrl: store.url, binary });
+  try {
+    const { session } = program;
+    await waitFor(
+      () => session.execute(`return [...document.querySelectorAll('h2 span')].some((s) => s.textContent === arguments[0]);`, countLine(count)),
+      { timeout: 120000, interval: 10, what: `${countLine(count)} on screen` },
+    );
+    await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => setTimeout(done));');
+    const startMs = Number(process.hrtime.bigint() - started) / 1e6;
+    const elements = await session.execute("return document.getElementsByTagName('*').length;");
+    // Let the start-up calls settle before typing, as a user would take a moment.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const keystrokes = await session.executeAsync(
+      `
+      const [sequence, done] = arguments;
+      const field = document.querySelector('input[placeholder="Rechercher dans le catalogue..."]');
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+      const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      (async () => {
+        const times = [];
+        for (const text of sequence) {
+          const start = performance.now();
+          field.value = text;
+          field.dispatchEvent(new Event('input', { bubbles: true }));
+          await frame();
+          times.push(performance.now() - start);
+          await pause(60);
+        }
+        done(times);
+      })();
+      `,
+      sequence,
+    );
+    return { startMs, elements, keystrokes };
+  } finally {
+    await program.dispose();
+  }
+}
+
+function quantile(sorted, q) {
+  return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+}
+
+const rows = [];
+for (const count of sizes) {
+  const games = JSON.stringify(generatedGames(count));
+  const store = await startStandInStore({ 'GET /api/games.php': () => ({ status: 200, body: games }) });
+  try {
+    for (const [name, binary] of programs) {
+      const result = await measure(binary, count, store);
+      const sorted = [...result.keystrokes].sort((a, b) => a - b);
+      rows.push({
+        name,
+        count,
+        start: result.startMs,
+        median: quantile(sorted, 0.5),
+        p95: quantile(sorted, 0.95),
+        worst: sorted.at(-1),
+        first: result.keystrokes[0],
+        elements: result.elements,
+      });
+    }
+  } finally {
+    await store.close();
+  }
+}
+
+const pad = (text, width) => String(text).padStart(width);
+const ms = (value) => `${value.toFixed(0)} ms`;
+console.log(`catalogue: keystroke → frame over ${sequence.length} keystrokes ("${query}" typed and deleted ${rounds}×)`);
+console.log(
+  `${'program'.padEnd(12)}${pad('games', 7)}${pad('start → catalogue', 19)}${pad('key median', 12)}${pad('p95', 9)}` +
+    `${pad('worst', 9)}${pad('first', 9)}${pad('elements', 10)}`,
+);
+for (const r of rows)
+  console.log(
+    `${r.name.padEnd(12)}${pad(r.count, 7)}${pad(ms(r.start), 19)}${pad(ms(r.median), 12)}${pad(ms(r.p95), 9)}` +
+      `${pad(ms(r.worst), 9)}${pad(ms(r.first), 9)}${pad(r.elements, 10)}`,
+  );
