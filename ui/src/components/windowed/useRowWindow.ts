@@ -15,32 +15,33 @@ function scrollingParent(element: HTMLElement): HTMLElement | null {
 /**
  * The rows of a list with fixed-pitch rows that can be seen in its scrolling parent,
  * kept up to date on scroll and resize. Returns a ref for the list's element and the
- * window; it changes only when the rows to draw change.
+ * window; it changes only when the rows to draw change. `screens` sets the margin.
  */
-export function useRowWindow(rows: number, pitch: number): [MutableRef<HTMLDivElement | null>, RowWindow] {
+export function useRowWindow(rows: number, pitch: number, screens = 1): [MutableRef<HTMLDivElement | null>, RowWindow] {
   const list = useRef<HTMLDivElement | null>(null);
-  const [shown, setShown] = useState<RowWindow>(() => rowWindow(rows, pitch, 0, UNKNOWN_HEIGHT));
+  const [shown, setShown] = useState<RowWindow>(() => rowWindow(rows, pitch, 0, UNKNOWN_HEIGHT, screens));
 
   useLayoutEffect(() => {
     const element = list.current;
     if (!element) return;
-    const scroller = scrollingParent(element);
+    // Looked up until found: before the style sheet applies, nothing scrolls yet.
+    let scroller: HTMLElement | null = null;
     const measure = () => {
+      scroller ??= scrollingParent(element);
       const height = scroller?.clientHeight || UNKNOWN_HEIGHT;
       const top = scroller ? scroller.getBoundingClientRect().top - element.getBoundingClientRect().top : 0;
-      const next = rowWindow(rows, pitch, top, height);
+      const next = rowWindow(rows, pitch, top, height, screens);
       setShown((now) => (now.first === next.first && now.end === next.end ? now : next));
     };
     measure();
-    if (!scroller) return;
-    scroller.addEventListener('scroll', measure, { passive: true });
-    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
-    resized?.observe(scroller);
+    // Scroll events do not bubble; caught on the way down, they come from any scroller.
+    document.addEventListener('scroll', measure, { capture: true, passive: true });
+    window.addEventListener('resize', measure);
     return () => {
-      scroller.removeEventListener('scroll', measure);
-      resized?.disconnect();
+      document.removeEventListener('scroll', measure, { capture: true });
+      window.removeEventListener('resize', measure);
     };
-  }, [rows, pitch]);
+  }, [rows, pitch, screens]);
 
   return [list, { first: Math.min(shown.first, rows), end: Math.min(shown.end, rows) }];
 }
