@@ -1,13 +1,16 @@
 // The store interface at three catalogue sizes, in the real window driven through
 // WebDriver, against a stand-in store that answers N generated games. For each size and
 // each program (the test build, and BENCH_BASELINE_BIN when given, e.g. an older build):
-//   start → catalogue   from asking the driver for a window to the catalogue's count line
-//                       "(N jeux)" being in the page and a frame drawn after it
+//   start → catalogue   from the program's process start (/proc) to the catalogue's count
+//                       line "(N jeux)" being in the page and a frame drawn after it;
+//                       "≤" when the line was already there at the driver's first look
 //   keystroke → frame   the search field's value set and its input event sent, to the
 //                       next drawn frame (requestAnimationFrame, then a task after it),
 //                       over a typing-and-deleting sequence: median, p95, worst, first
 //   elements            the page's element count with the whole catalogue shown
 // Needs DISPLAY (run.sh provides one).
+import fs from 'node:fs';
+
 import { launch, paths, startStandInStore, waitFor } from '../../tests/e2e/lib/index.js';
 import { generatedGames } from './games.mjs';
 
@@ -26,17 +29,27 @@ for (let r = 0; r < rounds; r++) {
 
 const countLine = (n) => `(${n} jeux)`;
 
+const bootMs = Number(/^btime (\d+)/m.exec(fs.readFileSync('/proc/stat', 'utf8'))[1]) * 1000;
+const TICKS_PER_S = 100; // USER_HZ on Linux
+
+/** When the process started, in ms since the epoch (10 ms resolution). */
+function processStartMs(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const ticks = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19]);
+  return bootMs + (ticks * 1000) / TICKS_PER_S;
+}
+
 async function measure(binary, count, store) {
-  const started = process.hrtime.bigint();
   const program = await launch({ storeUrl: store.url, binary });
   try {
     const { session } = program;
-    await waitFor(
-      () => session.execute(`return [...document.querySelectorAll('h2 span')].some((s) => s.textContent === arguments[0]);`, countLine(count)),
-      { timeout: 120000, interval: 10, what: `${countLine(count)} on screen` },
-    );
+    // A slow build may take seconds per keystroke at ten thousand games.
+    await session.command('POST', '/timeouts', { script: 600000 });
+    const shown = `return [...document.querySelectorAll('h2 span')].some((s) => s.textContent === arguments[0]);`;
+    const atFirstLook = await session.execute(shown, countLine(count));
+    await waitFor(() => session.execute(shown, countLine(count)), { timeout: 120000, interval: 10, what: `${countLine(count)} on screen` });
     await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => setTimeout(done));');
-    const startMs = Number(process.hrtime.bigint() - started) / 1e6;
+    const startMs = Date.now() - processStartMs(await waitFor(() => program.pid, { what: 'the pid' }));
     const elements = await session.execute("return document.getElementsByTagName('*').length;");
     // Let the start-up calls settle before typing, as a user would take a moment.
     await new Promise((resolve) => setTimeout(resolve, 1500));
@@ -61,7 +74,7 @@ async function measure(binary, count, store) {
       `,
       sequence,
     );
-    return { startMs, elements, keystrokes };
+    return { startMs, atFirstLook, elements, keystrokes };
   } finally {
     await program.dispose();
   }
@@ -71,30 +84,6 @@ function quantile(sorted, q) {
   return sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
 }
 
-const rows = [];
-for (const count of sizes) {
-  const games = JSON.stringify(generatedGames(count));
-  const store = await startStandInStore({ 'GET /api/games.php': () => ({ status: 200, body: games }) });
-  try {
-    for (const [name, binary] of programs) {
-      const result = await measure(binary, count, store);
-      const sorted = [...result.keystrokes].sort((a, b) => a - b);
-      rows.push({
-        name,
-        count,
-        start: result.startMs,
-        median: quantile(sorted, 0.5),
-        p95: quantile(sorted, 0.95),
-        worst: sorted.at(-1),
-        first: result.keystrokes[0],
-        elements: result.elements,
-      });
-    }
-  } finally {
-    await store.close();
-  }
-}
-
 const pad = (text, width) => String(text).padStart(width);
 const ms = (value) => `${value.toFixed(0)} ms`;
 console.log(`catalogue: keystroke → frame over ${sequence.length} keystrokes ("${query}" typed and deleted ${rounds}×)`);
@@ -102,8 +91,20 @@ console.log(
   `${'program'.padEnd(12)}${pad('games', 7)}${pad('start → catalogue', 19)}${pad('key median', 12)}${pad('p95', 9)}` +
     `${pad('worst', 9)}${pad('first', 9)}${pad('elements', 10)}`,
 );
-for (const r of rows)
-  console.log(
-    `${r.name.padEnd(12)}${pad(r.count, 7)}${pad(ms(r.start), 19)}${pad(ms(r.median), 12)}${pad(ms(r.p95), 9)}` +
-      `${pad(ms(r.worst), 9)}${pad(ms(r.first), 9)}${pad(r.elements, 10)}`,
-  );
+for (const count of sizes) {
+  const games = JSON.stringify(generatedGames(count));
+  const store = await startStandInStore({ 'GET /api/games.php': () => ({ status: 200, body: games }) });
+  try {
+    for (const [name, binary] of programs) {
+      const r = await measure(binary, count, store);
+      const sorted = [...r.keystrokes].sort((a, b) => a - b);
+      console.log(
+        `${name.padEnd(12)}${pad(count, 7)}${pad((r.atFirstLook ? '≤ ' : '') + ms(r.startMs), 19)}` +
+          `${pad(ms(quantile(sorted, 0.5)), 12)}${pad(ms(quantile(sorted, 0.95)), 9)}` +
+          `${pad(ms(sorted.at(-1)), 9)}${pad(ms(r.keystrokes[0]), 9)}${pad(r.elements, 10)}`,
+      );
+    }
+  } finally {
+    await store.close();
+  }
+}

@@ -67,7 +67,7 @@ function Screen({ store }: { store: Store }) {
 function MainView({ store }: { store: Store }) {
   const view = store.view.value;
   // From the store itself, "back" means drawing it again from a fresh catalogue.
-  const back = () => (view === 'store' ? void store.refresh() : store.backToStore());
+  const back = () => (view === 'store' ? store.refresh() : store.backToStore());
   return (
     <ScreenBoundary key={view} onBack={back}>
       <Screen store={store} />

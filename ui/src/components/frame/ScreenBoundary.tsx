@@ -2,8 +2,8 @@ import { Component, type ComponentChildren } from 'preact';
 import { Button } from '../Button';
 
 interface Props {
-  /** Leaves the broken screen; the boundary tries its children again afterwards. */
-  onBack: () => void;
+  /** Leaves the broken screen (or reloads what it shows); the boundary then tries its children again. */
+  onBack: () => void | Promise<void>;
   children: ComponentChildren;
 }
 
@@ -23,9 +23,9 @@ export class ScreenBoundary extends Component<Props, { failed: boolean }> {
     console.error('brambledock: a screen failed to draw:', error);
   }
 
-  back = () => {
+  back = async () => {
+    await this.props.onBack();
     this.setState({ failed: false });
-    this.props.onBack();
   };
 
   render() {
@@ -35,7 +35,7 @@ export class ScreenBoundary extends Component<Props, { failed: boolean }> {
         <span class="text-5xl">🧩</span>
         <p class="text-neutral-300">Cet écran n'a pas pu s'afficher.</p>
         <p class="text-xs text-neutral-500">Une donnée du catalogue est peut-être illisible.</p>
-        <Button onClick={this.back}>Retour à la boutique</Button>
+        <Button onClick={() => void this.back()}>Retour à la boutique</Button>
       </div>
     );
   }

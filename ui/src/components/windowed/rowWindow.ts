@@ -12,7 +12,7 @@ export interface RowWindow {
  */
 export function rowWindow(rows: number, pitch: number, top: number, height: number, screens = 1): RowWindow {
   const margin = Math.max(2, Math.ceil((screens * height) / pitch));
-  const first = Math.max(0, Math.floor(Math.max(0, top) / pitch) - margin);
+  const first = Math.min(rows, Math.max(0, Math.floor(Math.max(0, top) / pitch) - margin));
   const end = Math.min(rows, Math.ceil(Math.max(0, top + height) / pitch) + margin);
   return { first, end: Math.max(first, end) };
 }

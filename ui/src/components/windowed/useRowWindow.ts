@@ -43,5 +43,6 @@ export function useRowWindow(rows: number, pitch: number, screens = 1): [Mutable
     };
   }, [rows, pitch, screens]);
 
+  // Until the next measure, a list that shrank keeps within its rows.
   return [list, { first: Math.min(shown.first, rows), end: Math.min(shown.end, rows) }];
 }
