@@ -7,6 +7,7 @@
 //   keystroke → frame   the search field's value set and its input event sent, to the
 //                       next drawn frame (requestAnimationFrame, then a task after it),
 //                       over a typing-and-deleting sequence: median, p95, worst, first
+//   idle frame          a frame with nothing to draw, just before the first keystroke
 //   elements            the page's element count with the whole catalogue shown
 // Needs DISPLAY (run.sh provides one).
 import fs from 'node:fs';
@@ -53,28 +54,34 @@ async function measure(binary, count, store) {
     const elements = await session.execute("return document.getElementsByTagName('*').length;");
     // Let the start-up calls settle before typing, as a user would take a moment.
     await new Promise((resolve) => setTimeout(resolve, 1500));
-    const keystrokes = await session.executeAsync(
+    const { idle, times: keystrokes } = await session.executeAsync(
       `
       const [sequence, done] = arguments;
       const field = document.querySelector('input[placeholder="Rechercher dans le catalogue..."]');
       const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
       const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
       (async () => {
+        // A frame with nothing to draw first: tells the page's own cost of the first
+        // keystroke from that of waking the frame clock after the idle pause.
+        let start = performance.now();
+        await frame();
+        const idle = performance.now() - start;
+        await pause(60);
         const times = [];
         for (const text of sequence) {
-          const start = performance.now();
+          start = performance.now();
           field.value = text;
           field.dispatchEvent(new Event('input', { bubbles: true }));
           await frame();
           times.push(performance.now() - start);
           await pause(60);
         }
-        done(times);
+        done({ idle, times });
       })();
       `,
       sequence,
     );
-    return { startMs, atFirstLook, elements, keystrokes };
+    return { startMs, atFirstLook, elements, idle, keystrokes };
   } finally {
     await program.dispose();
   }
@@ -89,7 +96,7 @@ const ms = (value) => `${value.toFixed(0)} ms`;
 console.log(`catalogue: keystroke → frame over ${sequence.length} keystrokes ("${query}" typed and deleted ${rounds}×)`);
 console.log(
   `${'program'.padEnd(12)}${pad('games', 7)}${pad('start → catalogue', 19)}${pad('key median', 12)}${pad('p95', 9)}` +
-    `${pad('worst', 9)}${pad('first', 9)}${pad('elements', 10)}`,
+    `${pad('worst', 9)}${pad('first', 9)}${pad('idle frame', 12)}${pad('elements', 10)}`,
 );
 for (const count of sizes) {
   const games = JSON.stringify(generatedGames(count));
@@ -101,7 +108,7 @@ for (const count of sizes) {
       console.log(
         `${name.padEnd(12)}${pad(count, 7)}${pad((r.atFirstLook ? '≤ ' : '') + ms(r.startMs), 19)}` +
           `${pad(ms(quantile(sorted, 0.5)), 12)}${pad(ms(quantile(sorted, 0.95)), 9)}` +
-          `${pad(ms(sorted.at(-1)), 9)}${pad(ms(r.keystrokes[0]), 9)}${pad(r.elements, 10)}`,
+          `${pad(ms(sorted.at(-1)), 9)}${pad(ms(r.keystrokes[0]), 9)}${pad(ms(r.idle), 12)}${pad(r.elements, 10)}`,
       );
     }
   } finally {

@@ -1,4 +1,4 @@
-import { memo } from 'preact/compat';
+import { Component } from 'preact';
 import { useComputed, useSignal, type ReadonlySignal } from '@preact/signals';
 import type { Game } from '../model/game';
 import { matchingGames } from '../model/search';
@@ -65,17 +65,21 @@ function MatchingGames({ games, titles, cartIds, ownedIds, onOpen, addToCart, qu
   );
 }
 
-// A card is drawn again only when its game or its state changed.
-const StoreCard = memo(function StoreCard({
-  game,
-  state,
-  onOpen,
-  onAdd,
-}: {
+interface StoreCardProps {
   game: Game;
   state: CardState;
   onOpen: (game: Game) => void;
   onAdd: (id: number) => void;
-}) {
-  return <GameCard game={game} state={state} onOpen={() => onOpen(game)} onAdd={() => onAdd(game.id)} />;
-});
+}
+
+// A card is drawn again only when its game or its state changed (the handlers are the
+// store's own, never new).
+class StoreCard extends Component<StoreCardProps> {
+  shouldComponentUpdate(next: StoreCardProps) {
+    return next.game !== this.props.game || next.state !== this.props.state;
+  }
+
+  render({ game, state, onOpen, onAdd }: StoreCardProps) {
+    return <GameCard game={game} state={state} onOpen={() => onOpen(game)} onAdd={() => onAdd(game.id)} />;
+  }
+}
