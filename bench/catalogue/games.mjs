@@ -29,6 +29,6 @@ export function generatedGames(count) {
     size: 1 + (i % 30),
     color: gradients[i % gradients.length],
     emoji: emojis[i % emojis.length],
-    description: `Le jeu numéro ${i + 1}, généré pour mesurer le catalogue.`,
+    description: `Jeu ${i + 1}`,
   }));
 }

@@ -48,7 +48,7 @@ async function measure(binary, count, store) {
     await session.command('POST', '/timeouts', { script: 600000 });
     const shown = `return [...document.querySelectorAll('h2 span')].some((s) => s.textContent === arguments[0]);`;
     const atFirstLook = await session.execute(shown, countLine(count));
-    await waitFor(() => session.execute(shown, countLine(count)), { timeout: 120000, interval: 10, what: `${countLine(count)} on screen` });
+    await waitFor(() => session.execute(shown, countLine(count)), { timeout: 90000, interval: 10, what: `${countLine(count)} on screen` });
     await session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => setTimeout(done));');
     const startMs = Date.now() - processStartMs(await waitFor(() => program.pid, { what: 'the pid' }));
     const elements = await session.execute("return document.getElementsByTagName('*').length;");
@@ -103,7 +103,13 @@ for (const count of sizes) {
   const store = await startStandInStore({ 'GET /api/games.php': () => ({ status: 200, body: games }) });
   try {
     for (const [name, binary] of programs) {
-      const r = await measure(binary, count, store);
+      let r;
+      try {
+        r = await measure(binary, count, store);
+      } catch (error) {
+        console.log(`${name.padEnd(12)}${pad(count, 7)}  did not show the catalogue: ${error.message.split('\n')[0]}`);
+        continue;
+      }
       const sorted = [...r.keystrokes].sort((a, b) => a - b);
       console.log(
         `${name.padEnd(12)}${pad(count, 7)}${pad((r.atFirstLook ? '≤ ' : '') + ms(r.startMs), 19)}` +
