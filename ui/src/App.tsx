@@ -1,8 +1,9 @@
-import { useLayoutEffect } from 'preact/hooks';
+import { useEffect, useLayoutEffect } from 'preact/hooks';
 import type { Store, ViewId } from './state/store';
 import { FailureScreen, Frame, LoadingScreen } from './components/frame/Frame';
 import { SideBar, type SideEntry } from './components/frame/SideBar';
-import { Toast } from './components/frame/Toast';
+import { ToastRegion } from './components/frame/Toast';
+import { screenName, useScreenFocus, windowTitle } from './components/frame/screenFocus';
 import { TopBar } from './components/frame/TopBar';
 import { UserArea } from './components/frame/UserArea';
 import { AdminView } from './views/AdminView';
@@ -52,7 +53,13 @@ function MainView({ store }: { store: Store }) {
       return <CartView games={games} cart={store.cart.value} clear={store.checkout} goStore={() => store.go('store')} />;
     case 'admin':
       return store.admin.value ? (
-        <AdminView games={games} refresh={store.refresh} notify={store.notify} onRevoked={store.onRevoked} />
+        <AdminView
+          games={games}
+          refresh={store.refresh}
+          notify={store.notify}
+          notifyError={(text) => store.notify(text, 'error')}
+          onRevoked={store.onRevoked}
+        />
       ) : null;
     case 'login':
       return store.user.value ? null : <SignInView onLogin={store.onLogin} />;
@@ -65,9 +72,24 @@ function MainView({ store }: { store: Store }) {
  */
 export function App({ store }: { store: Store }) {
   useLayoutEffect(() => store.start(), []);
+  const framed = store.games.value.length > 0;
+  const game = store.selectedGame.value;
+  const screen = screenName(store.view.value, game);
+  useEffect(() => {
+    document.title = windowTitle(framed ? screen : null);
+  }, [framed, screen]);
+  useScreenFocus(`${store.view.value}:${game?.id ?? ''}`);
 
-  if (store.games.value.length === 0) {
-    return store.loading.value ? <LoadingScreen /> : <FailureScreen onRetry={() => void store.refresh()} />;
+  // The notices' region stays at the same place in the tree, so it is never re-created
+  // with its text; it shows nothing over the full-window screens.
+  const notices = <ToastRegion text={framed ? store.toast.value : null} kind={store.toastKind.value} />;
+  if (!framed) {
+    return (
+      <>
+        {store.loading.value ? <LoadingScreen /> : <FailureScreen onRetry={() => void store.refresh()} />}
+        {notices}
+      </>
+    );
   }
 
   const entries: SideEntry[] = [
@@ -76,12 +98,13 @@ export function App({ store }: { store: Store }) {
     ...(store.admin.value ? [{ id: 'admin', label: 'Admin', icon: 'settings' } as const] : []),
     { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cartCount.value },
   ];
-  const toast = store.toast.value;
   const offer = store.updateInfo.value;
 
   return (
     <>
       <Frame
+        label={screen}
+        inert={offer !== null}
         top={
           <TopBar
             loading={store.loading.value}
@@ -110,7 +133,7 @@ export function App({ store }: { store: Store }) {
       >
         <MainView store={store} />
       </Frame>
-      {toast !== null && <Toast text={toast} />}
+      {notices}
       {offer && (
         <UpdateDialog
           info={offer}

@@ -35,6 +35,9 @@ export const storeServices: Services = {
 
 export const TOAST_MS = 2500;
 
+/** A notice reports a success (the ✓) or a failure (the error mark, announced at once). */
+export type ToastKind = 'success' | 'error';
+
 const without = (ids: number[], gone: number[]) => ids.filter((id) => !gone.includes(id));
 
 /**
@@ -57,6 +60,7 @@ export function createStore(services: Services = storeServices) {
   const view = signal<ViewId>('store');
   const selectedGame = signal<Game | null>(null);
   const toast = signal<string | null>(null);
+  const toastKind = signal<ToastKind>('success');
   const menuOpen = signal(false);
 
   const admin = computed(() => isAdmin(user.value));
@@ -65,8 +69,11 @@ export function createStore(services: Services = storeServices) {
   let toastTimer: ReturnType<typeof setTimeout> | undefined;
   let ownedRound = 0;
 
-  function notify(text: string) {
-    toast.value = text;
+  function notify(text: string, kind: ToastKind = 'success') {
+    batch(() => {
+      toast.value = text;
+      toastKind.value = kind;
+    });
     clearTimeout(toastTimer);
     toastTimer = setTimeout(() => (toast.value = null), TOAST_MS);
   }
@@ -85,7 +92,7 @@ export function createStore(services: Services = storeServices) {
           if (cart.value.some((id) => !known.has(id))) cart.value = cart.value.filter((id) => known.has(id));
         }
       });
-      if (!result.live) notify('Serveur injoignable — catalogue local affiché');
+      if (!result.live) notify('Serveur injoignable — catalogue local affiché', 'error');
     } finally {
       loading.value = false;
     }
@@ -116,14 +123,14 @@ export function createStore(services: Services = storeServices) {
 
   function addToCart(id: number) {
     if (owned.value.includes(id)) {
-      notify('Ce jeu est déjà dans votre bibliothèque');
+      notify('Ce jeu est déjà dans votre bibliothèque', 'error');
       return;
     }
     const game = games.value.find((g) => g.id === id);
     if (!game) {
       // Removed from the catalogue since its page was opened: a line without a game
       // could be neither shown nor taken out of the cart.
-      notify("Ce jeu n'est plus au catalogue");
+      notify("Ce jeu n'est plus au catalogue", 'error');
       return;
     }
     if (!cart.value.includes(id)) cart.value = [...cart.value, id];
@@ -159,7 +166,7 @@ export function createStore(services: Services = storeServices) {
       () => setUser(null),
     );
     go('store');
-    notify('Vos droits administrateur ont été révoqués');
+    notify('Vos droits administrateur ont été révoqués', 'error');
   }
 
   async function signOut() {
@@ -179,14 +186,14 @@ export function createStore(services: Services = storeServices) {
   /** Buys the cart as it stands; a purchase that gets no answer changes nothing. */
   async function checkout() {
     if (!user.value) {
-      notify('Connectez-vous pour acheter');
+      notify('Connectez-vous pour acheter', 'error');
       go('login');
       return;
     }
     const ids = [...cart.value];
     const added = await services.buyGames(ids);
     if (added === null) {
-      notify('Erreur serveur — réessayez');
+      notify('Erreur serveur — réessayez', 'error');
       return;
     }
     batch(() => {
@@ -231,7 +238,7 @@ export function createStore(services: Services = storeServices) {
     updateInstalling.value = true;
     const installed = await services.installUpdate(info).catch(() => false);
     updateInstalling.value = false;
-    if (!installed) notify('Échec de la mise à jour — réessayez plus tard');
+    if (!installed) notify('Échec de la mise à jour — réessayez plus tard', 'error');
   }
 
   /** The start-up actions, started in this order without waiting for each other. */
@@ -252,7 +259,7 @@ export function createStore(services: Services = storeServices) {
 
   return {
     games, live, loading, cart, owned, installing, user, updateInfo, updateInstalling,
-    view, selectedGame, toast, menuOpen, admin, cartCount,
+    view, selectedGame, toast, toastKind, menuOpen, admin, cartCount,
     start, notify, refresh, go, pickEntry, openGame, backToStore, addToCart,
     onLogin, onRevoked, signOut, checkout, setInstalling,
     toggleMenu, closeMenu, openProfile, dismissUpdate, installOfferedUpdate,

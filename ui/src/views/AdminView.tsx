@@ -9,6 +9,8 @@ export interface AdminViewProps {
   games: Game[];
   refresh: () => Promise<void>;
   notify: (text: string) => void;
+  /** Failure notices; plain `notify` when not given. */
+  notifyError?: (text: string) => void;
   onRevoked: () => void;
   /** The catalogue writes; tests hand in fakes. */
   writes?: Pick<typeof catalog, 'saveGame' | 'deleteGame'>;
@@ -16,7 +18,7 @@ export interface AdminViewProps {
   confirmDelete?: (question: string) => boolean;
 }
 
-export function AdminView({ games, refresh, notify, onRevoked, writes = catalog, confirmDelete = (q) => window.confirm(q) }: AdminViewProps) {
+export function AdminView({ games, refresh, notify, notifyError, onRevoked, writes = catalog, confirmDelete = (q) => window.confirm(q) }: AdminViewProps) {
   const [edited, setEdited] = useState<Game | null>(null);
   const [busy, setBusy] = useState(false);
   // A second press while a save runs would create a new game twice on the server.
@@ -33,7 +35,7 @@ export function AdminView({ games, refresh, notify, onRevoked, writes = catalog,
       notify(`« ${record.title} » enregistré sur le serveur`);
       setEdited(null);
     } catch (error) {
-      handleAdminFailure(error, SAVE_FALLBACK, { onRevoked, notify });
+      handleAdminFailure(error, SAVE_FALLBACK, { onRevoked, notify, notifyError });
     } finally {
       saving.current = false;
       setBusy(false);
@@ -48,7 +50,7 @@ export function AdminView({ games, refresh, notify, onRevoked, writes = catalog,
       await refresh();
       notify(`« ${game.title} » supprimé du serveur`);
     } catch (error) {
-      handleAdminFailure(error, DELETE_FALLBACK, { onRevoked, notify });
+      handleAdminFailure(error, DELETE_FALLBACK, { onRevoked, notify, notifyError });
     } finally {
       setBusy(false);
     }

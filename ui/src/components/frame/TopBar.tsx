@@ -5,7 +5,7 @@ export function TopBar({ loading, onRefresh, userArea }: { loading: boolean; onR
   return (
     <header class="flex shrink-0 items-center justify-between border-b border-white/10 bg-panel px-4 py-2">
       <div class="flex items-center gap-3">
-        <div class="flex gap-1.5">
+        <div aria-hidden="true" class="flex gap-1.5">
           <span class="size-3 rounded-full bg-dot-red" />
           <span class="size-3 rounded-full bg-dot-amber" />
           <span class="size-3 rounded-full bg-dot-green" />
@@ -20,6 +20,7 @@ export function TopBar({ loading, onRefresh, userArea }: { loading: boolean; onR
         <button
           type="button"
           title="Rafraîchir le catalogue depuis le serveur"
+          aria-label="Rafraîchir le catalogue depuis le serveur"
           disabled={loading}
           onClick={onRefresh}
           class="cursor-pointer transition-colors hover:text-white disabled:cursor-default disabled:opacity-40"
