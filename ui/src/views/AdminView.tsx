@@ -1,6 +1,7 @@
 import { useRef, useState } from 'preact/hooks';
 import * as catalog from '../services/catalog';
 import type { Game } from '../services/types';
+import { useScreenFocus } from '../components/frame/screenFocus';
 import { AdminList } from '../components/admin/AdminList';
 import { GameEditor } from '../components/admin/GameEditor';
 import { DELETE_FALLBACK, SAVE_FALLBACK, handleAdminFailure, recordToSave } from './admin';
@@ -23,6 +24,8 @@ export function AdminView({ games, refresh, notify, notifyError, onRevoked, writ
   const [busy, setBusy] = useState(false);
   // A second press while a save runs would create a new game twice on the server.
   const saving = useRef(false);
+  // The list and the editor replace each other, and the pressed button with them.
+  useScreenFocus(edited ? 'editor' : 'list');
 
   async function save() {
     if (!edited || saving.current) return;

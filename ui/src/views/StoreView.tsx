@@ -1,6 +1,7 @@
 import { useState } from 'preact/hooks';
 import type { Game } from '../services/types';
 import { CatalogGrid, FeaturedBanner, GameCard, SearchField, StoreColumn } from '../components/store/StoreSections';
+import { ScreenHeading } from '../components/frame/ScreenHeading';
 import { matchingGames } from './search';
 
 export interface StoreViewProps {
@@ -17,6 +18,7 @@ export function StoreView({ games, cart, owned, onOpen, addToCart }: StoreViewPr
   const shown = matchingGames(games, query);
   return (
     <StoreColumn>
+      <ScreenHeading>Boutique</ScreenHeading>
       {featured && <FeaturedBanner game={featured} onOpen={() => onOpen(featured)} />}
       <SearchField value={query} onInput={setQuery} />
       <CatalogGrid count={shown.length}>
