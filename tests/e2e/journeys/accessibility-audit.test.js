@@ -2,7 +2,6 @@
 // violation of impact "serious" or "critical" anywhere; the count of all of them is
 // printed per screen.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 
 import { journey, waitFor } from '../lib/index.js';
 import { auditScreen } from '../lib/axe.js';
@@ -10,22 +9,14 @@ import { KEY, pressKeys } from '../lib/keyboard.js';
 import {
   addUser, dialogText, openEntry, openUserMenu, press, pressFound, sideEntries, signIn, waitForText, waitForToast,
 } from '../lib/interface.js';
-import { publishRelease, signingKey, signRelease } from '../lib/releases.js';
+import { publishStandIn } from '../lib/releases.js';
 
 const ADMIN = { email: 'ines@example.org', username: 'Ines', password: 'ines password', admin: true };
-
-/** Publishes a stand-in 0.2.0, enough for the start-up check to offer it. */
-export async function offerUpdate(store) {
-  const file = `${store.db}-release-0.2.0`;
-  fs.writeFileSync(file, 'brambledock 0.2.0\n');
-  const signature = await signRelease(file, await signingKey(), 'version:0.2.0');
-  await publishRelease(store, { version: '0.2.0', notes: 'Nouveautés :\n- des corrections', file, signature });
-}
 
 journey('every screen passes axe-core without a serious or critical violation', async ({ referenceStore, launch }) => {
   const store = await referenceStore();
   await addUser(store, ADMIN);
-  await offerUpdate(store);
+  await publishStandIn(store, '0.2.0');
   const { session } = await launch({ storeUrl: store.url });
   const failures = [];
   const audit = async (screen) => failures.push(...(await auditScreen(session, screen)));
