@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect } from 'preact/hooks';
+import { useLayoutEffect } from 'preact/hooks';
 import type { Store, ViewId } from './state/store';
 import { FailureScreen, Frame, LoadingScreen } from './components/frame/Frame';
 import { SideBar, type SideEntry } from './components/frame/SideBar';
@@ -75,7 +75,7 @@ export function App({ store }: { store: Store }) {
   const framed = store.games.value.length > 0;
   const game = store.selectedGame.value;
   const screen = screenName(store.view.value, game);
-  useEffect(() => {
+  useLayoutEffect(() => {
     document.title = windowTitle(framed ? screen : null);
   }, [framed, screen]);
   useScreenFocus(`${store.view.value}:${game?.id ?? ''}`);

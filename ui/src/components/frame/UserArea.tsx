@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { User } from '../../services/types';
 import { Icon } from '../Icon';
 
@@ -35,7 +35,7 @@ function SignedInArea({ user, menuOpen, onToggle, onClose, onProfile, onSignOut 
   const toggle = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
   const wasOpen = useRef(menuOpen);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (menuOpen) menu.current?.querySelector('button')?.focus();
     // Closed from inside the menu: its items are gone and the focus fell to the page.
     else if (wasOpen.current && (document.activeElement === null || document.activeElement === document.body)) toggle.current?.focus();
@@ -79,7 +79,7 @@ function SignedInArea({ user, menuOpen, onToggle, onClose, onProfile, onSignOut 
       {menuOpen && (
         <>
           <div class="fixed inset-0 z-40" aria-hidden="true" onClick={onClose} />
-          <div id="user-menu" class="absolute top-8 right-0 z-50 w-44 rounded-lg border border-white/10 bg-card py-1 shadow-2xl">
+          <div ref={menu} id="user-menu" class="absolute top-8 right-0 z-50 w-44 rounded-lg border border-white/10 bg-card py-1 shadow-2xl">
             <div class="border-b border-white/10 px-3 py-2">
               <p class="truncate text-xs font-semibold text-white">{user.username}</p>
               <p class="truncate text-2xs text-neutral-500">{user.email}</p>

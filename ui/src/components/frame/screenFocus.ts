@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { Game } from '../../services/types';
 import type { ViewId } from '../../state/store';
 
@@ -35,7 +35,7 @@ export function focusScreen(root: ParentNode = document) {
 /** Runs `focusScreen` after each change of `key`, but not on the first showing. */
 export function useScreenFocus(key: string) {
   const shown = useRef<string | null>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (shown.current !== null && shown.current !== key) focusScreen();
     shown.current = key;
   }, [key]);

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, type MutableRef } from 'preact/hooks';
+import { useLayoutEffect, useRef, type MutableRef } from 'preact/hooks';
 
 const focusable = 'button:not([disabled]), [href], input:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
@@ -20,7 +20,7 @@ export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolea
     };
   }, []);
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const element = card.current!;
     if (busy) element.focus();
     else if (wasBusy.current) [...element.querySelectorAll<HTMLElement>(focusable)].pop()?.focus();
