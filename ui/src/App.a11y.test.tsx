@@ -44,10 +44,13 @@ describe('changes of screen', () => {
     }
   });
 
-  it('marks the current side-bar entry, and none on a game page', async () => {
+  it('marks the current side-bar entry, and none on a game page; the badge is read with its entry', async () => {
     const { store } = await mount();
     const current = () => [...document.querySelectorAll('nav [aria-current=page]')].map((e) => e.textContent);
     expect(current()).toEqual(['Boutique']);
+    store.addToCart(3);
+    await tick(0);
+    expect(screen.getByText('Panier').closest('button')!.getAttribute('aria-label')).toBe('Panier, 1 jeu(x)');
     store.openGame(store.games.value[0]);
     await tick(0);
     expect(current()).toEqual([]);

@@ -7,7 +7,7 @@ import { journey, waitFor } from '../lib/index.js';
 import { auditScreen } from '../lib/axe.js';
 import { KEY, pressKeys } from '../lib/keyboard.js';
 import {
-  addUser, dialogText, openEntry, openUserMenu, press, pressFound, sideEntries, signIn, waitForText, waitForToast,
+  addUser, dialogText, keepScreenshot, openEntry, openUserMenu, press, pressFound, sideEntries, signIn, waitForText, waitForToast,
 } from '../lib/interface.js';
 import { publishStandIn } from '../lib/releases.js';
 
@@ -56,6 +56,7 @@ journey('every screen passes axe-core without a serious or critical violation', 
   await openUserMenu(session, ADMIN.username);
   await waitForText(session, 'Se déconnecter');
   await audit('user menu open');
+  await keepScreenshot(session, 'user-menu.png');
   await pressKeys(session, [KEY.escape]);
   await waitFor(async () => !(await session.bodyText()).includes('Se déconnecter'), { what: 'the menu to close' });
 

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 
 import { journey, waitFor } from '../lib/index.js';
-import { addUser, dialogText, waitForText, waitForToast } from '../lib/interface.js';
+import { addUser, dialogText, keepScreenshot, waitForText, waitForToast } from '../lib/interface.js';
 import { KEY, focused, pressKeys, tabTo, typeKeys, waitForFocus } from '../lib/keyboard.js';
 import { publishStandIn } from '../lib/releases.js';
 
@@ -69,6 +69,7 @@ journey('a keyboard alone buys a game, signs in and edits a price; the update di
   await waitForToast(session, 'Connectez-vous pour acheter');
   assert.equal(await session.execute("return document.querySelector('[role=status] [role=alert]')?.innerText;"), 'Connectez-vous pour acheter');
   await waitForFocus(session, 'the sign-in heading', heading('Connexion'));
+  await keepScreenshot(session, 'error-notice.png');
   await pageTitle(session, 'BrambleDock — Connexion');
   await tabTo(session, 'the e-mail field', (f) => f.id === 'signin-email');
   await typeKeys(session, ADMIN.email);

@@ -14,7 +14,7 @@ const names = (selector: string) => [...document.querySelectorAll(selector)].map
 describe('controls say what they do to which game', () => {
   it('names each card cart button after its game and state', () => {
     render(<StoreView games={catalogue} cart={[7]} owned={[9]} onOpen={vi.fn()} addToCart={vi.fn()} />);
-    expect(names('article button[title]')).toEqual([
+    expect([...document.querySelectorAll('article button[title]')].map((b) => b.textContent)).toEqual([
       'Ajouter Star Forge au panier',
       'Forge Tactics : déjà dans le panier',
       'Tide Runner : déjà possédé',

@@ -17,6 +17,8 @@ export function SideBar({ entries, current, live, onPick }: { entries: SideEntry
           type="button"
           onClick={() => onPick(entry.id)}
           aria-current={entry.id === current ? 'page' : undefined}
+          // The badge alone would read as a bare number after the label.
+          aria-label={entry.badge ? `${entry.label}, ${entry.badge} jeu(x)` : undefined}
           class={`relative flex w-full cursor-pointer items-center gap-2.5 rounded px-3 py-2 text-sm transition-colors ${
             entry.id === current ? 'bg-accent/15 font-semibold text-accent' : 'text-neutral-400 hover:bg-white/5 hover:text-white'
           }`}
@@ -24,7 +26,7 @@ export function SideBar({ entries, current, live, onPick }: { entries: SideEntry
           <Icon name={entry.icon} size={16} />
           {entry.label}
           {entry.badge ? (
-            <span aria-label={`${entry.badge} jeu(x)`} class="absolute top-1.5 right-2 flex size-4 items-center justify-center rounded-full bg-accent text-2xs font-bold text-black">
+            <span aria-hidden="true" class="absolute top-1.5 right-2 flex size-4 items-center justify-center rounded-full bg-accent text-2xs font-bold text-black">
               {entry.badge}
             </span>
           ) : null}

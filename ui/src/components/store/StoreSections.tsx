@@ -111,12 +111,13 @@ export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: Ca
           <button
             type="button"
             title={button.tip}
-            aria-label={button.name(game.title)}
             disabled={state !== 'free'}
             onClick={onAdd}
             class={`rounded p-2 transition-colors ${button.look}`}
           >
             <Icon name={button.icon} size={16} />
+            {/* Hidden text, not aria-label: only the cover carries the bare title as its label. */}
+            <span class="sr-only">{button.name(game.title)}</span>
           </button>
         </div>
       </div>
