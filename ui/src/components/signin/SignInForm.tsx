@@ -29,7 +29,7 @@ function ModeButton({ label, active, onClick }: { label: string; active: boolean
       type="button"
       onClick={onClick}
       aria-pressed={active}
-      class={`flex-1 cursor-pointer py-2 text-sm font-semibold transition-colors ${
+      class={`flex-1 cursor-pointer py-2 text-sm font-semibold transition-colors focus-visible:-outline-offset-4 ${
         active ? 'bg-accent/15 text-accent' : 'text-neutral-400 hover:bg-white/5'
       }`}
     >

@@ -87,7 +87,7 @@ export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: Ca
         type="button"
         onClick={onOpen}
         aria-label={game.title}
-        class="flex h-32 w-full cursor-pointer items-center justify-center"
+        class="flex h-32 w-full cursor-pointer items-center justify-center focus-visible:-outline-offset-4"
         style={backdrop(game.color)}
       >
         <span aria-hidden="true" class="text-5xl leading-normal drop-shadow-2xl">
