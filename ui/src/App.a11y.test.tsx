@@ -101,6 +101,7 @@ describe('the update dialog as a modal', () => {
     await tick(0);
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(view.container.querySelector('[inert]')).toBeNull();
+    expect(focused().textContent).toBe('Boutique');
   });
 
   it('holds the focus on the dialog while installing, and gives it back to the install button after a failure', async () => {

@@ -1,4 +1,5 @@
 import { useLayoutEffect, useRef, type MutableRef } from 'preact/hooks';
+import { focusScreen } from '../frame/screenFocus';
 
 const focusable = 'button:not([disabled]), [href], input:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
@@ -6,7 +7,8 @@ const focusable = 'button:not([disabled]), [href], input:not([disabled]), [tabin
  * Keeps the keyboard inside a modal card: the focus moves in when it opens, Tab and
  * Shift+Tab go round its controls, Escape does nothing (the choice is made with the
  * buttons). While `busy` disables every control the card itself holds the focus, and the
- * last control gets it back afterwards. On closing, the focus returns where it was.
+ * last control gets it back afterwards. On closing, the focus returns where it was, or
+ * to the screen below.
  */
 export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolean) {
   const wasBusy = useRef(busy);
@@ -17,6 +19,8 @@ export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolea
     (element.querySelector<HTMLElement>('button:not([disabled])') ?? element).focus();
     return () => {
       if (before && before !== document.body && before.isConnected) before.focus();
+      // Opened at start-up, with nothing focused: carry on from the screen below.
+      else focusScreen();
     };
   }, []);
 
