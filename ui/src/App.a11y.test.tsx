@@ -57,6 +57,17 @@ describe('changes of screen', () => {
   });
 });
 
+it('gives the focus back to the refresh button once the catalogue has loaded', async () => {
+  await mount();
+  const refresh = screen.getByLabelText('Rafraîchir le catalogue depuis le serveur') as HTMLButtonElement;
+  refresh.focus();
+  fireEvent.click(refresh);
+  refresh.blur(); // what a browser does to a control that turns disabled
+  await tick(0);
+  expect(refresh.disabled).toBe(false);
+  expect(focused()).toBe(refresh);
+});
+
 describe('notices', () => {
   it('live in a region that is there, empty, before the first one', async () => {
     const { store } = await mount();

@@ -1,7 +1,16 @@
 import type { ComponentChildren } from 'preact';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import { Icon } from '../Icon';
 
 export function TopBar({ loading, onRefresh, userArea }: { loading: boolean; onRefresh: () => void; userArea: ComponentChildren }) {
+  const refresh = useRef<HTMLButtonElement>(null);
+  const hadFocus = useRef(false);
+  useLayoutEffect(() => {
+    if (loading) return;
+    // Disabled while the catalogue loads, the button dropped the focus: give it back.
+    if (hadFocus.current && document.activeElement === document.body) refresh.current?.focus();
+    hadFocus.current = false;
+  }, [loading]);
   return (
     <header class="flex shrink-0 items-center justify-between border-b border-white/10 bg-panel px-4 py-2">
       <div class="flex items-center gap-3">
@@ -21,8 +30,12 @@ export function TopBar({ loading, onRefresh, userArea }: { loading: boolean; onR
           type="button"
           title="Rafraîchir le catalogue depuis le serveur"
           aria-label="Rafraîchir le catalogue depuis le serveur"
+          ref={refresh}
           disabled={loading}
-          onClick={onRefresh}
+          onClick={() => {
+            hadFocus.current = document.activeElement === refresh.current;
+            onRefresh();
+          }}
           class="cursor-pointer transition-colors hover:text-white disabled:cursor-default disabled:opacity-40"
         >
           <Icon name="refresh" size={16} class={loading ? 'animate-spin' : undefined} />
