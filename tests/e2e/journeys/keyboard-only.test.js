@@ -43,6 +43,10 @@ journey('a keyboard alone buys a game, signs in and edits a price; the update di
   }
   // The notes box scrolls, so it takes the focus too.
   assert.deepEqual(seen, ['Mettre à jour', 'Notes de version', 'Plus tard', 'Notes de version', 'Mettre à jour']);
+  // Escape is no way out: the choice is made with the buttons.
+  await pressKeys(session, [KEY.escape]);
+  assert.ok(await dialogText(session));
+  assert.ok((await focused(session)).inDialog);
   await tabTo(session, '"Plus tard"', button('Plus tard'));
   await pressKeys(session, [KEY.enter]);
   await waitFor(async () => (await dialogText(session)) === null, { what: 'the dialog to go' });
