@@ -1,9 +1,11 @@
+import { effect, useComputed } from '@preact/signals';
 import { useLayoutEffect } from 'preact/hooks';
 import type { Store, ViewId } from './state/store';
 import { FailureScreen, Frame, LoadingScreen } from './components/frame/Frame';
 import { ScreenBoundary } from './components/frame/ScreenBoundary';
 import { SideBar, type SideEntry } from './components/frame/SideBar';
-import { Toast } from './components/frame/Toast';
+import { ToastRegion } from './components/frame/Toast';
+import { screenName, useScreenFocus, windowTitle } from './components/frame/screenFocus';
 import { TopBar } from './components/frame/TopBar';
 import { UserArea } from './components/frame/UserArea';
 import { AdminView } from './views/AdminView';
@@ -56,7 +58,13 @@ function Screen({ store }: { store: Store }) {
       return <CartView games={store.games.value} cart={store.cart.value} clear={store.checkout} goStore={() => store.go('store')} />;
     case 'admin':
       return store.admin.value ? (
-        <AdminView games={store.games.value} refresh={store.refresh} notify={store.notify} onRevoked={store.onRevoked} />
+        <AdminView
+          games={store.games.value}
+          refresh={store.refresh}
+          notify={store.notify}
+          notifyError={(text) => store.notify(text, 'error')}
+          onRevoked={store.onRevoked}
+        />
       ) : null;
     case 'login':
       return store.user.value ? null : <SignInView onLogin={store.onLogin} />;
@@ -66,6 +74,8 @@ function Screen({ store }: { store: Store }) {
 /** The current screen, kept apart from the frame so that one that fails to draw leaves the frame usable. */
 function MainView({ store }: { store: Store }) {
   const view = store.view.value;
+  // The control that led to another screen is usually gone with the one it was on.
+  useScreenFocus(`${view}:${store.selectedGame.value?.id ?? ''}`);
   // From the store itself, "back" means drawing it again from a fresh catalogue.
   const back = () => (view === 'store' ? store.refresh() : store.backToStore());
   return (
@@ -103,9 +113,11 @@ function SideBarPart({ store }: { store: Store }) {
   return <SideBar entries={entries} current={store.view.value} live={store.live.value} onPick={(id) => store.pickEntry(id as ViewId)} />;
 }
 
+// The notices' region is on the page from the start and stays at the same place in the
+// tree, so it is never created together with its text; it shows nothing over the
+// full-window screens.
 function ToastPart({ store }: { store: Store }) {
-  const toast = store.toast.value;
-  return toast !== null ? <Toast text={toast} /> : null;
+  return <ToastRegion text={store.hasGames.value ? store.toast.value : null} kind={store.toastKind.value} />;
 }
 
 function UpdatePart({ store }: { store: Store }) {
@@ -126,14 +138,30 @@ function UpdatePart({ store }: { store: Store }) {
  */
 export function App({ store }: { store: Store }) {
   useLayoutEffect(() => store.start(), []);
+  // Bound to the page as signals: a change of screen or an offer does not redraw the frame here.
+  const screen = useComputed(() => screenName(store.view.value, store.selectedGame.value));
+  const offered = useComputed(() => store.updateInfo.value !== null);
+  // The window title follows the screen at once, not after the next paint.
+  useLayoutEffect(
+    () =>
+      effect(() => {
+        document.title = windowTitle(store.hasGames.value ? screen.value : null);
+      }),
+    [],
+  );
 
   if (!store.hasGames.value) {
-    return store.loading.value ? <LoadingScreen /> : <FailureScreen onRetry={() => void store.refresh()} />;
+    return (
+      <>
+        {store.loading.value ? <LoadingScreen /> : <FailureScreen onRetry={() => void store.refresh()} />}
+        <ToastPart store={store} />
+      </>
+    );
   }
 
   return (
     <>
-      <Frame top={<TopBarPart store={store} />} side={<SideBarPart store={store} />}>
+      <Frame label={screen} inert={offered} top={<TopBarPart store={store} />} side={<SideBarPart store={store} />}>
         <MainView store={store} />
       </Frame>
       <ToastPart store={store} />

@@ -15,7 +15,7 @@ import { createUpdateStore } from './updateStore';
 import { createViewStore, type ViewId } from './viewStore';
 
 export type { UpdateInfo, ViewId };
-export { TOAST_MS } from './toastStore';
+export { TOAST_MS, type ToastKind } from './toastStore';
 
 /** What the frame needs from the outside world; tests hand in fakes. */
 export interface Services {
@@ -80,7 +80,7 @@ export function createStore(services: Services = storeServices) {
           if (cart.value.some((id) => !known.has(id))) cart.value = cart.value.filter((id) => known.has(id));
         }
       });
-      if (!result.live) notify('Serveur injoignable — catalogue local affiché');
+      if (!result.live) notify('Serveur injoignable — catalogue local affiché', 'error');
     } finally {
       loading.value = false;
     }
@@ -111,14 +111,14 @@ export function createStore(services: Services = storeServices) {
 
   function addToCart(id: number) {
     if (session.ownedIds.value.has(id)) {
-      notify('Ce jeu est déjà dans votre bibliothèque');
+      notify('Ce jeu est déjà dans votre bibliothèque', 'error');
       return;
     }
     const game = games.value.find((g) => g.id === id);
     if (!game) {
       // Removed from the catalogue since its page was opened: a line without a game
       // could be neither shown nor taken out of the cart.
-      notify("Ce jeu n'est plus au catalogue");
+      notify("Ce jeu n'est plus au catalogue", 'error');
       return;
     }
     if (!carted.cartIds.value.has(id)) cart.value = [...cart.value, id];
@@ -154,7 +154,7 @@ export function createStore(services: Services = storeServices) {
       () => setUser(null),
     );
     go('store');
-    notify('Vos droits administrateur ont été révoqués');
+    notify('Vos droits administrateur ont été révoqués', 'error');
   }
 
   async function signOut() {
@@ -174,14 +174,14 @@ export function createStore(services: Services = storeServices) {
   /** Buys the cart as it stands; a purchase that gets no answer changes nothing. */
   async function checkout() {
     if (!user.value) {
-      notify('Connectez-vous pour acheter');
+      notify('Connectez-vous pour acheter', 'error');
       go('login');
       return;
     }
     const ids = [...cart.value];
     const added = await services.buyGames(ids);
     if (added === null) {
-      notify('Erreur serveur — réessayez');
+      notify('Erreur serveur — réessayez', 'error');
       return;
     }
     batch(() => {

@@ -1,8 +1,9 @@
 import { signal } from '@preact/signals';
 import type { UpdateInfo } from '../bridge';
+import type { ToastKind } from './toastStore';
 
 /** The update offered at start-up and whether its installation runs. */
-export function createUpdateStore(install: (info: UpdateInfo) => Promise<boolean>, notify: (text: string) => void) {
+export function createUpdateStore(install: (info: UpdateInfo) => Promise<boolean>, notify: (text: string, kind: ToastKind) => void) {
   const updateInfo = signal<UpdateInfo | null>(null);
   const updateInstalling = signal(false);
 
@@ -18,7 +19,7 @@ export function createUpdateStore(install: (info: UpdateInfo) => Promise<boolean
     updateInstalling.value = true;
     const installed = await install(info).catch(() => false);
     updateInstalling.value = false;
-    if (!installed) notify('Échec de la mise à jour — réessayez plus tard');
+    if (!installed) notify('Échec de la mise à jour — réessayez plus tard', 'error');
   }
 
   return { updateInfo, updateInstalling, dismissUpdate, installOfferedUpdate };

@@ -12,6 +12,7 @@ import {
   StoreColumn,
   type CardState,
 } from '../components/store/StoreSections';
+import { ScreenHeading } from '../components/frame/ScreenHeading';
 import { useWideWindow } from '../components/windowed/columns';
 import { useRowWindow } from '../components/windowed/useRowWindow';
 
@@ -34,6 +35,7 @@ export function StoreView(props: StoreViewProps) {
   const featured = props.games.value[0];
   return (
     <StoreColumn>
+      <ScreenHeading>Boutique</ScreenHeading>
       {featured && <FeaturedBanner game={featured} onOpen={() => props.onOpen(featured)} />}
       {/* peek: the field keeps what was typed when the banner is drawn again */}
       <SearchField value={query.peek()} onInput={(text) => (query.value = text)} />

@@ -31,7 +31,9 @@ export function AdminList({ games, busy, onNew, onEdit, onDelete }: AdminListPro
           <h1 class="text-lg font-bold text-white">Gestion du catalogue</h1>
           <p class="text-xs text-neutral-500">{games.length} jeux · écrit directement dans la base serveur</p>
         </div>
-        <Button onClick={onNew}>➕ Nouveau jeu</Button>
+        <Button onClick={onNew} label="Nouveau jeu">
+          ➕ Nouveau jeu
+        </Button>
       </div>
       <ul
         ref={listRef as Ref<HTMLUListElement>}
@@ -44,7 +46,7 @@ export function AdminList({ games, busy, onNew, onEdit, onDelete }: AdminListPro
             class="flex items-center gap-4 overflow-hidden rounded-xl border border-white/10 bg-panel p-3 transition-colors hover:border-white/20"
             style={{ height: ROW_HEIGHT }}
           >
-            <div class="flex h-14 w-20 shrink-0 items-center justify-center rounded-lg" style={backdrop(game.color)}>
+            <div aria-hidden="true" class="flex h-14 w-20 shrink-0 items-center justify-center rounded-lg" style={backdrop(game.color)}>
               <span class="text-2xl drop-shadow">{game.emoji}</span>
             </div>
             <div class="min-w-0 flex-1">
@@ -65,12 +67,13 @@ export function AdminList({ games, busy, onNew, onEdit, onDelete }: AdminListPro
               {game.discount > 0 && <p class="text-2xs text-neutral-500 line-through">{formatPrice(game.price)} €</p>}
             </div>
             <div class="flex shrink-0 gap-1.5">
-              <button type="button" title="Éditer" disabled={busy} onClick={() => onEdit(game)} class={`${square} enabled:hover:bg-white/10`}>
+              <button type="button" title="Éditer" aria-label={`Modifier ${game.title}`} disabled={busy} onClick={() => onEdit(game)} class={`${square} enabled:hover:bg-white/10`}>
                 ✏️
               </button>
               <button
                 type="button"
                 title="Supprimer"
+                aria-label={`Supprimer ${game.title}`}
                 disabled={busy}
                 onClick={() => onDelete(game)}
                 class={`${square} enabled:hover:border-red-500/40 enabled:hover:bg-red-500/20`}

@@ -38,12 +38,15 @@ export function LibraryList({ games, selected, onSelect }: { games: Game[]; sele
             key={game.id}
             type="button"
             onClick={() => onSelect(game.id)}
+            aria-current={game.id === selected ? 'true' : undefined}
             style={{ height: ENTRY_HEIGHT }}
             class={`flex shrink-0 cursor-pointer items-center gap-2 rounded border p-2 text-left transition-colors ${
               game.id === selected ? 'border-white/10 bg-white/10' : 'border-transparent hover:bg-white/5'
             }`}
           >
-            <span class="text-xl">{game.emoji}</span>
+            <span aria-hidden="true" class="text-xl">
+              {game.emoji}
+            </span>
             <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>
               {game.title}
             </span>
