@@ -111,3 +111,47 @@ journey('a keyboard alone buys a game, signs in and edits a price; the update di
   );
   assert.match(row, /7,50 €/);
 }, { timeout: 240000 });
+
+/** A catalogue far longer than the store draws at once, the same every run. */
+function longCatalogue(count) {
+  return Array.from({ length: count }, (_, i) => ({
+    id: i + 1,
+    title: `Jeu ${i + 1}`,
+    genre: 'Action',
+    tags: ['Solo'],
+    price: 5 + (i % 50),
+    discount: 0,
+    rating: 80,
+    size: 2,
+    color: 'from-indigo-900 via-purple-900 to-black',
+    emoji: '🎮',
+    description: `Jeu numéro ${i + 1}`,
+  }));
+}
+
+journey('Tab goes on through a long catalogue of which only the cards in sight are drawn', async ({ standInStore, launch }) => {
+  const COUNT = 300;
+  const games = JSON.stringify(longCatalogue(COUNT));
+  const store = await standInStore({ 'GET /api/games.php': () => ({ status: 200, body: games }) });
+  const { session } = await launch({ storeUrl: store.url });
+  await waitForText(session, `(${COUNT} jeux)`);
+  const drawnCards = () => session.execute("return document.querySelectorAll('main article').length;");
+  assert.ok((await drawnCards()) < COUNT / 2, 'the grid draws only what is in sight');
+
+  // Each card is its cover then its cart button: far below the cards drawn at the start.
+  await tabTo(session, 'the search field', (f) => f.id === 'catalog-search');
+  await tabTo(session, 'the card of Jeu 90', (f) => f.label === 'Jeu 90', { limit: 200 });
+  assert.ok((await drawnCards()) < COUNT / 2, 'the grid still draws only what is in sight');
+
+  // Scrolled away from the focused card (with a wheel, say): the card leaves the page, the
+  // focus stays in the grid, and Tab carries on with the cards drawn there.
+  await session.execute("document.querySelector('main').scrollTop = 0;");
+  await waitFor(async () => !(await session.execute("return !!document.querySelector('[aria-label=\"Jeu 90\"]');")), {
+    what: 'the card of Jeu 90 to leave the page',
+  });
+  const holder = await focused(session);
+  assert.notEqual(holder?.tag, 'body', 'the focus fell to the page');
+  await pressKeys(session, [KEY.tab]);
+  const next = await focused(session);
+  assert.match(next?.label ?? '', /^Jeu \d+$/, `Tab went to ${JSON.stringify(next)}`);
+});

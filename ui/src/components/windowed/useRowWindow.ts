@@ -13,6 +13,20 @@ function scrollingParent(element: HTMLElement): HTMLElement | null {
 }
 
 /**
+ * A focused row about to leave the page would drop the focus to the body, and the next
+ * Tab would start again from the top of the window: the list itself holds it instead,
+ * so Tab goes on with the rows drawn then. Rows are told apart by where they sit.
+ */
+function holdFocus(list: HTMLElement, next: RowWindow, pitch: number) {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLElement) || active === list || !list.contains(active)) return;
+  const row = Math.floor((active.getBoundingClientRect().top - list.getBoundingClientRect().top) / pitch);
+  if (row >= next.first && row < next.end) return;
+  list.tabIndex = -1;
+  list.focus({ preventScroll: true });
+}
+
+/**
  * The rows of a list with fixed-pitch rows that can be seen in its scrolling parent,
  * kept up to date on scroll and resize. Returns a ref for the list's element and the
  * window; it changes only when the rows to draw change. `screens` sets the margin.
@@ -20,6 +34,7 @@ function scrollingParent(element: HTMLElement): HTMLElement | null {
 export function useRowWindow(rows: number, pitch: number, screens = 1): [MutableRef<HTMLDivElement | null>, RowWindow] {
   const list = useRef<HTMLDivElement | null>(null);
   const [shown, setShown] = useState<RowWindow>(() => rowWindow(rows, pitch, 0, UNKNOWN_HEIGHT, screens));
+  const drawn = useRef(shown);
 
   useLayoutEffect(() => {
     const element = list.current;
@@ -31,7 +46,11 @@ export function useRowWindow(rows: number, pitch: number, screens = 1): [Mutable
       const height = scroller?.clientHeight || UNKNOWN_HEIGHT;
       const top = scroller ? scroller.getBoundingClientRect().top - element.getBoundingClientRect().top : 0;
       const next = rowWindow(rows, pitch, top, height, screens);
-      setShown((now) => (now.first === next.first && now.end === next.end ? now : next));
+      const now = drawn.current;
+      if (now.first === next.first && now.end === next.end) return;
+      holdFocus(element, next, pitch);
+      drawn.current = next;
+      setShown(next);
     };
     measure();
     // Scroll events do not bubble; caught on the way down, they come from any scroller.
