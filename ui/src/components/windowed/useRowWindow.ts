@@ -56,7 +56,17 @@ export function useRowWindow(rows: number, pitch: number, screens = 1): [Mutable
     // Scroll events do not bubble; caught on the way down, they come from any scroller.
     document.addEventListener('scroll', measure, { capture: true, passive: true });
     window.addEventListener('resize', measure);
+    // Tab scrolls a row into sight only after its focus event, and the scroll event can
+    // come several frames later: the next Tab must find the rows below already drawn.
+    let pending: ReturnType<typeof setTimeout> | undefined;
+    const measureSoon = () => {
+      clearTimeout(pending);
+      pending = setTimeout(measure);
+    };
+    element.addEventListener('focusin', measureSoon);
     return () => {
+      clearTimeout(pending);
+      element.removeEventListener('focusin', measureSoon);
       document.removeEventListener('scroll', measure, { capture: true });
       window.removeEventListener('resize', measure);
     };
