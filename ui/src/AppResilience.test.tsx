@@ -125,3 +125,24 @@ describe('what a change redraws', () => {
     expect(count(GameCard)).toBe(1);
   });
 });
+
+describe('a large catalogue', () => {
+  const many = Array.from({ length: 5000 }, (_, i) => game(i + 1, `Jeu ${i + 1}`));
+  const services = {
+    loadCatalog: vi.fn(async () => ({ games: many, live: true })),
+    listOwned: vi.fn(async () => many.map((g) => g.id)),
+  };
+
+  it.each([
+    ['the store', 'store', '(5000 jeux)', 'article'],
+    ['the library', 'library', 'Bibliothèque (5000)', 'main button.rounded.border'],
+    ['the admin list', 'admin', '5000 jeux · écrit directement dans la base serveur', 'main li'],
+  ] as const)('draws only the first rows of %s, under the full count', async (_, entry, count, rows) => {
+    const { store, view } = await mount(services);
+    await act(() => store.pickEntry(entry));
+    expect(screen.getByText(count)).toBeTruthy();
+    const drawn = view.container.querySelectorAll(rows).length;
+    expect(drawn).toBeGreaterThan(10);
+    expect(drawn).toBeLessThan(150);
+  });
+});
