@@ -1,8 +1,11 @@
+import { effect, useComputed } from '@preact/signals';
 import { useLayoutEffect } from 'preact/hooks';
 import type { Store, ViewId } from './state/store';
 import { FailureScreen, Frame, LoadingScreen } from './components/frame/Frame';
+import { ScreenBoundary } from './components/frame/ScreenBoundary';
 import { SideBar, type SideEntry } from './components/frame/SideBar';
-import { Toast } from './components/frame/Toast';
+import { ToastRegion } from './components/frame/Toast';
+import { screenName, useScreenFocus, windowTitle } from './components/frame/screenFocus';
 import { TopBar } from './components/frame/TopBar';
 import { UserArea } from './components/frame/UserArea';
 import { AdminView } from './views/AdminView';
@@ -13,15 +16,18 @@ import { SignInView } from './views/SignInView';
 import { StoreView } from './views/StoreView';
 import { UpdateDialog } from './views/UpdateDialog';
 
-function MainView({ store }: { store: Store }) {
-  const games = store.games.value;
+// Each part of the frame below is its own component and reads only the signals it
+// shows, so a change redraws that part alone: a toast does not redraw the catalogue.
+
+function Screen({ store }: { store: Store }) {
   switch (store.view.value) {
     case 'store':
       return (
         <StoreView
-          games={games}
-          cart={store.cart.value}
-          owned={store.owned.value}
+          games={store.games}
+          titles={store.titles}
+          cartIds={store.cartIds}
+          ownedIds={store.ownedIds}
           onOpen={store.openGame}
           addToCart={store.addToCart}
         />
@@ -32,31 +38,98 @@ function MainView({ store }: { store: Store }) {
       return (
         <GamePage
           game={game}
-          owned={store.owned.value.includes(game.id)}
+          owned={store.ownedIds.value.has(game.id)}
           onBack={store.backToStore}
           onBuy={(picked) => store.addToCart(picked.id)}
         />
       );
     }
     case 'library': {
-      const owned = store.owned.value;
+      const owned = store.ownedIds.value;
       return (
         <LibraryView
-          games={games.filter((game) => owned.includes(game.id))}
+          games={store.games.value.filter((game) => owned.has(game.id))}
           installing={store.installing.value}
           setInstalling={store.setInstalling}
         />
       );
     }
     case 'cart':
-      return <CartView games={games} cart={store.cart.value} clear={store.checkout} goStore={() => store.go('store')} />;
+      return <CartView games={store.games.value} cart={store.cart.value} clear={store.checkout} goStore={() => store.go('store')} />;
     case 'admin':
       return store.admin.value ? (
-        <AdminView games={games} refresh={store.refresh} notify={store.notify} onRevoked={store.onRevoked} />
+        <AdminView
+          games={store.games.value}
+          refresh={store.refresh}
+          notify={store.notify}
+          notifyError={(text) => store.notify(text, 'error')}
+          onRevoked={store.onRevoked}
+        />
       ) : null;
     case 'login':
       return store.user.value ? null : <SignInView onLogin={store.onLogin} />;
   }
+}
+
+/** The current screen, kept apart from the frame so that one that fails to draw leaves the frame usable. */
+function MainView({ store }: { store: Store }) {
+  const view = store.view.value;
+  // The control that led to another screen is usually gone with the one it was on.
+  useScreenFocus(`${view}:${store.selectedGame.value?.id ?? ''}`);
+  // From the store itself, "back" means drawing it again from a fresh catalogue.
+  const back = () => (view === 'store' ? store.refresh() : store.backToStore());
+  return (
+    <ScreenBoundary key={view} onBack={back}>
+      <Screen store={store} />
+    </ScreenBoundary>
+  );
+}
+
+function UserAreaPart({ store }: { store: Store }) {
+  return (
+    <UserArea
+      user={store.user.value}
+      menuOpen={store.menuOpen.value}
+      onSignIn={() => store.go('login')}
+      onToggle={store.toggleMenu}
+      onClose={store.closeMenu}
+      onProfile={store.openProfile}
+      onSignOut={() => void store.signOut()}
+    />
+  );
+}
+
+function TopBarPart({ store }: { store: Store }) {
+  return <TopBar loading={store.loading.value} onRefresh={() => void store.refresh()} userArea={<UserAreaPart store={store} />} />;
+}
+
+function SideBarPart({ store }: { store: Store }) {
+  const entries: SideEntry[] = [
+    { id: 'store', label: 'Boutique', icon: 'store' },
+    { id: 'library', label: 'Bibliothèque', icon: 'library' },
+    ...(store.admin.value ? [{ id: 'admin', label: 'Admin', icon: 'settings' } as const] : []),
+    { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cartCount.value },
+  ];
+  return <SideBar entries={entries} current={store.view.value} live={store.live.value} onPick={(id) => store.pickEntry(id as ViewId)} />;
+}
+
+// The notices' region is on the page from the start and stays at the same place in the
+// tree, so it is never created together with its text; it shows nothing over the
+// full-window screens.
+function ToastPart({ store }: { store: Store }) {
+  return <ToastRegion text={store.hasGames.value ? store.toast.value : null} kind={store.toastKind.value} />;
+}
+
+function UpdatePart({ store }: { store: Store }) {
+  const offer = store.updateInfo.value;
+  return offer ? (
+    <UpdateDialog
+      info={offer}
+      installing={store.updateInstalling.value}
+      onClose={store.dismissUpdate}
+      onInstall={() => void store.installOfferedUpdate()}
+    />
+  ) : null;
 }
 
 /**
@@ -65,60 +138,34 @@ function MainView({ store }: { store: Store }) {
  */
 export function App({ store }: { store: Store }) {
   useLayoutEffect(() => store.start(), []);
+  // Bound to the page as signals: a change of screen or an offer does not redraw the frame here.
+  const screen = useComputed(() => screenName(store.view.value, store.selectedGame.value));
+  const offered = useComputed(() => store.updateInfo.value !== null);
+  // The window title follows the screen at once, not after the next paint.
+  useLayoutEffect(
+    () =>
+      effect(() => {
+        document.title = windowTitle(store.hasGames.value ? screen.value : null);
+      }),
+    [],
+  );
 
-  if (store.games.value.length === 0) {
-    return store.loading.value ? <LoadingScreen /> : <FailureScreen onRetry={() => void store.refresh()} />;
+  if (!store.hasGames.value) {
+    return (
+      <>
+        {store.loading.value ? <LoadingScreen /> : <FailureScreen onRetry={() => void store.refresh()} />}
+        <ToastPart store={store} />
+      </>
+    );
   }
-
-  const entries: SideEntry[] = [
-    { id: 'store', label: 'Boutique', icon: 'store' },
-    { id: 'library', label: 'Bibliothèque', icon: 'library' },
-    ...(store.admin.value ? [{ id: 'admin', label: 'Admin', icon: 'settings' } as const] : []),
-    { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cartCount.value },
-  ];
-  const toast = store.toast.value;
-  const offer = store.updateInfo.value;
 
   return (
     <>
-      <Frame
-        top={
-          <TopBar
-            loading={store.loading.value}
-            onRefresh={() => void store.refresh()}
-            userArea={
-              <UserArea
-                user={store.user.value}
-                menuOpen={store.menuOpen.value}
-                onSignIn={() => store.go('login')}
-                onToggle={store.toggleMenu}
-                onClose={store.closeMenu}
-                onProfile={store.openProfile}
-                onSignOut={() => void store.signOut()}
-              />
-            }
-          />
-        }
-        side={
-          <SideBar
-            entries={entries}
-            current={store.view.value}
-            live={store.live.value}
-            onPick={(id) => store.pickEntry(id as ViewId)}
-          />
-        }
-      >
+      <Frame label={screen} inert={offered} top={<TopBarPart store={store} />} side={<SideBarPart store={store} />}>
         <MainView store={store} />
       </Frame>
-      {toast !== null && <Toast text={toast} />}
-      {offer && (
-        <UpdateDialog
-          info={offer}
-          installing={store.updateInstalling.value}
-          onClose={store.dismissUpdate}
-          onInstall={() => void store.installOfferedUpdate()}
-        />
-      )}
+      <ToastPart store={store} />
+      <UpdatePart store={store} />
     </>
   );
 }

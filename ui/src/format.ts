@@ -1,4 +1,4 @@
-// Texts built from numbers, outside prices (formatPrice lives with the catalogue).
+// Texts built from numbers, outside prices (formatPrice lives in model/price).
 
 /** The shortest decimal form that reads back as the same number: 12.5, 8, 93. */
 export const shortNumber = (value: number) => String(value);

@@ -40,9 +40,9 @@ export async function type(session, css, text) {
   return element;
 }
 
-/** The text of the toast on screen, or null. */
+/** The text of the toast on screen, or null. The notices' region is there empty between notices. */
 export function toastText(session) {
-  return session.execute("return document.querySelector('[role=status]')?.innerText ?? null;");
+  return session.execute("const text = document.querySelector('[role=status]')?.innerText; return text ? text : null;");
 }
 
 /** Waits for the toast to read exactly `text` (line breaks around it aside). */

@@ -45,6 +45,17 @@ export function publishRelease(store, { version, notes, file, signature, platfor
   return storeCommand(store, platform ? [...args, '--platform', platform] : args);
 }
 
+/**
+ * Publishes a stand-in release of `version` (a small text file, signed): enough for the
+ * start-up check to offer it, never to be installed.
+ */
+export async function publishStandIn(store, version, notes = 'Nouveautés :\n- des corrections') {
+  const file = `${store.db}-release-${version}`;
+  fs.writeFileSync(file, `brambledock ${version}\n`);
+  const signature = await signRelease(file, await signingKey(), `version:${version}`);
+  await publishRelease(store, { version, notes, file, signature });
+}
+
 let builds;
 
 /**

@@ -14,16 +14,19 @@ export interface ButtonProps {
   type?: 'button' | 'submit';
   disabled?: boolean;
   title?: string;
+  /** A name that says more than the visible text, which it must contain. */
+  label?: string;
   onClick?: () => void;
   children: ComponentChildren;
 }
 
-export function Button({ variant = 'primary', wide, narrow, type = 'button', disabled, title, onClick, children }: ButtonProps) {
+export function Button({ variant = 'primary', wide, narrow, type = 'button', disabled, title, label, onClick, children }: ButtonProps) {
   return (
     <button
       type={type}
       disabled={disabled}
       title={title}
+      aria-label={label}
       onClick={onClick}
       class={`inline-flex cursor-pointer items-center justify-center gap-2 rounded py-2 text-sm transition-colors disabled:cursor-default disabled:opacity-50 ${
         narrow ? 'px-3' : 'px-4'

@@ -1,5 +1,5 @@
-import type { Game } from '../services/types';
-import { backdrop } from '../theme/gradients';
+import type { Game } from '../model/game';
+import { backdrop } from '../model/gradients';
 
 const highlight = {
   backgroundImage:

@@ -1,4 +1,5 @@
-import { effectivePrice, formatPrice, type Game } from '../services/catalog';
+import type { Game } from '../model/game';
+import { effectivePrice, formatPrice } from '../model/price';
 import { percent } from '../format';
 
 /** A game's price: the price alone, or the reduction badge, the struck list price and the price to pay. */

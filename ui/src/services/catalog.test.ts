@@ -1,15 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  blankGame,
-  deleteGame,
-  drawableGames,
-  effectivePrice,
-  formatPrice,
-  loadCatalog,
-  readLocalCatalog,
-  saveGame,
-  type Game,
-} from './catalog';
+import { deleteGame, loadCatalog, readLocalCatalog, saveGame } from './catalog';
+import { blankGame, type Game } from '../model/game';
 import { installFetch, reply } from '../test/fakeFetch';
 
 const base = 'http://127.0.0.1:8787';
@@ -22,24 +13,6 @@ beforeEach(() => {
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
-});
-
-describe('formatPrice', () => {
-  it.each([
-    [19.99, '19,99'],
-    [0, '0,00'],
-    [1234.5, '1234,50'],
-    [0.125, '0,13'], // an exact tie goes away from zero
-    [1.005, '1,00'], // the stored double lies below 1.005
-    [1.115, '1,11'], // x * 100 would give 111.5 and round the wrong way
-    [-0.125, '-0,13'],
-    [-2.5, '-2,50'],
-    [-0.001, '0,00'],
-    [1e6, '1000000,00'],
-    [effectivePrice({ price: 29.99, discount: 0.5 }), '14,99'], // 14.995 in double precision
-  ])('%s -> %s', (value, text) => {
-    expect(formatPrice(value)).toBe(text);
-  });
 });
 
 describe('loadCatalog', () => {
@@ -68,12 +41,25 @@ describe('loadCatalog', () => {
     expect(localStorage.getItem('brambledock_catalog')).toBe(JSON.stringify([forge]));
   });
 
-  it('counts a failed write of the local copy as a failed load', async () => {
+  it('writes the local copy only when the catalogue changed', async () => {
+    installFetch(() => reply(200, [forge]));
+    const write = vi.spyOn(Storage.prototype, 'setItem');
+    await loadCatalog();
+    await loadCatalog();
+    expect(write).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps the catalogue live when the local copy cannot be written, and says so once', async () => {
+    localStorage.setItem('brambledock_catalog', '[]');
     installFetch(() => reply(200, [forge]));
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');
     });
-    expect(await loadCatalog()).toEqual({ games: [], live: false });
+    const report = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    expect(await loadCatalog()).toEqual({ games: [forge], live: true });
+    expect(await loadCatalog()).toEqual({ games: [forge], live: true });
+    expect(report).toHaveBeenCalledTimes(1);
+    expect(localStorage.getItem('brambledock_catalog')).toBe('[]');
   });
 
   it('gives an empty list offline on a first start', async () => {
@@ -127,24 +113,5 @@ describe('saveGame and deleteGame', () => {
     await deleteGame(7);
     expect(sent[0]).toMatchObject({ url: `${base}/api/games.php/7`, method: 'DELETE', body: undefined });
     expect(sent[0].headers['content-type']).toBe('application/json');
-  });
-});
-
-describe('drawableGames', () => {
-  it('leaves out elements without a numeric id and mends odd members, keeping unknown ones', () => {
-    const games = drawableGames([
-      null,
-      'x',
-      { title: 'no id' },
-      { id: 4, title: 'Odd', tags: 'Coop', price: '12', discount: null, extra: true },
-    ]);
-    expect(games).toEqual([
-      { ...blankGame(), id: 4, title: 'Odd', extra: true },
-    ]);
-  });
-
-  it('leaves complete records as they are', () => {
-    const complete = { ...blankGame(), id: 2, title: 'Full', tags: ['a'], price: 9.5, discount: 0.1 };
-    expect(drawableGames([complete])).toEqual([complete]);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatPrice } from '../services/catalog';
+import { formatPrice } from '../model/price';
 import { cartLines, includedTax, subtotal } from './cart';
 import { game } from '../test/fixtures';
 

@@ -1,5 +1,5 @@
-import { effectivePrice } from '../services/catalog';
-import type { Game } from '../services/types';
+import { effectivePrice } from '../model/price';
+import type { Game } from '../model/game';
 
 /** The cart's games in cart order; an id the catalogue no longer has makes no line. */
 export function cartLines(games: Game[], cart: number[]): Game[] {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createStore, type Services } from './store';
-import type { User } from '../services/types';
+import type { User } from '../model/user';
 import { catalogue, fakeServices } from '../test/fixtures';
 
 const ana: User = { username: 'ana', email: 'ana@example.org', is_admin: true };

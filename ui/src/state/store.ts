@@ -1,14 +1,21 @@
-import { batch, computed, signal } from '@preact/signals';
+import { batch } from '@preact/signals';
 import * as catalog from '../services/catalog';
 import * as account from '../services/account';
 import * as library from '../services/library';
-import { isAdmin, type AuthResult, type Game, type User } from '../services/types';
+import type { AuthResult } from '../services/types';
 import type { CatalogResult } from '../services/catalog';
+import type { Game } from '../model/game';
+import type { User } from '../model/user';
 import { checkForUpdate, installUpdate, type UpdateInfo } from '../bridge';
+import { createCartStore } from './cartStore';
+import { createCatalogueStore } from './catalogueStore';
+import { createSessionStore } from './sessionStore';
+import { createToastStore } from './toastStore';
+import { createUpdateStore } from './updateStore';
+import { createViewStore, type ViewId } from './viewStore';
 
-export type { UpdateInfo };
-
-export type ViewId = 'store' | 'game' | 'library' | 'cart' | 'admin' | 'login';
+export type { UpdateInfo, ViewId };
+export { TOAST_MS, type ToastKind } from './toastStore';
 
 /** What the frame needs from the outside world; tests hand in fakes. */
 export interface Services {
@@ -33,43 +40,31 @@ export const storeServices: Services = {
   installUpdate,
 };
 
-export const TOAST_MS = 2500;
-
-const without = (ids: number[], gone: number[]) => ids.filter((id) => !gone.includes(id));
+const without = (ids: number[], gone: number[]) => {
+  const leaving = new Set(gone);
+  return ids.filter((id) => !leaving.has(id));
+};
 
 /**
- * The frame's state and operations. Domain state (catalogue, cart, account) and view
- * state (current view, toast, menu) are signals; views read them and call the
- * operations, never write them.
+ * The frame's state and operations, made of smaller stores (catalogue, session, cart,
+ * view, toast, update) whose signals each part of the window reads where it draws
+ * them, so a toast or the menu does not redraw the catalogue. Views read the signals
+ * and call the operations, never write them.
  */
 export function createStore(services: Services = storeServices) {
-  // Domain
-  const games = signal<Game[]>([]);
-  const live = signal(true);
-  const loading = signal(false);
-  const cart = signal<number[]>([]);
-  const owned = signal<number[]>([]);
-  const installing = signal<number[]>([]);
-  const user = signal<User | null>(null);
-  const updateInfo = signal<UpdateInfo | null>(null);
-  const updateInstalling = signal(false);
-  // View
-  const view = signal<ViewId>('store');
-  const selectedGame = signal<Game | null>(null);
-  const toast = signal<string | null>(null);
-  const menuOpen = signal(false);
+  const catalogue = createCatalogueStore();
+  const session = createSessionStore();
+  const carted = createCartStore();
+  const screens = createViewStore();
+  const toasts = createToastStore();
+  const update = createUpdateStore((info) => services.installUpdate(info), toasts.notify);
+  const { games, live, loading } = catalogue;
+  const { user, owned } = session;
+  const { cart } = carted;
+  const { view, selectedGame, menuOpen } = screens;
+  const { notify } = toasts;
 
-  const admin = computed(() => isAdmin(user.value));
-  const cartCount = computed(() => cart.value.length);
-
-  let toastTimer: ReturnType<typeof setTimeout> | undefined;
   let ownedRound = 0;
-
-  function notify(text: string) {
-    toast.value = text;
-    clearTimeout(toastTimer);
-    toastTimer = setTimeout(() => (toast.value = null), TOAST_MS);
-  }
 
   async function refresh() {
     loading.value = true;
@@ -81,11 +76,11 @@ export function createStore(services: Services = storeServices) {
         // The cart only holds games the user can see in it; an empty catalogue shows the
         // failure screen instead, so the cart waits for the next load.
         if (result.games.length > 0) {
-          const known = new Set(result.games.map((game) => game.id));
+          const known = catalogue.gameIds.value;
           if (cart.value.some((id) => !known.has(id))) cart.value = cart.value.filter((id) => known.has(id));
         }
       });
-      if (!result.live) notify('Serveur injoignable — catalogue local affiché');
+      if (!result.live) notify('Serveur injoignable — catalogue local affiché', 'error');
     } finally {
       loading.value = false;
     }
@@ -115,18 +110,18 @@ export function createStore(services: Services = storeServices) {
   }
 
   function addToCart(id: number) {
-    if (owned.value.includes(id)) {
-      notify('Ce jeu est déjà dans votre bibliothèque');
+    if (session.ownedIds.value.has(id)) {
+      notify('Ce jeu est déjà dans votre bibliothèque', 'error');
       return;
     }
     const game = games.value.find((g) => g.id === id);
     if (!game) {
       // Removed from the catalogue since its page was opened: a line without a game
       // could be neither shown nor taken out of the cart.
-      notify("Ce jeu n'est plus au catalogue");
+      notify("Ce jeu n'est plus au catalogue", 'error');
       return;
     }
-    if (!cart.value.includes(id)) cart.value = [...cart.value, id];
+    if (!carted.cartIds.value.has(id)) cart.value = [...cart.value, id];
     notify(`« ${game.title} » ajouté au panier`);
   }
 
@@ -159,7 +154,7 @@ export function createStore(services: Services = storeServices) {
       () => setUser(null),
     );
     go('store');
-    notify('Vos droits administrateur ont été révoqués');
+    notify('Vos droits administrateur ont été révoqués', 'error');
   }
 
   async function signOut() {
@@ -179,14 +174,14 @@ export function createStore(services: Services = storeServices) {
   /** Buys the cart as it stands; a purchase that gets no answer changes nothing. */
   async function checkout() {
     if (!user.value) {
-      notify('Connectez-vous pour acheter');
+      notify('Connectez-vous pour acheter', 'error');
       go('login');
       return;
     }
     const ids = [...cart.value];
     const added = await services.buyGames(ids);
     if (added === null) {
-      notify('Erreur serveur — réessayez');
+      notify('Erreur serveur — réessayez', 'error');
       return;
     }
     batch(() => {
@@ -201,43 +196,15 @@ export function createStore(services: Services = storeServices) {
     );
   }
 
-  function setInstalling(id: number, running: boolean) {
-    const others = installing.value.filter((other) => other !== id);
-    installing.value = running ? [...others, id] : others;
-  }
-
-  function toggleMenu() {
-    menuOpen.value = !menuOpen.value;
-  }
-
-  function closeMenu() {
-    menuOpen.value = false;
-  }
-
   function openProfile() {
     menuOpen.value = false;
     notify('Page profil — bientôt disponible 🙂');
   }
 
-  /** "Plus tard": the offer is gone until the next start of the program. */
-  function dismissUpdate() {
-    updateInfo.value = null;
-  }
-
-  /** "Mettre à jour". Success ends the program; a failure leaves the offer for another try. */
-  async function installOfferedUpdate() {
-    const info = updateInfo.value;
-    if (!info || updateInstalling.value) return;
-    updateInstalling.value = true;
-    const installed = await services.installUpdate(info).catch(() => false);
-    updateInstalling.value = false;
-    if (!installed) notify('Échec de la mise à jour — réessayez plus tard');
-  }
-
   /** The start-up actions, started in this order without waiting for each other. */
   function start() {
     void services.checkForUpdate().then(
-      (info) => (updateInfo.value = info),
+      (info) => (update.updateInfo.value = info),
       () => undefined,
     );
     setUser(user.value);
@@ -251,11 +218,24 @@ export function createStore(services: Services = storeServices) {
   }
 
   return {
-    games, live, loading, cart, owned, installing, user, updateInfo, updateInstalling,
-    view, selectedGame, toast, menuOpen, admin, cartCount,
-    start, notify, refresh, go, pickEntry, openGame, backToStore, addToCart,
-    onLogin, onRevoked, signOut, checkout, setInstalling,
-    toggleMenu, closeMenu, openProfile, dismissUpdate, installOfferedUpdate,
+    ...catalogue,
+    ...session,
+    ...carted,
+    ...screens,
+    ...toasts,
+    ...update,
+    start,
+    refresh,
+    go,
+    pickEntry,
+    openGame,
+    backToStore,
+    addToCart,
+    onLogin,
+    onRevoked,
+    signOut,
+    checkout,
+    openProfile,
   };
 }
 

@@ -1,7 +1,7 @@
 import { vi } from 'vitest';
 import type { Services, UpdateInfo } from '../state/store';
-import type { Game } from '../services/types';
-import { gameGradients } from '../services/catalog';
+import type { Game } from '../model/game';
+import { gameGradients } from '../model/gradients';
 
 export function game(id: number, title: string, extra: Partial<Game> = {}): Game {
   return {

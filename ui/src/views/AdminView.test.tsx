@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AdminView } from './AdminView';
 import { catalogue, game, tick } from '../test/fixtures';
-import type { Game } from '../services/types';
+import type { Game } from '../model/game';
 
 interface Options {
   saveGame?: (game: Game) => Promise<unknown>;

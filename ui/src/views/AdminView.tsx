@@ -1,6 +1,8 @@
 import { useRef, useState } from 'preact/hooks';
 import * as catalog from '../services/catalog';
-import type { Game } from '../services/types';
+import { blankGame } from '../model/game';
+import type { Game } from '../model/game';
+import { useScreenFocus } from '../components/frame/screenFocus';
 import { AdminList } from '../components/admin/AdminList';
 import { GameEditor } from '../components/admin/GameEditor';
 import { DELETE_FALLBACK, SAVE_FALLBACK, handleAdminFailure, recordToSave } from './admin';
@@ -9,6 +11,8 @@ export interface AdminViewProps {
   games: Game[];
   refresh: () => Promise<void>;
   notify: (text: string) => void;
+  /** Failure notices; plain `notify` when not given. */
+  notifyError?: (text: string) => void;
   onRevoked: () => void;
   /** The catalogue writes; tests hand in fakes. */
   writes?: Pick<typeof catalog, 'saveGame' | 'deleteGame'>;
@@ -16,11 +20,13 @@ export interface AdminViewProps {
   confirmDelete?: (question: string) => boolean;
 }
 
-export function AdminView({ games, refresh, notify, onRevoked, writes = catalog, confirmDelete = (q) => window.confirm(q) }: AdminViewProps) {
+export function AdminView({ games, refresh, notify, notifyError, onRevoked, writes = catalog, confirmDelete = (q) => window.confirm(q) }: AdminViewProps) {
   const [edited, setEdited] = useState<Game | null>(null);
   const [busy, setBusy] = useState(false);
   // A second press while a save runs would create a new game twice on the server.
   const saving = useRef(false);
+  // The list and the editor replace each other, and the pressed button with them.
+  useScreenFocus(edited ? 'editor' : 'list');
 
   async function save() {
     if (!edited || saving.current) return;
@@ -33,7 +39,7 @@ export function AdminView({ games, refresh, notify, onRevoked, writes = catalog,
       notify(`« ${record.title} » enregistré sur le serveur`);
       setEdited(null);
     } catch (error) {
-      handleAdminFailure(error, SAVE_FALLBACK, { onRevoked, notify });
+      handleAdminFailure(error, SAVE_FALLBACK, { onRevoked, notify, notifyError });
     } finally {
       saving.current = false;
       setBusy(false);
@@ -48,7 +54,7 @@ export function AdminView({ games, refresh, notify, onRevoked, writes = catalog,
       await refresh();
       notify(`« ${game.title} » supprimé du serveur`);
     } catch (error) {
-      handleAdminFailure(error, DELETE_FALLBACK, { onRevoked, notify });
+      handleAdminFailure(error, DELETE_FALLBACK, { onRevoked, notify, notifyError });
     } finally {
       setBusy(false);
     }
@@ -61,7 +67,7 @@ export function AdminView({ games, refresh, notify, onRevoked, writes = catalog,
     <AdminList
       games={games}
       busy={busy}
-      onNew={() => setEdited(catalog.blankGame())}
+      onNew={() => setEdited(blankGame())}
       onEdit={setEdited}
       onDelete={(game) => void remove(game)}
     />

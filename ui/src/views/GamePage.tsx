@@ -1,4 +1,4 @@
-import type { Game } from '../services/types';
+import type { Game } from '../model/game';
 import { GameDetails } from '../components/game/GameDetails';
 
 export interface GamePageProps {

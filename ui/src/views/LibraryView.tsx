@@ -1,7 +1,8 @@
 import { useState } from 'preact/hooks';
-import type { Game } from '../services/types';
+import type { Game } from '../model/game';
 import { Button } from '../components/Button';
 import { Icon } from '../components/Icon';
+import { ScreenHeading } from '../components/frame/ScreenHeading';
 import { InstallBar } from '../components/library/InstallBar';
 import { EmptyLibrary, LibraryColumns, LibraryList, PlayButton, ShownGame } from '../components/library/LibrarySections';
 
@@ -14,10 +15,18 @@ export interface LibraryViewProps {
 export function LibraryView({ games, installing, setInstalling }: LibraryViewProps) {
   // Forgotten whenever the view is left: the frame mounts a fresh one each time.
   const [selected, setSelected] = useState<number | null>(games[0]?.id ?? null);
-  if (games.length === 0) return <EmptyLibrary />;
+  if (games.length === 0) {
+    return (
+      <>
+        <ScreenHeading>Bibliothèque</ScreenHeading>
+        <EmptyLibrary />
+      </>
+    );
+  }
   const shown = games.find((game) => game.id === selected) ?? games[0];
   return (
     <LibraryColumns>
+      <ScreenHeading>Bibliothèque</ScreenHeading>
       <LibraryList games={games} selected={shown.id} onSelect={setSelected} />
       <ShownGame
         game={shown}

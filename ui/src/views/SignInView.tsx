@@ -1,7 +1,7 @@
 import { useLayoutEffect, useState } from 'preact/hooks';
 import * as account from '../services/account';
 import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
-import type { User } from '../services/types';
+import type { User } from '../model/user';
 import { SignInForm, type Mode } from '../components/signin/SignInForm';
 import { refusalText, retrySeconds, submitLabel } from './signIn';
 

@@ -1,35 +1,87 @@
-import { useState } from 'preact/hooks';
-import type { Game } from '../services/types';
-import { CatalogGrid, FeaturedBanner, GameCard, SearchField, StoreColumn } from '../components/store/StoreSections';
-import { matchingGames } from './search';
+import { Component } from 'preact';
+import { useComputed, useSignal, type ReadonlySignal } from '@preact/signals';
+import type { Game } from '../model/game';
+import { matchingGames } from '../model/search';
+import {
+  CARD_GAP,
+  CARD_HEIGHT,
+  CatalogGrid,
+  FeaturedBanner,
+  GameCard,
+  SearchField,
+  StoreColumn,
+  type CardState,
+} from '../components/store/StoreSections';
+import { ScreenHeading } from '../components/frame/ScreenHeading';
+import { useWideWindow } from '../components/windowed/columns';
+import { useRowWindow } from '../components/windowed/useRowWindow';
 
 export interface StoreViewProps {
-  games: Game[];
-  cart: number[];
-  owned: number[];
+  games: ReadonlySignal<Game[]>;
+  titles: ReadonlySignal<string[]>;
+  cartIds: ReadonlySignal<ReadonlySet<number>>;
+  ownedIds: ReadonlySignal<ReadonlySet<number>>;
   onOpen: (game: Game) => void;
   addToCart: (id: number) => void;
 }
 
-export function StoreView({ games, cart, owned, onOpen, addToCart }: StoreViewProps) {
-  const [query, setQuery] = useState('');
-  const featured = games[0];
-  const shown = matchingGames(games, query);
+/**
+ * The store: the first game as the banner, the search and the matching games. The
+ * query lives here and only the grid reads it, so a keystroke redraws the count and
+ * the cards in sight, nothing else.
+ */
+export function StoreView(props: StoreViewProps) {
+  const query = useSignal('');
+  const featured = props.games.value[0];
   return (
     <StoreColumn>
-      {featured && <FeaturedBanner game={featured} onOpen={() => onOpen(featured)} />}
-      <SearchField value={query} onInput={setQuery} />
-      <CatalogGrid count={shown.length}>
-        {shown.map((game) => (
-          <GameCard
-            key={game.id}
-            game={game}
-            state={owned.includes(game.id) ? 'owned' : cart.includes(game.id) ? 'carted' : 'free'}
-            onOpen={() => onOpen(game)}
-            onAdd={() => addToCart(game.id)}
-          />
-        ))}
-      </CatalogGrid>
+      <ScreenHeading>Boutique</ScreenHeading>
+      {featured && <FeaturedBanner game={featured} onOpen={() => props.onOpen(featured)} />}
+      {/* peek: the field keeps what was typed when the banner is drawn again */}
+      <SearchField value={query.peek()} onInput={(text) => (query.value = text)} />
+      <MatchingGames {...props} query={query} />
     </StoreColumn>
   );
+}
+
+function MatchingGames({ games, titles, cartIds, ownedIds, onOpen, addToCart, query }: StoreViewProps & { query: ReadonlySignal<string> }) {
+  const shown = useComputed(() => matchingGames(games.value, query.value, titles.value)).value;
+  const columns = useWideWindow('64rem') ? 3 : 2;
+  const rows = Math.ceil(shown.length / columns);
+  const pitch = CARD_HEIGHT + CARD_GAP;
+  const [gridRef, { first, end }] = useRowWindow(rows, pitch);
+  const owned = ownedIds.value;
+  const cart = cartIds.value;
+  return (
+    <CatalogGrid count={shown.length} gridRef={gridRef} above={first * pitch} below={(rows - end) * pitch}>
+      {shown.slice(first * columns, end * columns).map((game) => (
+        <StoreCard
+          key={game.id}
+          game={game}
+          state={owned.has(game.id) ? 'owned' : cart.has(game.id) ? 'carted' : 'free'}
+          onOpen={onOpen}
+          onAdd={addToCart}
+        />
+      ))}
+    </CatalogGrid>
+  );
+}
+
+interface StoreCardProps {
+  game: Game;
+  state: CardState;
+  onOpen: (game: Game) => void;
+  onAdd: (id: number) => void;
+}
+
+// A card is drawn again only when its game or its state changed (the handlers are the
+// store's own, never new).
+class StoreCard extends Component<StoreCardProps> {
+  shouldComponentUpdate(next: StoreCardProps) {
+    return next.game !== this.props.game || next.state !== this.props.state;
+  }
+
+  render({ game, state, onOpen, onAdd }: StoreCardProps) {
+    return <GameCard game={game} state={state} onOpen={() => onOpen(game)} onAdd={() => onAdd(game.id)} />;
+  }
 }

@@ -22,7 +22,7 @@ export interface UpdateDialogProps {
 export function UpdateDialog({ info, installing, onClose, onInstall }: UpdateDialogProps) {
   return (
     <DimmingLayer>
-      <DialogCard title="Mise à jour disponible 🎉">
+      <DialogCard title="Mise à jour disponible 🎉" busy={installing}>
         <VersionLine version={info.version} />
         {info.notes !== '' && <NotesBox notes={info.notes} />}
         <DialogButtons>

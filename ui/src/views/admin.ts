@@ -1,4 +1,4 @@
-import type { Game } from '../services/types';
+import type { Game } from '../model/game';
 
 /** What a save sends: the edited record with its title trimmed, or "Sans titre"; every other member as it is. */
 export function recordToSave(edited: Game): Game {
@@ -8,21 +8,23 @@ export function recordToSave(edited: Game): Game {
 export interface FailureHandlers {
   onRevoked: () => void;
   notify: (text: string) => void;
+  /** Failure notices, marked as errors; plain `notify` when not given. */
+  notifyError?: (text: string) => void;
 }
 
 /**
  * A refused or failed save or deletion, told apart by the status in the error's text:
  * 403 lost rights, 401 lost sign-in, anything else the operation's own fallback.
  */
-export function handleAdminFailure(error: unknown, fallback: string, { onRevoked, notify }: FailureHandlers) {
+export function handleAdminFailure(error: unknown, fallback: string, { onRevoked, notify, notifyError = notify }: FailureHandlers) {
   const text = error instanceof Error ? error.message : String(error);
   if (text.includes('403')) {
     onRevoked();
   } else if (text.includes('401')) {
     onRevoked();
-    notify('Session expirée — reconnectez-vous');
+    notifyError('Session expirée — reconnectez-vous');
   } else {
-    notify(fallback);
+    notifyError(fallback);
   }
 }
 

@@ -2,7 +2,7 @@ import type { ComponentChildren } from 'preact';
 import { useLayoutEffect, useRef } from 'preact/hooks';
 
 export const fieldLook =
-  'w-full rounded-lg border border-white/10 bg-window px-3 py-2 text-sm text-white placeholder:text-neutral-600 focus:border-accent/60 focus:outline-none';
+  'w-full rounded-lg border border-white/35 bg-window px-3 py-2 text-sm text-white placeholder:text-neutral-600 focus:border-accent/60 focus:outline-none';
 
 const captionLook = 'text-xs font-semibold tracking-wider text-neutral-400 uppercase';
 
@@ -14,7 +14,7 @@ export function Caption({ children }: { children: ComponentChildren }) {
 export function FormField({ caption, group, children }: { caption: string; group?: boolean; children: ComponentChildren }) {
   const Box = group ? 'div' : 'label';
   return (
-    <Box class="flex min-w-0 flex-col gap-1.5">
+    <Box role={group ? 'group' : undefined} aria-label={group ? caption : undefined} class="flex min-w-0 flex-col gap-1.5">
       <Caption>{caption}</Caption>
       {children}
     </Box>

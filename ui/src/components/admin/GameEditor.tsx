@@ -1,6 +1,8 @@
-import type { Game } from '../../services/types';
-import { effectivePrice, formatPrice, gameEmojis, gameGradients } from '../../services/catalog';
-import { backdrop, gradientFor } from '../../theme/gradients';
+import type { Game } from '../../model/game';
+import { effectivePrice, formatPrice } from '../../model/price';
+import { gameEmojis } from '../../model/emojis';
+import { backdrop, gameGradients, gradientFor } from '../../model/gradients';
+import { gradientName } from '../../model/gradientNames';
 import { percent } from '../../format';
 import { Button } from '../Button';
 import { Caption, FieldRow, FormField, NumberInput, TextArea, TextInput } from './Fields';
@@ -20,7 +22,12 @@ export function GameEditor({ game, busy, onChange, onCancel, onSave }: GameEdito
     <div class="flex max-w-3xl flex-col gap-5">
       <div class="flex items-center justify-between">
         <h1 class="text-lg font-bold text-white">{game.id !== 0 ? `✏️ Éditer : ${game.title}` : '➕ Nouveau jeu'}</h1>
-        <button type="button" onClick={onCancel} class="cursor-pointer text-sm text-neutral-400 transition-colors hover:text-white">
+        <button
+          type="button"
+          onClick={onCancel}
+          aria-label="Annuler la modification"
+          class="cursor-pointer text-sm text-neutral-400 transition-colors hover:text-white"
+        >
           ← Annuler
         </button>
       </div>
@@ -71,6 +78,7 @@ export function GameEditor({ game, busy, onChange, onCancel, onSave }: GameEdito
                   key={emoji}
                   type="button"
                   onClick={() => set('emoji')(emoji)}
+                  aria-pressed={emoji === game.emoji}
                   class={`flex size-9 cursor-pointer items-center justify-center rounded-lg border text-lg transition-colors ${
                     emoji === game.emoji ? 'border-accent bg-accent/20' : 'border-white/10 bg-white/5 hover:bg-white/10'
                   }`}
@@ -86,7 +94,9 @@ export function GameEditor({ game, busy, onChange, onCancel, onSave }: GameEdito
                 <button
                   key={color}
                   type="button"
-                  title={color}
+                  title={gradientName(color)}
+                  aria-label={gradientName(color)}
+                  aria-pressed={color === game.color}
                   onClick={() => set('color')(color)}
                   style={{ backgroundImage: gradientFor(color) }}
                   class={`size-9 cursor-pointer rounded-lg transition ${

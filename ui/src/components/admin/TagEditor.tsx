@@ -13,7 +13,11 @@ export function TagEditor({ tags, onChange }: { tags: string[]; onChange: (tags:
   return (
     <div>
       <div class="flex gap-2">
+        <label for="tag-entry" class="sr-only">
+          Nouvelle étiquette
+        </label>
         <input
+          id="tag-entry"
           type="text"
           value={typed}
           placeholder="Ex : Coop, puis Entrée"
@@ -25,7 +29,7 @@ export function TagEditor({ tags, onChange }: { tags: string[]; onChange: (tags:
           }}
           class={fieldLook}
         />
-        <Button narrow onClick={add}>
+        <Button narrow onClick={add} label="Ajouter l'étiquette">
           +
         </Button>
       </div>
@@ -37,6 +41,7 @@ export function TagEditor({ tags, onChange }: { tags: string[]; onChange: (tags:
               <button
                 type="button"
                 onClick={() => onChange(removeTag(tags, tag))}
+                aria-label={`Retirer l'étiquette ${tag}`}
                 class="cursor-pointer text-neutral-500 transition-colors hover:text-white"
               >
                 ✕

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
-import type { Game } from '../../services/types';
-import { formatPrice } from '../../services/catalog';
+import type { Game } from '../../model/game';
+import { formatPrice } from '../../model/price';
 import { Button } from '../Button';
 import { GameCover } from '../GameCover';
 import { PriceTag } from '../PriceTag';

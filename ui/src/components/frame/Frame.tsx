@@ -1,14 +1,31 @@
 import type { ComponentChildren } from 'preact';
+import type { ReadonlySignal } from '@preact/signals';
 import { Button } from '../Button';
 
 /** The window: top bar, then side bar and main area; only the main area scrolls. */
-export function Frame({ top, side, children }: { top: ComponentChildren; side: ComponentChildren; children: ComponentChildren }) {
+export function Frame({
+  top,
+  side,
+  label,
+  inert = false,
+  children,
+}: {
+  top: ComponentChildren;
+  side: ComponentChildren;
+  /** The screen's name, for the main region. */
+  label: string | ReadonlySignal<string>;
+  /** Out of reach while a modal dialog is open above it. */
+  inert?: boolean | ReadonlySignal<boolean>;
+  children: ComponentChildren;
+}) {
   return (
-    <div class="flex h-full flex-col overflow-hidden bg-window font-sans text-neutral-200">
+    <div inert={inert} class="flex h-full flex-col overflow-hidden bg-window font-sans text-neutral-200">
       {top}
       <div class="flex min-h-0 flex-1">
         {side}
-        <main class="min-w-0 flex-1 overflow-y-auto p-6">{children}</main>
+        <main aria-label={label} class="min-w-0 flex-1 overflow-y-auto p-6 focus:outline-none">
+          {children}
+        </main>
       </div>
     </div>
   );

@@ -1,12 +1,37 @@
+import type { ToastKind } from '../../state/store';
 import { Icon } from '../Icon';
 
-export function Toast({ text }: { text: string }) {
+/** A circled exclamation mark: a failure must not wear the success ✓. */
+function ErrorMark() {
+  return (
+    <svg width={16} height={16} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" aria-hidden="true" class="shrink-0 text-red-400">
+      <path d="M12 21a9 9 0 100-18 9 9 0 000 18zM12 8v5M12 16.5v.01" />
+    </svg>
+  );
+}
+
+/**
+ * The notices' live region. It is on the page from the start, empty, so that the first
+ * notice is read too; a failure inside it is an alert, read at once.
+ */
+export function ToastRegion({ text, kind }: { text: string | null; kind: ToastKind }) {
+  return (
+    <div role="status" aria-live="polite" aria-atomic="true">
+      {text !== null && <Toast text={text} kind={kind} />}
+    </div>
+  );
+}
+
+export function Toast({ text, kind = 'success' }: { text: string; kind?: ToastKind }) {
+  const failed = kind === 'error';
   return (
     <div
-      role="status"
-      class="fixed right-5 bottom-5 flex items-center gap-2 rounded-lg border border-accent/40 bg-card px-4 py-3 text-sm text-neutral-200 shadow-2xl"
+      role={failed ? 'alert' : undefined}
+      class={`fixed right-5 bottom-5 flex items-center gap-2 rounded-lg border bg-card px-4 py-3 text-sm text-neutral-200 shadow-2xl ${
+        failed ? 'border-red-400/60' : 'border-accent/40'
+      }`}
     >
-      <Icon name="check" size={16} class="shrink-0 text-accent" />
+      {failed ? <ErrorMark /> : <Icon name="check" size={16} class="shrink-0 text-accent" />}
       <span>{text}</span>
     </div>
   );

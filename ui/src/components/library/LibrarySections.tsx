@@ -1,8 +1,9 @@
 import type { ComponentChildren } from 'preact';
-import type { Game } from '../../services/types';
-import { backdrop } from '../../theme/gradients';
+import type { Game } from '../../model/game';
+import { backdrop } from '../../model/gradients';
 import { FactRow } from '../FactRow';
 import { icons } from '../Icon';
+import { useRowWindow } from '../windowed/useRowWindow';
 
 export function EmptyLibrary() {
   return (
@@ -18,25 +19,40 @@ export function LibraryColumns({ children }: { children: ComponentChildren }) {
   return <div class="flex flex-col gap-5 lg:h-full lg:flex-row">{children}</div>;
 }
 
+// Every entry is this tall, so the list draws only the entries in sight.
+const ENTRY_HEIGHT = 46;
+const ENTRY_PITCH = ENTRY_HEIGHT + 4; // gap-1
+
 export function LibraryList({ games, selected, onSelect }: { games: Game[]; selected: number; onSelect: (id: number) => void }) {
+  const [listRef, { first, end }] = useRowWindow(games.length, ENTRY_PITCH, 2);
   return (
     <div class="flex shrink-0 flex-col gap-1 lg:w-60">
       <h2 class="mb-2 px-1 text-xs font-bold tracking-widest text-neutral-500 uppercase">Bibliothèque ({games.length})</h2>
-      {games.map((game) => (
-        <button
-          key={game.id}
-          type="button"
-          onClick={() => onSelect(game.id)}
-          class={`flex cursor-pointer items-center gap-2 rounded border p-2 text-left transition-colors ${
-            game.id === selected ? 'border-white/10 bg-white/10' : 'border-transparent hover:bg-white/5'
-          }`}
-        >
-          <span class="text-xl">{game.emoji}</span>
-          <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>
-            {game.title}
-          </span>
-        </button>
-      ))}
+      <div
+        ref={listRef}
+        class="flex flex-col gap-1"
+        style={{ paddingTop: first * ENTRY_PITCH, paddingBottom: (games.length - end) * ENTRY_PITCH }}
+      >
+        {games.slice(first, end).map((game) => (
+          <button
+            key={game.id}
+            type="button"
+            onClick={() => onSelect(game.id)}
+            aria-current={game.id === selected ? 'true' : undefined}
+            style={{ height: ENTRY_HEIGHT }}
+            class={`flex shrink-0 cursor-pointer items-center gap-2 rounded border p-2 text-left transition-colors ${
+              game.id === selected ? 'border-white/10 bg-white/10' : 'border-transparent hover:bg-white/5'
+            }`}
+          >
+            <span aria-hidden="true" class="text-xl">
+              {game.emoji}
+            </span>
+            <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>
+              {game.title}
+            </span>
+          </button>
+        ))}
+      </div>
     </div>
   );
 }

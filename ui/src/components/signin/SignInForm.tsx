@@ -21,19 +21,29 @@ export interface SignInFormProps {
 }
 
 const field =
-  'w-full rounded border border-white/10 bg-panel px-3 py-2 text-sm text-neutral-200 placeholder:text-neutral-600 focus:border-accent/50 focus:outline-none';
+  'w-full rounded border border-white/35 bg-panel px-3 py-2 text-sm text-neutral-200 placeholder:text-neutral-600 focus:border-accent/50 focus:outline-none';
 
 function ModeButton({ label, active, onClick }: { label: string; active: boolean; onClick: () => void }) {
   return (
     <button
       type="button"
       onClick={onClick}
-      class={`flex-1 cursor-pointer py-2 text-sm font-semibold transition-colors ${
+      aria-pressed={active}
+      class={`flex-1 cursor-pointer py-2 text-sm font-semibold transition-colors focus-visible:-outline-offset-4 ${
         active ? 'bg-accent/15 text-accent' : 'text-neutral-400 hover:bg-white/5'
       }`}
     >
       {label}
     </button>
+  );
+}
+
+/** A field's label for screen readers, where the design shows the placeholder alone. */
+function HiddenLabel({ of, children }: { of: string; children: string }) {
+  return (
+    <label for={of} class="sr-only">
+      {children}
+    </label>
   );
 }
 
@@ -57,9 +67,23 @@ export function SignInForm(props: SignInFormProps) {
           props.onSubmit();
         }}
       >
-        <input type="email" name="email" required placeholder="Email" value={props.email} onInput={text(props.onEmail)} class={field} />
+        <HiddenLabel of="signin-email">Adresse e-mail</HiddenLabel>
+        <input
+          id="signin-email"
+          type="email"
+          name="email"
+          autocomplete="email"
+          required
+          placeholder="Email"
+          value={props.email}
+          onInput={text(props.onEmail)}
+          class={field}
+        />
+        {mode === 'register' && <HiddenLabel of="signin-username">Pseudo</HiddenLabel>}
         {mode === 'register' && (
           <input
+            id="signin-username"
+            autocomplete="username"
             type="text"
             name="username"
             required
@@ -70,8 +94,11 @@ export function SignInForm(props: SignInFormProps) {
             class={field}
           />
         )}
+        <HiddenLabel of="signin-password">Mot de passe</HiddenLabel>
         <input
+          id="signin-password"
           type="password"
+          autocomplete={mode === 'login' ? 'current-password' : 'new-password'}
           name="password"
           required
           minLength={8}

@@ -1,6 +1,6 @@
-import type { ComponentChildren } from 'preact';
-import type { Game } from '../../services/types';
-import { backdrop } from '../../theme/gradients';
+import type { ComponentChildren, Ref } from 'preact';
+import type { Game } from '../../model/game';
+import { backdrop } from '../../model/gradients';
 import { Button } from '../Button';
 import { Icon } from '../Icon';
 import { PriceTag } from '../PriceTag';
@@ -16,15 +16,17 @@ export function StoreColumn({ children }: { children: ComponentChildren }) {
 
 export function FeaturedBanner({ game, onOpen }: { game: Game; onOpen: () => void }) {
   return (
-    <section class="relative h-64 overflow-hidden rounded-xl" style={backdrop(game.color)}>
+    <section aria-label="Nouveauté vedette" class="relative h-64 overflow-hidden rounded-xl" style={backdrop(game.color)}>
       <div class="absolute inset-0 opacity-10" style={highlight} />
-      <div class="absolute top-1/2 right-6 -translate-y-1/2 text-banner opacity-80 select-none">{game.emoji}</div>
+      <div aria-hidden="true" class="absolute top-1/2 right-6 -translate-y-1/2 text-banner opacity-80 select-none">{game.emoji}</div>
       <div class="relative flex h-full max-w-md flex-col justify-end p-8">
         <p class="mb-2 text-xs font-bold tracking-widest text-accent uppercase">Nouveauté vedette</p>
-        <h1 class="mb-2 text-3xl font-extrabold text-white">{game.title}</h1>
+        <h2 class="mb-2 text-3xl font-extrabold text-white">{game.title}</h2>
         <p class="mb-4 text-sm text-neutral-300">{game.description}</p>
         <div class="flex items-center gap-3">
-          <Button onClick={onOpen}>Voir la page</Button>
+          <Button onClick={onOpen} label={`Voir la page de ${game.title}`}>
+            Voir la page
+          </Button>
           <PriceTag game={game} big />
         </div>
       </div>
@@ -35,27 +37,48 @@ export function FeaturedBanner({ game, onOpen }: { game: Game; onOpen: () => voi
 export function SearchField({ value, onInput }: { value: string; onInput: (text: string) => void }) {
   return (
     <div class="relative">
+      <label for="catalog-search" class="sr-only">
+        Rechercher un jeu par son titre
+      </label>
       <Icon name="search" size={16} class="pointer-events-none absolute top-2.5 left-3 text-neutral-500" />
       <input
+        id="catalog-search"
         type="text"
         value={value}
         onInput={(event) => onInput(event.currentTarget.value)}
         placeholder="Rechercher dans le catalogue..."
-        class="w-full rounded border border-white/10 bg-card py-2 pr-3 pl-9 text-sm text-white placeholder:text-neutral-500 focus:border-accent/60 focus:outline-none"
+        class="w-full rounded border border-white/35 bg-card py-2 pr-3 pl-9 text-sm text-white placeholder:text-neutral-500 focus:border-accent/60 focus:outline-none"
       />
     </div>
   );
 }
 
+/** Every card is this tall, so the grid can draw only the rows in sight. */
+export const CARD_HEIGHT = 214;
+/** The gap between cards (gap-4). */
+export const CARD_GAP = 16;
+
+export interface CatalogGridProps {
+  count: number;
+  /** The grid's element, for measuring what is in sight. */
+  gridRef?: Ref<HTMLDivElement>;
+  /** Room for the rows above and below the drawn ones, in pixels. */
+  above?: number;
+  below?: number;
+  children: ComponentChildren;
+}
+
 /** The heading with the number of matching games, over the grid of their cards. */
-export function CatalogGrid({ count, children }: { count: number; children: ComponentChildren }) {
+export function CatalogGrid({ count, gridRef, above = 0, below = 0, children }: CatalogGridProps) {
   return (
     <section>
       <h2 class="mb-3 flex items-center gap-2 font-bold text-white">
         <Icon name="store" size={16} /> Catalogue
         <span class="text-sm font-normal text-neutral-500">({count} jeux)</span>
       </h2>
-      <div class="grid grid-cols-2 gap-4 lg:grid-cols-3">{children}</div>
+      <div ref={gridRef} class="grid grid-cols-2 gap-4 lg:grid-cols-3" style={{ paddingTop: above, paddingBottom: below }}>
+        {children}
+      </div>
     </section>
   );
 }
@@ -63,26 +86,36 @@ export function CatalogGrid({ count, children }: { count: number; children: Comp
 export type CardState = 'owned' | 'carted' | 'free';
 
 const cartButton = {
-  owned: { icon: 'check', tip: 'Déjà possédé', look: 'text-accent' },
-  carted: { icon: 'cart', tip: 'Déjà dans le panier', look: 'text-neutral-500' },
-  free: { icon: 'cart', tip: 'Ajouter au panier', look: 'cursor-pointer text-neutral-300 hover:bg-white/10 hover:text-white' },
+  owned: { icon: 'check', tip: 'Déjà possédé', look: 'text-accent', name: (title: string) => `${title} : déjà possédé` },
+  carted: { icon: 'cart', tip: 'Déjà dans le panier', look: 'text-neutral-500', name: (title: string) => `${title} : déjà dans le panier` },
+  free: {
+    icon: 'cart',
+    tip: 'Ajouter au panier',
+    look: 'cursor-pointer text-neutral-300 hover:bg-white/10 hover:text-white',
+    name: (title: string) => `Ajouter ${title} au panier`,
+  },
 } as const;
 
 export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: CardState; onOpen: () => void; onAdd: () => void }) {
   const button = cartButton[state];
   return (
-    <article class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors hover:border-accent/40">
+    <article
+      class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors hover:border-accent/40"
+      style={{ height: CARD_HEIGHT }}
+    >
       <button
         type="button"
         onClick={onOpen}
         aria-label={game.title}
-        class="flex h-32 w-full cursor-pointer items-center justify-center"
+        class="flex h-32 w-full cursor-pointer items-center justify-center focus-visible:-outline-offset-4"
         style={backdrop(game.color)}
       >
-        <span class="text-5xl leading-normal drop-shadow-2xl">{game.emoji}</span>
+        <span aria-hidden="true" class="text-5xl leading-normal drop-shadow-2xl">
+          {game.emoji}
+        </span>
       </button>
       <div class="flex flex-col gap-2 p-3">
-        <div class="flex flex-wrap gap-1">
+        <div class="flex h-5 flex-wrap gap-1 overflow-hidden">
           {game.tags.map((tag, index) => (
             <span key={index} class="rounded bg-white/5 px-1.5 py-0.5 text-2xs text-neutral-400">
               {tag}
@@ -103,6 +136,8 @@ export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: Ca
             class={`rounded p-2 transition-colors ${button.look}`}
           >
             <Icon name={button.icon} size={16} />
+            {/* Hidden text, not aria-label: only the cover carries the bare title as its label. */}
+            <span class="sr-only">{button.name(game.title)}</span>
           </button>
         </div>
       </div>

@@ -1,4 +1,6 @@
 import type { ComponentChildren } from 'preact';
+import { useRef } from 'preact/hooks';
+import { useModalFocus } from './useModalFocus';
 
 /**
  * Dims the whole window above the frame and the toast and centres the card. It has no click
@@ -8,13 +10,20 @@ export function DimmingLayer({ children }: { children: ComponentChildren }) {
   return <div class="fixed inset-0 z-50 flex items-center justify-center bg-black/60 font-sans">{children}</div>;
 }
 
-export function DialogCard({ title, children }: { title: string; children: ComponentChildren }) {
+/** The dialog itself; `busy` while the installation runs, which disables its buttons. */
+export function DialogCard({ title, busy = false, children }: { title: string; busy?: boolean; children: ComponentChildren }) {
+  const card = useRef<HTMLDivElement>(null);
+  const onKeyDown = useModalFocus(card, busy);
   return (
     <div
+      ref={card}
       role="dialog"
       aria-modal="true"
       aria-labelledby="update-dialog-title"
-      class="w-96 rounded-xl border border-accent/40 bg-card p-6 shadow-2xl"
+      aria-busy={busy}
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+      class="w-96 rounded-xl border border-accent/40 bg-card p-6 shadow-2xl focus:outline-none"
     >
       <h2 id="update-dialog-title" class="mb-2 text-lg font-extrabold text-white">
         {title}
@@ -35,7 +44,13 @@ export function VersionLine({ version }: { version: string }) {
 /** Release notes as plain text: line breaks kept, runs of blanks collapsed, scrolls beyond 128 px. */
 export function NotesBox({ notes }: { notes: string }) {
   return (
-    <div class="mb-4 max-h-32 overflow-y-auto rounded border border-white/10 bg-black/30 p-3 text-xs whitespace-pre-line text-neutral-400">
+    // Focusable, so that long notes can be scrolled from the keyboard.
+    <div
+      tabIndex={0}
+      role="region"
+      aria-label="Notes de version"
+      class="mb-4 max-h-32 overflow-y-auto rounded border border-white/10 bg-black/30 p-3 text-xs whitespace-pre-line text-neutral-400"
+    >
       {notes}
     </div>
   );
