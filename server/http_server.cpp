@@ -95,8 +95,8 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
 public:
     Impl(HttpLimits given_limits, int thread_count, Handler handler, Refuser refuser)
         : limits(given_limits), threads(std::max(thread_count, 1)), handle(std::move(handler)),
-          refuse(std::move(refuser)),
-          acceptor(io), retry_timer(io), grace_timer(io) {}
+          refuse(std::move(refuser)), control(net::make_strand(io)), acceptor(control), retry_timer(control),
+          grace_timer(control) {}
 
     void listen(const std::string& host, int port, const std::optional<TlsFiles>& tls);
     void accept();
@@ -107,12 +107,15 @@ public:
     std::shared_ptr<void> admit(const std::string& key);
     std::uint64_t enrol(const std::shared_ptr<Connection>& connection);
     void leave(std::uint64_t id);
+    void end_grace_if_done();
 
     HttpLimits limits;
     int threads;
     Handler handle;
     Refuser refuse;
     net::io_context io;
+    // The listening socket and the timers of accepting and stopping live on this one strand.
+    net::strand<net::io_context::executor_type> control;
     std::optional<ssl::context> tls;
     tcp::acceptor acceptor;
     net::steady_timer retry_timer;
@@ -477,6 +480,7 @@ void HttpServer::Impl::listen(const std::string& host, int port, const std::opti
 
 void HttpServer::Impl::accept() {
     acceptor.async_accept(net::make_strand(io), [self = shared_from_this()](error_code error, tcp::socket socket) {
+        // Runs on `control`, the acceptor's strand.
         self->on_accept(error, std::move(socket));
     });
 }
@@ -573,7 +577,15 @@ void HttpServer::Impl::leave(std::uint64_t id) {
     const std::lock_guard lock(mutex);
     connections.erase(id);
     if (stopping && connections.empty()) {
-        net::post(io, [self = shared_from_this()] { self->grace_timer.cancel(); });
+        net::post(control, [self = shared_from_this()] { self->end_grace_if_done(); });
+    }
+}
+
+// On `control`: once every connection is gone, the grace timer has nothing left to wait for.
+void HttpServer::Impl::end_grace_if_done() {
+    const std::lock_guard lock(mutex);
+    if (connections.empty()) {
+        grace_timer.cancel();
     }
 }
 
@@ -581,7 +593,7 @@ void HttpServer::Impl::stop() {
     if (stopping.exchange(true)) {
         return;
     }
-    net::post(io, [self = shared_from_this()] {
+    net::post(control, [self = shared_from_this()] {
         error_code ignored;
         self->acceptor.close(ignored);
         self->retry_timer.cancel();
@@ -619,6 +631,7 @@ void HttpServer::Impl::stop() {
                 connection->kill();
             }
         });
+        self->end_grace_if_done(); // the last one may have gone meanwhile
     });
 }
 

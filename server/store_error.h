@@ -1,7 +1,7 @@
 // The server's one error type. A refusal carries the HTTP status and the French text the
 // client reads (plus any further JSON members); an internal failure carries a detail for the
 // operator, and clients only ever see kInternalErrorText for it. Everything below the HTTP
-// edge throws it; the edge (StoreServer::handle) turns it into the JSON answer, once.
+// edge throws it; the edge (StoreServer::answer) turns it into the JSON answer, once.
 #pragma once
 
 #include <nlohmann/json.hpp>
