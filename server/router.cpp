@@ -29,7 +29,10 @@ void Router::dispatch(Request& request, Response& response) const {
     if (!is_known_method(request.method)) {
         throw StoreError::for_status(400);
     }
-    const std::string_view method = request.method == "HEAD" ? "GET" : request.method;
+    std::string_view method = request.method;
+    if (method == "HEAD") {
+        method = "GET";
+    }
     for (const auto& route : m_routes) {
         std::smatch match;
         if (route.method != method || !std::regex_match(request.path, match, route.pattern)) {
