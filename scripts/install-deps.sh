@@ -12,8 +12,9 @@ packages=(
   # desktop host
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsodium-dev
   libbrotli-dev libarchive-dev nlohmann-json3-dev
-  # reference store server
-  libcpp-httplib-dev libsqlite3-dev sqlite3
+  # reference store server (Boost.Beast and Asio are header-only; TLS through OpenSSL);
+  # cpp-httplib is the HTTP client of the updater and of the server's tests
+  libboost-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time

@@ -54,8 +54,14 @@ bool set_role(Database& database, std::string_view email, Role role) {
 }
 
 bool set_password_hash(Database& database, std::string_view email, const std::string& password_hash) {
+    WriteTransaction transaction(database);
     database.execute("UPDATE users SET password_hash = ? WHERE email = ?", password_hash, email);
-    return database.changes() > 0;
+    if (database.changes() == 0) {
+        return false;
+    }
+    database.execute("DELETE FROM sessions WHERE user_id = (SELECT id FROM users WHERE email = ?)", email);
+    transaction.commit();
+    return true;
 }
 
 std::string open_session(Database& database, std::int64_t user_id, std::int64_t now,
@@ -110,37 +116,75 @@ std::optional<std::int64_t> sign_in_blocked_for(Database& database, const std::s
     return std::nullopt;
 }
 
-std::optional<std::int64_t> record_failed_sign_in(Database& database, const std::string& key,
-                                                  std::int64_t now, const SignInThrottle& throttle) {
-    WriteTransaction transaction(database);
+namespace {
+
+struct FailureCount {
     std::int64_t failures = 0;
-    std::int64_t window_started_at = now;
-    {
-        auto query = database.query(
-            "SELECT failures, window_started_at FROM sign_in_failures WHERE email_key = ?", key);
-        if (query.next() && now - query.integer(1) < throttle.window_seconds) {
-            failures = query.integer(0);
-            window_started_at = query.integer(1);
-        }
-    }
-    ++failures;
-    std::optional<std::int64_t> blocked;
+    std::int64_t window_started_at = 0;
     std::int64_t locked_until = 0;
-    if (failures >= throttle.max_failures) {
-        // A fresh count after the block, so each further failure does not block again at once.
-        blocked = throttle.lockout_seconds;
-        locked_until = now + throttle.lockout_seconds;
-        failures = 0;
-        window_started_at = now;
+};
+
+std::optional<FailureCount> read_failures(Database& database, const std::string& key) {
+    auto query = database.query(
+        "SELECT failures, window_started_at, locked_until FROM sign_in_failures WHERE email_key = ?", key);
+    if (!query.next()) {
+        return std::nullopt;
     }
+    return FailureCount{query.integer(0), query.integer(1), query.integer(2)};
+}
+
+void write_failures(Database& database, const std::string& key, const FailureCount& count) {
     database.execute(
         "INSERT INTO sign_in_failures (email_key, failures, window_started_at, locked_until) "
         "VALUES (?, ?, ?, ?) ON CONFLICT (email_key) DO UPDATE SET failures = excluded.failures, "
         "window_started_at = excluded.window_started_at, locked_until = excluded.locked_until",
-        key, failures, window_started_at, locked_until);
+        key, count.failures, count.window_started_at, count.locked_until);
+}
+
+// Blocks the address from now on, with a fresh count after the block so that each further
+// failure does not block again at once.
+std::int64_t block(Database& database, const std::string& key, std::int64_t now, const SignInThrottle& throttle) {
+    write_failures(database, key, FailureCount{0, now, now + throttle.lockout_seconds});
+    return throttle.lockout_seconds;
+}
+
+} // namespace
+
+std::optional<std::int64_t> reserve_sign_in(Database& database, const std::string& key, std::int64_t now,
+                                            const SignInThrottle& throttle) {
+    WriteTransaction transaction(database);
+    auto count = read_failures(database, key).value_or(FailureCount{0, now, 0});
+    if (count.locked_until > now) {
+        return count.locked_until - now;
+    }
+    if (now - count.window_started_at >= throttle.window_seconds) {
+        count = FailureCount{0, now, 0};
+    }
+    std::optional<std::int64_t> blocked;
+    if (count.failures >= throttle.max_failures) {
+        blocked = block(database, key, now, throttle);
+    } else {
+        ++count.failures;
+        count.locked_until = 0;
+        write_failures(database, key, count);
+    }
     // Rows of addresses nobody has tried for a while only take space.
     database.execute("DELETE FROM sign_in_failures WHERE locked_until <= ? AND window_started_at <= ?", now,
                      now - throttle.window_seconds);
+    transaction.commit();
+    return blocked;
+}
+
+std::optional<std::int64_t> settle_failed_sign_in(Database& database, const std::string& key, std::int64_t now,
+                                                  const SignInThrottle& throttle) {
+    WriteTransaction transaction(database);
+    const auto count = read_failures(database, key);
+    std::optional<std::int64_t> blocked;
+    if (count && count->locked_until > now) {
+        blocked = count->locked_until - now;
+    } else if (count && count->failures >= throttle.max_failures) {
+        blocked = block(database, key, now, throttle);
+    }
     transaction.commit();
     return blocked;
 }

@@ -37,6 +37,7 @@ std::optional<StoredCredentials> find_credentials(Database& database, std::strin
 
 // false when no user has that address.
 bool set_role(Database& database, std::string_view email, Role role);
+// Also ends every session of that user: whoever knew the old password is signed out.
 bool set_password_hash(Database& database, std::string_view email, const std::string& password_hash);
 
 // Returns the cookie value; the database keeps only its hash.
@@ -54,11 +55,20 @@ struct SignInThrottle {
     std::int64_t lockout_seconds = 300; // ... block it for this long
 };
 
-// Seconds left while sign-ins for this address are blocked.
+// Seconds left while sign-ins for this address are blocked (a read only: a cheap early
+// refusal; reserve_sign_in is what decides).
 std::optional<std::int64_t> sign_in_blocked_for(Database& database, const std::string& key, std::int64_t now);
-// Counts one failure; returns the seconds of the block it starts, if it starts one.
-std::optional<std::int64_t> record_failed_sign_in(Database& database, const std::string& key,
-                                                  std::int64_t now, const SignInThrottle& throttle);
+// Reserves one attempt for the address before its password is checked, in one write
+// transaction, so that concurrent attempts cannot all read the same count: the attempt
+// counts as a failure from here on (a success clears the count). Returns the seconds of the
+// block instead when the address is blocked, or when every failure the window allows is
+// already spent or being checked (that starts the block).
+std::optional<std::int64_t> reserve_sign_in(Database& database, const std::string& key, std::int64_t now,
+                                            const SignInThrottle& throttle);
+// After a reserved attempt's password proved wrong: the seconds of the block when the
+// address is blocked now (this failure was the last one allowed, or another attempt blocked it).
+std::optional<std::int64_t> settle_failed_sign_in(Database& database, const std::string& key, std::int64_t now,
+                                                  const SignInThrottle& throttle);
 void clear_failed_sign_ins(Database& database, const std::string& key);
 
 } // namespace brambledock::store

@@ -2,44 +2,55 @@
 
 #include "release_store.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace brambledock::store {
 
 namespace {
 
-// Each worker thread holds at most one connection at a time.
+// Each thread holds at most one connection at a time.
 std::size_t pool_size(const ServerSettings& settings) {
     return static_cast<std::size_t>(settings.threads) + 2;
 }
 
-bool is_state_changing_method(const std::string& method) {
-    return method == "POST" || method == "PUT" || method == "DELETE" || method == "PATCH";
+// Requests waiting for a password hash hold a thread each: at least one thread is always
+// left for everything else, by cutting the queue (and the concurrency) to fit.
+HashingLimits fitted(HashingLimits hashing, int threads) {
+    hashing.concurrency = std::clamp(hashing.concurrency, 1, std::max(threads - 1, 1));
+    hashing.queue = std::clamp(hashing.queue, 0, std::max(threads - 1 - hashing.concurrency, 0));
+    return hashing;
+}
+
+StoreError too_many_from_address(std::int64_t seconds) {
+    return StoreError(429, "Trop de tentatives depuis cette adresse — réessayez plus tard").with("retry_in", seconds);
 }
 
 } // namespace
 
-ApiError::ApiError(int status, std::string text) : m_status(status), m_text(std::move(text)) {
-    m_body = Json::object();
-    m_body["error"] = m_text;
-}
-
-ApiError&& ApiError::with(const std::string& member, Json value) && {
-    m_body[member] = std::move(value);
-    return std::move(*this);
-}
-
-const char* ApiError::what() const noexcept {
-    return m_text.c_str();
-}
-
 ApiContext::ApiContext(ServerSettings settings, std::string public_url)
     : m_settings(std::move(settings)), m_public_url(std::move(public_url)),
       m_release_folder(release_folder_for(m_settings.database)), m_origins(m_settings.allowed_origins),
-      m_pool(m_settings.database, pool_size(m_settings)) {
+      m_pool(m_settings.database, pool_size(m_settings)),
+      m_hashing(fitted(m_settings.hashing, m_settings.threads).concurrency,
+                fitted(m_settings.hashing, m_settings.threads).queue),
+      m_sign_ins(m_settings.per_address.sign_ins, m_settings.per_address.window_seconds),
+      m_registrations(m_settings.per_address.registrations, m_settings.per_address.window_seconds) {
 }
 
-std::optional<User> ApiContext::session_user(const httplib::Request& request) {
+void ApiContext::count_sign_in_attempt(const Request& request) {
+    if (const auto blocked = m_sign_ins.take(client_key(request.remote_address), now())) {
+        throw too_many_from_address(*blocked);
+    }
+}
+
+void ApiContext::count_registration(const Request& request) {
+    if (const auto blocked = m_registrations.take(client_key(request.remote_address), now())) {
+        throw too_many_from_address(*blocked);
+    }
+}
+
+std::optional<User> ApiContext::session_user(const Request& request) {
     for (const auto& hash : session_cookie_hashes(request)) {
         auto database = this->database();
         if (auto user = user_for_session(*database, hash, now())) {
@@ -49,53 +60,46 @@ std::optional<User> ApiContext::session_user(const httplib::Request& request) {
     return std::nullopt;
 }
 
-User ApiContext::require_user(const httplib::Request& request) {
+User ApiContext::require_user(const Request& request) {
     if (auto user = session_user(request)) {
         return *user;
     }
-    const bool had_cookie = request.get_header_value("Cookie").find(kSessionCookieName) != std::string::npos;
-    throw ApiError(401, had_cookie ? "Session expirée — reconnectez-vous" : "Connexion requise");
+    const bool had_cookie = request.header("Cookie").find(kSessionCookieName) != std::string::npos;
+    throw StoreError(401, had_cookie ? "Session expirée — reconnectez-vous" : "Connexion requise");
 }
 
-User ApiContext::require_admin(const httplib::Request& request) {
+User ApiContext::require_admin(const Request& request) {
     auto user = require_user(request);
     if (!user.is_admin) {
-        throw ApiError(403, "Droits administrateur requis");
+        throw StoreError(403, "Droits administrateur requis");
     }
     return user;
 }
 
 // The interface's text/plain sign-in POST needs no preflight, so CORS alone would not stop
 // another site from sending it with the user's cookie: its Origin header is what tells.
-void ApiContext::require_trusted_origin(const httplib::Request& request) const {
-    if (request.has_header("Origin") && !m_origins.allows(request.get_header_value("Origin"))) {
-        throw ApiError(403, "Origine non autorisée");
+void ApiContext::require_trusted_origin(const Request& request) const {
+    if (request.has_header("Origin") && !m_origins.allows(request.header("Origin"))) {
+        throw StoreError(403, "Origine non autorisée");
     }
 }
 
-httplib::Server::Handler ApiContext::guarded(RouteHandler handler) {
-    return
-        [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
-            try {
-                if (is_state_changing_method(request.method)) {
-                    require_trusted_origin(request);
-                }
-                handler(request, response);
-            } catch (const ApiError& error) {
-                send_json(response, error.status(), error.body());
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(),
-                             request.path.c_str(), error.what());
-                send_json(response, 500, Json{{"error", "Erreur interne du serveur"}});
-            }
-        };
+void ApiContext::require_allowed_origin(const Request& request) const {
+    if (!m_origins.allows(request.header("Origin"))) {
+        throw StoreError(403, "Origine non autorisée");
+    }
 }
 
-std::vector<TokenHash> session_cookie_hashes(const httplib::Request& request) {
+void ApiContext::log(const std::string& line) const {
+    if (m_settings.access_log) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+std::vector<TokenHash> session_cookie_hashes(const Request& request) {
     std::vector<TokenHash> hashes;
-    const auto headers = request.headers.equal_range("Cookie");
-    for (auto header = headers.first; header != headers.second; ++header) {
-        for (const auto value : cookie_values(header->second, kSessionCookieName)) {
+    for (const auto header : request.header_values("Cookie")) {
+        for (const auto value : cookie_values(header, kSessionCookieName)) {
             if (const auto hash = hash_session_cookie(value)) {
                 hashes.push_back(*hash);
             }
@@ -104,23 +108,23 @@ std::vector<TokenHash> session_cookie_hashes(const httplib::Request& request) {
     return hashes;
 }
 
-void send_json_text(httplib::Response& response, int status, const std::string& text) {
+void send_json_text(Response& response, int status, const std::string& text) {
     response.status = status;
     response.set_content(text, "application/json; charset=utf-8");
 }
 
-void send_json(httplib::Response& response, int status, const Json& body) {
+void send_json(Response& response, int status, const Json& body) {
     // Texts from the command line (user names) are not checked for UTF-8; never fail on them.
     send_json_text(response, status, body.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-Json read_json_object(const httplib::Request& request) {
+Json read_json_object(const Request& request) {
     auto body = parse_json_body(request.body);
     if (!body) {
-        throw ApiError(400, body.error());
+        throw StoreError(400, body.error());
     }
     if (!body->is_object()) {
-        throw ApiError(400, "Objet JSON attendu");
+        throw StoreError(400, "Objet JSON attendu");
     }
     return std::move(body).value();
 }
@@ -128,10 +132,10 @@ Json read_json_object(const httplib::Request& request) {
 std::string required_text(const Json& body, const std::string& member) {
     const auto found = body.find(member);
     if (found == body.end()) {
-        throw ApiError(400, "Champ manquant : « " + member + " »");
+        throw StoreError(400, "Champ manquant : « " + member + " »");
     }
     if (!found->is_string()) {
-        throw ApiError(400, "Champ « " + member + " » : texte attendu");
+        throw StoreError(400, "Champ « " + member + " » : texte attendu");
     }
     return found->get<std::string>();
 }

@@ -1,42 +1,27 @@
-// What every route handler shares: the settings, the connection pool, the session lookup
-// and the one way errors become answers. Lives as long as the server; handlers run on the
-// server's worker threads and touch only the pool (thread-safe) and immutable members.
+// What every route handler shares: the settings, the connection pool, the session lookup,
+// the per-address limits and the gate in front of password hashing. Lives as long as the
+// server; handlers run on the server's threads and touch only the pool, the limiters (all
+// thread-safe) and immutable members. Handlers refuse by throwing StoreError; the server
+// turns it into the answer (store_server.cpp), so no handler writes its own error path.
 #pragma once
 
 #include "accounts_store.h"
+#include "address_limiter.h"
 #include "credentials.h"
 #include "database.h"
+#include "hashing_gate.h"
+#include "http_message.h"
 #include "http_text.h"
 #include "json_body.h"
 #include "origin_policy.h"
 #include "server_settings.h"
+#include "store_error.h"
 
-#include <exception>
-#include <functional>
-#include <httplib.h>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace brambledock::store {
-
-// A refusal with its status and JSON body ({"error": text} plus any further members).
-class ApiError : public std::exception {
-public:
-    ApiError(int status, std::string text);
-    ApiError&& with(const std::string& member, Json value) &&;
-
-    [[nodiscard]] int status() const { return m_status; }
-    [[nodiscard]] const Json& body() const { return m_body; }
-    [[nodiscard]] const char* what() const noexcept override;
-
-private:
-    int m_status;
-    Json m_body;
-    std::string m_text;
-};
-
-using RouteHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
 class ApiContext {
 public:
@@ -50,17 +35,22 @@ public:
     [[nodiscard]] std::int64_t now() const { return m_settings.clock(); }
 
     ConnectionPool::Lease database() { return m_pool.acquire(); }
+    HashingGate& hashing() { return m_hashing; }
+    // 429 with retry_in when the request's address has used up its attempts of the window.
+    void count_sign_in_attempt(const Request& request);
+    void count_registration(const Request& request);
 
     // The signed-in user, 401 without a valid session, 403 when not an administrator.
-    User require_user(const httplib::Request& request);
-    User require_admin(const httplib::Request& request);
-    std::optional<User> session_user(const httplib::Request& request);
+    User require_user(const Request& request);
+    User require_admin(const Request& request);
+    std::optional<User> session_user(const Request& request);
     // 403 when the request carries an Origin outside the allowed list.
-    void require_trusted_origin(const httplib::Request& request) const;
+    void require_trusted_origin(const Request& request) const;
+    // 403 unless the request carries an allowed Origin.
+    void require_allowed_origin(const Request& request) const;
 
-    // Wraps a handler: refuses state-changing methods from foreign origins and turns
-    // every failure into a JSON answer, so no handler writes its own error path.
-    httplib::Server::Handler guarded(RouteHandler handler);
+    // One line on the log (unless --quiet), like the access log.
+    void log(const std::string& line) const;
 
 private:
     ServerSettings m_settings;
@@ -68,17 +58,20 @@ private:
     std::filesystem::path m_release_folder;
     OriginPolicy m_origins;
     ConnectionPool m_pool;
+    HashingGate m_hashing;
+    AddressLimiter m_sign_ins;
+    AddressLimiter m_registrations;
 };
 
 // The hashes of the request's session cookies that have the form of our tokens, in the order
 // sent (a browser may send several cookies of the same name).
-std::vector<TokenHash> session_cookie_hashes(const httplib::Request& request);
+std::vector<TokenHash> session_cookie_hashes(const Request& request);
 
-void send_json(httplib::Response& response, int status, const Json& body);
-void send_json_text(httplib::Response& response, int status, const std::string& text);
+void send_json(Response& response, int status, const Json& body);
+void send_json_text(Response& response, int status, const std::string& text);
 
 // The body as a JSON object; 400 with a French text otherwise.
-Json read_json_object(const httplib::Request& request);
+Json read_json_object(const Request& request);
 // A required member of a given JSON type; 400 naming it otherwise.
 std::string required_text(const Json& body, const std::string& member);
 

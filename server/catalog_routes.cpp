@@ -10,66 +10,66 @@ namespace {
 constexpr const char* kListPath = R"(/api/games\.php)";
 constexpr const char* kRecordPath = R"(/api/games\.php/([^/]+))";
 
-Json read_game_record(const httplib::Request& request) {
+Json read_game_record(const Request& request) {
     auto record = read_json_object(request);
     if (auto valid = validate_game_record(record); !valid) {
-        throw ApiError(400, valid.error());
+        throw StoreError(400, valid.error());
     }
     return record;
 }
 
-std::int64_t record_id(const httplib::Request& request) {
-    const auto id = parse_id(request.matches[1].str());
+std::int64_t record_id(const Request& request) {
+    const auto id = parse_id(request.matches[1]);
     if (!id) {
-        throw ApiError(404, "Jeu introuvable");
+        throw StoreError(404, "Jeu introuvable");
     }
     return *id;
 }
 
 } // namespace
 
-void add_catalog_routes(httplib::Server& server, ApiContext& context) {
-    server.Get(kListPath, context.guarded([&](const httplib::Request&, httplib::Response& response) {
+void add_catalog_routes(Router& router, ApiContext& context) {
+    router.get(kListPath, [&](const Request&, Response& response) {
         auto database = context.database();
         send_json_text(response, 200, catalog_json(*database));
-    }));
+    });
 
-    server.Post(kListPath, context.guarded([&](const httplib::Request& request, httplib::Response& response) {
+    router.post(kListPath, [&](const Request& request, Response& response) {
         context.require_admin(request);
         const auto record = read_game_record(request);
         if (const auto id = record.find("id"); id != record.end() && *id != 0) {
-            throw ApiError(400, "Champ « id » : 0 attendu pour un nouveau jeu");
+            throw StoreError(400, "Champ « id » : 0 attendu pour un nouveau jeu");
         }
         auto database = context.database();
         send_json(response, 201, create_game(*database, record, context.now()));
-    }));
+    });
 
-    server.Put(kRecordPath,
-               context.guarded([&](const httplib::Request& request, httplib::Response& response) {
+    router.put(kRecordPath,
+               [&](const Request& request, Response& response) {
                    context.require_admin(request);
                    const auto id = record_id(request);
                    const auto record = read_game_record(request);
                    if (const auto body_id = record.find("id"); body_id != record.end() && *body_id != id) {
-                       throw ApiError(400, "Champ « id » : ne correspond pas à l'adresse");
+                       throw StoreError(400, "Champ « id » : ne correspond pas à l'adresse");
                    }
                    auto database = context.database();
                    const auto stored = update_game(*database, id, record, context.now());
                    if (!stored) {
-                       throw ApiError(404, "Jeu introuvable");
+                       throw StoreError(404, "Jeu introuvable");
                    }
                    send_json(response, 200, *stored);
-               }));
+               });
 
-    server.Delete(kRecordPath,
-                  context.guarded([&](const httplib::Request& request, httplib::Response& response) {
+    router.remove(kRecordPath,
+                  [&](const Request& request, Response& response) {
                       context.require_admin(request);
                       const auto id = record_id(request);
                       auto database = context.database();
                       if (!delete_game(*database, id)) {
-                          throw ApiError(404, "Jeu introuvable");
+                          throw StoreError(404, "Jeu introuvable");
                       }
                       send_json(response, 200, Json{{"deleted", id}});
-                  }));
+                  });
 }
 
 } // namespace brambledock::store

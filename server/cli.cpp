@@ -24,13 +24,13 @@ namespace brambledock::store {
 
 namespace {
 
-// A refusal of the command, reported as "brambledock-store: <text>" with exit code 1.
-struct CommandFailure {
-    std::string text;
-};
+// A command's refusal is its Result's error, reported as "brambledock-store: <text>" with
+// exit code 1 by run_command_line, which also reports what the layers below throw
+// (StoreError) the same way.
+using Done = Result<Ok>;
 
 // Reads the password from the first line of standard input; on a terminal, without echo.
-std::string read_password(std::istream& in, std::ostream& err) {
+Result<std::string> read_password(std::istream& in, std::ostream& err) {
     const bool terminal = &in == &std::cin && ::isatty(STDIN_FILENO);
     termios saved{};
     if (terminal) {
@@ -50,12 +50,12 @@ std::string read_password(std::istream& in, std::ostream& err) {
         password.pop_back();
     }
     if (auto valid = check_password(password); !valid) {
-        throw CommandFailure{"the password on standard input must have at least 8 characters"};
+        return Error("the password on standard input must have at least 8 characters");
     }
     return password;
 }
 
-int serve(ServeCommand command, std::ostream& out) {
+Done serve(ServeCommand command, std::ostream& out) {
     // SIGINT and SIGTERM are taken by one thread, which stops the server; every other
     // thread (the server's workers included) inherits the blocked mask.
     sigset_t stop_signals;
@@ -75,14 +75,14 @@ int serve(ServeCommand command, std::ostream& out) {
     server->stop();
     ::kill(::getpid(), SIGTERM); // wakes the waiter if the server ended on its own
     waiter.join();
-    return 0;
+    return Ok{};
 }
 
-int seed(const SeedCommand& command, std::ostream& out) {
+Done seed(const SeedCommand& command, std::ostream& out) {
     auto database = open_store_database(command.database);
     if (const auto count = count_games(database); count > 0) {
         out << "the catalogue already holds " << count << " games; nothing seeded\n";
-        return 0;
+        return Ok{};
     }
     const auto now = system_clock_seconds();
     WriteTransaction transaction(database);
@@ -92,65 +92,71 @@ int seed(const SeedCommand& command, std::ostream& out) {
     }
     transaction.commit();
     out << "seeded " << games.size() << " games\n";
-    return 0;
+    return Ok{};
 }
 
-int add_user(const AddUserCommand& command, std::istream& in, std::ostream& out, std::ostream& err) {
+Done add_user(const AddUserCommand& command, std::istream& in, std::ostream& out, std::ostream& err) {
     const auto password = read_password(in, err);
-    if (auto valid = check_registration(command.email, command.username, password); !valid) {
-        throw CommandFailure{valid.error()};
+    if (!password) {
+        return Error(password.error());
+    }
+    if (auto valid = check_registration(command.email, command.username, *password); !valid) {
+        return Error(valid.error());
     }
     auto database = open_store_database(command.database);
     const auto user =
-        create_user(database, command.email, command.username, hash_password(password),
+        create_user(database, command.email, command.username, hash_password(*password),
                     command.admin ? Role::Administrator : Role::Customer, system_clock_seconds());
     if (!user) {
-        throw CommandFailure{user.error()};
+        return Error(user.error());
     }
     out << "created user " << user->email << (user->is_admin ? " (administrator)" : "") << "\n";
-    return 0;
+    return Ok{};
 }
 
-int set_admin(const SetAdminCommand& command, std::ostream& out) {
+Done set_admin(const SetAdminCommand& command, std::ostream& out) {
     auto database = open_store_database(command.database);
     if (!set_role(database, command.email, command.admin ? Role::Administrator : Role::Customer)) {
-        throw CommandFailure{"no user with the address " + command.email};
+        return Error("no user with the address " + command.email);
     }
     out << command.email
         << (command.admin ? " is now an administrator\n" : " is no longer an administrator\n");
-    return 0;
+    return Ok{};
 }
 
-int set_password(const SetPasswordCommand& command, std::istream& in, std::ostream& out, std::ostream& err) {
+Done set_password(const SetPasswordCommand& command, std::istream& in, std::ostream& out, std::ostream& err) {
     const auto password = read_password(in, err);
+    if (!password) {
+        return Error(password.error());
+    }
     auto database = open_store_database(command.database);
-    if (!set_password_hash(database, command.email, hash_password(password))) {
-        throw CommandFailure{"no user with the address " + command.email};
+    if (!set_password_hash(database, command.email, hash_password(*password))) {
+        return Error("no user with the address " + command.email);
     }
     out << "password of " << command.email << " changed\n";
-    return 0;
+    return Ok{};
 }
 
-int expire_sessions(const ExpireSessionsCommand& command, std::ostream& out) {
+Done expire_sessions(const ExpireSessionsCommand& command, std::ostream& out) {
     auto database = open_store_database(command.database);
     const auto closed = close_sessions_of(database, command.email);
     if (!closed) {
-        throw CommandFailure{"no user with the address " + command.email};
+        return Error("no user with the address " + command.email);
     }
     out << "ended " << *closed << " session(s) of " << command.email << "\n";
-    return 0;
+    return Ok{};
 }
 
-int publish(PublishCommand command, std::ostream& out) {
+Done publish(PublishCommand command, std::ostream& out) {
     std::ifstream signature_file(command.signature_file, std::ios::binary);
     if (!signature_file) {
-        throw CommandFailure{"cannot read the signature file " + command.signature_file.string()};
+        return Error("cannot read the signature file " + command.signature_file.string());
     }
     std::string signature(kMaxSignatureFileBytes + 1, '\0');
     signature_file.read(signature.data(), static_cast<std::streamsize>(signature.size()));
     signature.resize(static_cast<std::size_t>(signature_file.gcount()));
     if (signature.size() > kMaxSignatureFileBytes) {
-        throw CommandFailure{"the signature file is too large to be a minisign signature"};
+        return Error("the signature file is too large to be a minisign signature");
     }
     command.release.signature_text = std::move(signature);
     const auto now = system_clock_seconds();
@@ -161,12 +167,12 @@ int publish(PublishCommand command, std::ostream& out) {
     const auto published =
         publish_release(database, release_folder_for(command.database), command.release, now);
     if (!published) {
-        throw CommandFailure{published.error()};
+        return Error(published.error());
     }
     out << "published " << published->version << " for " << command.release.platform << " at "
         << release_file_path(published->id, published->file_name) << " (" << published->file_size
         << " bytes)\n";
-    return 0;
+    return Ok{};
 }
 
 } // namespace
@@ -180,12 +186,12 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
     }
     try {
         initialise_crypto();
-        return std::visit(
-            [&](auto& chosen) -> int {
+        const auto done = std::visit(
+            [&](auto& chosen) -> Done {
                 using Chosen = std::decay_t<decltype(chosen)>;
                 if constexpr (std::is_same_v<Chosen, HelpCommand>) {
                     out << kUsage;
-                    return 0;
+                    return Ok{};
                 } else if constexpr (std::is_same_v<Chosen, ServeCommand>) {
                     return serve(std::move(chosen), out);
                 } else if constexpr (std::is_same_v<Chosen, SeedCommand>) {
@@ -203,9 +209,11 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
                 }
             },
             command.value());
-    } catch (const CommandFailure& failure) {
-        err << "brambledock-store: " << failure.text << "\n";
-    } catch (const std::exception& error) {
+        if (done) {
+            return 0;
+        }
+        err << "brambledock-store: " << done.error() << "\n";
+    } catch (const std::exception& error) { // StoreError from the layers below
         err << "brambledock-store: " << error.what() << "\n";
     }
     return 1;

@@ -11,7 +11,9 @@ const char* const kUsage =
     "  brambledock-store serve --db PATH --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
     "        [--allowed-origin ORIGIN]... [--public-url URL] [--session-lifetime DURATION]\n"
     "        [--login-max-failures N] [--login-window DURATION] [--login-lockout DURATION]\n"
-    "        [--max-body BYTES] [--threads N] [--quiet]\n"
+    "        [--max-body BYTES] [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
+    "        [--address-sign-ins N] [--address-registrations N] [--address-window DURATION]\n"
+    "        [--hash-concurrency N] [--hash-queue N] [--quiet]\n"
     "  brambledock-store seed --db PATH\n"
     "  brambledock-store user add --db PATH --email EMAIL --username NAME [--admin]   (password on stdin)\n"
     "  brambledock-store user admin --db PATH --email EMAIL on|off\n"
@@ -90,7 +92,10 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
     auto options = read_options(arguments, 1,
                                 {"--db", "--listen", "--tls-cert", "--tls-key", "--allowed-origin",
                                  "--public-url", "--session-lifetime", "--login-max-failures",
-                                 "--login-window", "--login-lockout", "--max-body", "--threads"},
+                                 "--login-window", "--login-lockout", "--max-body", "--threads",
+                                 "--max-connections", "--max-connections-per-address", "--address-sign-ins",
+                                 "--address-registrations", "--address-window", "--hash-concurrency",
+                                 "--hash-queue"},
                                 {"--quiet"}, 0);
     if (!options) {
         return Error(options.error());
@@ -143,6 +148,12 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
     std::int64_t max_failures = settings.throttle.max_failures;
     auto max_body = static_cast<std::int64_t>(settings.max_body_bytes);
     std::int64_t threads = settings.threads;
+    std::int64_t max_connections = settings.http.max_connections;
+    std::int64_t per_address = settings.http.max_connections_per_address;
+    std::int64_t address_sign_ins = settings.per_address.sign_ins;
+    std::int64_t address_registrations = settings.per_address.registrations;
+    std::int64_t hash_concurrency = settings.hashing.concurrency;
+    std::int64_t hash_queue = settings.hashing.queue;
     const Setting numbers[] = {
         {"--session-lifetime", true, &settings.session_lifetime_seconds},
         {"--login-window", true, &settings.throttle.window_seconds},
@@ -150,6 +161,13 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
         {"--login-max-failures", false, &max_failures},
         {"--max-body", false, &max_body},
         {"--threads", false, &threads},
+        {"--max-connections", false, &max_connections},
+        {"--max-connections-per-address", false, &per_address},
+        {"--address-sign-ins", false, &address_sign_ins},
+        {"--address-registrations", false, &address_registrations},
+        {"--address-window", true, &settings.per_address.window_seconds},
+        {"--hash-concurrency", false, &hash_concurrency},
+        {"--hash-queue", false, &hash_queue},
     };
     for (const auto& setting : numbers) {
         const auto text = options->get(setting.option);
@@ -168,9 +186,22 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
     if (max_failures > 1000 || threads > 1024) {
         return Error("--login-max-failures is at most 1000 and --threads at most 1024");
     }
+    constexpr std::int64_t kMillion = 1'000'000;
+    if (max_connections > kMillion || per_address > kMillion || address_sign_ins > kMillion ||
+        address_registrations > kMillion || hash_concurrency > 64 || hash_queue > 1024) {
+        return Error("--max-connections, --max-connections-per-address, --address-sign-ins and "
+                     "--address-registrations are at most 1000000, --hash-concurrency at most 64 and "
+                     "--hash-queue at most 1024");
+    }
     settings.throttle.max_failures = static_cast<int>(max_failures);
     settings.max_body_bytes = static_cast<std::size_t>(max_body);
     settings.threads = static_cast<int>(threads);
+    settings.http.max_connections = static_cast<int>(max_connections);
+    settings.http.max_connections_per_address = static_cast<int>(per_address);
+    settings.per_address.sign_ins = static_cast<int>(address_sign_ins);
+    settings.per_address.registrations = static_cast<int>(address_registrations);
+    settings.hashing.concurrency = static_cast<int>(hash_concurrency);
+    settings.hashing.queue = static_cast<int>(hash_queue);
     settings.access_log = !options->has_flag("--quiet");
     return command;
 }

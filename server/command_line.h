@@ -2,7 +2,10 @@
 //
 //   serve   --db PATH --listen HOST:PORT [--tls-cert F --tls-key F] [--allowed-origin O]...
 //           [--public-url URL] [--session-lifetime D] [--login-max-failures N]
-//           [--login-window D] [--login-lockout D] [--max-body BYTES] [--threads N] [--quiet]
+//           [--login-window D] [--login-lockout D] [--max-body BYTES] [--threads N]
+//           [--max-connections N] [--max-connections-per-address N] [--address-sign-ins N]
+//           [--address-registrations N] [--address-window D] [--hash-concurrency N]
+//           [--hash-queue N] [--quiet]
 //   seed    --db PATH
 //   user add      --db PATH --email E --username U [--admin]     (password on standard input)
 //   user admin    --db PATH --email E on|off

@@ -57,6 +57,37 @@ TEST(CommandLine, ServeReadsEverySetting) {
     EXPECT_FALSE(settings.access_log);
 }
 
+TEST(CommandLine, ServeReadsTheLimits) {
+    const auto command = parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0", "--max-connections", "500",
+                                "--max-connections-per-address", "8", "--address-sign-ins", "12",
+                                "--address-registrations", "3", "--address-window", "1h", "--hash-concurrency",
+                                "3", "--hash-queue", "5"});
+    ASSERT_TRUE(command.ok()) << command.error();
+    const auto& settings = std::get<ServeCommand>(*command).settings;
+    EXPECT_EQ(settings.http.max_connections, 500);
+    EXPECT_EQ(settings.http.max_connections_per_address, 8);
+    EXPECT_EQ(settings.per_address.sign_ins, 12);
+    EXPECT_EQ(settings.per_address.registrations, 3);
+    EXPECT_EQ(settings.per_address.window_seconds, 3600);
+    EXPECT_EQ(settings.hashing.concurrency, 3);
+    EXPECT_EQ(settings.hashing.queue, 5);
+
+    const auto defaults = parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0"});
+    const auto& standard = std::get<ServeCommand>(*defaults).settings;
+    EXPECT_EQ(standard.http.max_connections, 1024);
+    EXPECT_EQ(standard.http.max_connections_per_address, 32);
+    EXPECT_EQ(standard.http.max_head_bytes, 16u * 1024);
+    EXPECT_EQ(standard.http.head_timeout.count(), 10'000);
+    EXPECT_EQ(standard.http.body_timeout.count(), 30'000);
+    EXPECT_EQ(standard.http.idle_timeout.count(), 5'000);
+    EXPECT_EQ(standard.hashing.concurrency, 2);
+
+    for (const char* refused : {"--max-connections", "--hash-concurrency", "--address-sign-ins"}) {
+        EXPECT_FALSE(parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0", refused, "0"}).ok()) << refused;
+    }
+    EXPECT_FALSE(parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0", "--hash-concurrency", "65"}).ok());
+}
+
 TEST(CommandLine, ServeDefaultsToTheInterfaceOrigin) {
     const auto command = parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:8787"});
     ASSERT_TRUE(command.ok());

@@ -1,8 +1,9 @@
 #include "credentials.h"
 
+#include "store_error.h"
+
 #include <mutex>
 #include <sodium.h>
-#include <stdexcept>
 #include <vector>
 
 namespace brambledock::store {
@@ -22,7 +23,7 @@ std::string to_base64url(const unsigned char* bytes, std::size_t size) {
 TokenHash hash_token_bytes(const unsigned char* bytes, std::size_t size) {
     TokenHash hash{};
     if (crypto_generichash(hash.data(), hash.size(), bytes, size, nullptr, 0) != 0) {
-        throw std::runtime_error("BLAKE2b failed");
+        throw StoreError::internal("BLAKE2b failed");
     }
     return hash;
 }
@@ -31,7 +32,7 @@ TokenHash hash_token_bytes(const unsigned char* bytes, std::size_t size) {
 
 void initialise_crypto() {
     if (sodium_init() < 0) {
-        throw std::runtime_error("libsodium cannot start");
+        throw StoreError::internal("libsodium cannot start");
     }
 }
 
@@ -39,7 +40,7 @@ std::string hash_password(std::string_view password) {
     char encoded[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(encoded, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        throw std::runtime_error("password hashing ran out of memory");
+        throw StoreError::internal("password hashing ran out of memory");
     }
     return encoded;
 }

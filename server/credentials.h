@@ -10,10 +10,13 @@
 
 namespace brambledock::store {
 
-// Throws std::runtime_error when libsodium cannot start; call once before threads start.
+// Throws StoreError::internal when libsodium cannot start; call once before threads start.
 void initialise_crypto();
 
-// Argon2id in libsodium's encoded form (algorithm, parameters and salt included).
+// Argon2id in libsodium's encoded form (algorithm, parameters and salt included), with
+// libsodium's "interactive" cost: 2 passes over 64 MiB, one lane. That is above the OWASP
+// minimum (19 MiB, 2 passes, 1 lane); the server bounds how many run at once (HashingGate).
+// Verification uses the cost stored in the hash.
 std::string hash_password(std::string_view password);
 bool verify_password(const std::string& encoded_hash, std::string_view password);
 // Spends the time of one verification, so that an unknown address answers as slowly as a

@@ -12,7 +12,7 @@ namespace {
         message += ": ";
         message += sqlite3_errmsg(handle);
     }
-    throw DatabaseError(message);
+    throw StoreError::internal(message);
 }
 
 } // namespace
@@ -98,7 +98,7 @@ Database Database::open(const std::filesystem::path& path, Create create) {
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 10000);
     database.execute_script("PRAGMA journal_mode = WAL;"
-                            "PRAGMA synchronous = NORMAL;"
+                            "PRAGMA synchronous = FULL;"
                             "PRAGMA foreign_keys = ON;");
     return database;
 }
@@ -108,7 +108,7 @@ void Database::execute_script(const char* sql) {
     if (sqlite3_exec(m_handle.get(), sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
         sqlite3_free(error);
-        throw DatabaseError("database script failed: " + message);
+        throw StoreError::internal("database script failed: " + message);
     }
 }
 
@@ -186,7 +186,7 @@ WriteTransaction::~WriteTransaction() {
         } else if (m_database.in_transaction()) {
             m_database.execute("ROLLBACK");
         }
-    } catch (const DatabaseError&) {
+    } catch (const StoreError&) {
         // Nothing more to undo: SQLite has rolled the transaction back itself.
     }
 }

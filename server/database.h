@@ -1,7 +1,9 @@
 // SQLite access: one connection with cached prepared statements, scoped queries and
 // transactions, and a small pool so that each request thread works on its own connection.
-// Every failure throws DatabaseError; nothing here builds SQL from outside input.
+// Every failure throws StoreError::internal; nothing here builds SQL from outside input.
 #pragma once
+
+#include "store_error.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,11 +21,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace brambledock::store {
-
-class DatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A bound parameter of a statement.
 struct Blob {
@@ -63,7 +59,9 @@ public:
     enum class Create { IfMissing, No };
 
     // Opens the file in WAL mode with foreign keys on and a busy timeout, so that a second
-    // process (the command line while the server runs) can write too.
+    // process (the command line while the server runs) can write too. synchronous = FULL:
+    // a commit is on disk (the log synced) before it returns, so an answered purchase
+    // survives a power loss, not only the death of the process.
     static Database open(const std::filesystem::path& path, Create create);
 
     Database(Database&&) noexcept;

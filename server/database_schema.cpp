@@ -17,7 +17,7 @@ void apply_schema(Database& database) {
         }
     }
     if (version > kSchemaVersion) {
-        throw DatabaseError("the database was made by a newer brambledock-store (schema " +
+        throw StoreError::internal("the database was made by a newer brambledock-store (schema " +
                             std::to_string(version) + ")");
     }
     if (version == 0) {

@@ -1,5 +1,6 @@
 #include "game_record.h"
 
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -9,16 +10,35 @@ namespace {
 
 enum class Kind { Text, Number, TextList };
 
+// Bounds of a number member, and the French text naming them.
+struct Range {
+    double low;
+    double high;
+    const char* expected;
+};
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+constexpr Range kAnyNumber{-kUnbounded, kUnbounded, ""};
+constexpr Range kNotNegative{0, kUnbounded, "nombre positif ou nul attendu"};
+constexpr Range kFraction{0, 1, "nombre entre 0 et 1 attendu"};
+constexpr Range kPercent{0, 100, "nombre entre 0 et 100 attendu"};
+
 struct Member {
     std::string_view name;
     Kind kind;
+    Range range = kAnyNumber;
 };
 
 // In the order the interface builds a record.
 constexpr Member kMembers[] = {
-    {"title", Kind::Text},       {"genre", Kind::Text},      {"tags", Kind::TextList},
-    {"price", Kind::Number},     {"discount", Kind::Number}, {"rating", Kind::Number},
-    {"size", Kind::Number},      {"color", Kind::Text},      {"emoji", Kind::Text},
+    {"title", Kind::Text},
+    {"genre", Kind::Text},
+    {"tags", Kind::TextList},
+    {"price", Kind::Number, kNotNegative},
+    {"discount", Kind::Number, kFraction}, // 0.25 is 25 % off
+    {"rating", Kind::Number, kPercent},
+    {"size", Kind::Number, kNotNegative},
+    {"color", Kind::Text},
+    {"emoji", Kind::Text},
     {"description", Kind::Text},
 };
 
@@ -70,6 +90,12 @@ Result<Ok> validate_game_record(const Json& record) {
         }
         if (!has_kind(*found, member.kind)) {
             return Error("Champ « " + std::string(member.name) + " » : " + expected(member.kind));
+        }
+        if (member.kind == Kind::Number) {
+            const auto value = found->get<double>();
+            if (value < member.range.low || value > member.range.high) {
+                return Error("Champ « " + std::string(member.name) + " » : " + member.range.expected);
+            }
         }
     }
     return Ok{};

@@ -3,6 +3,7 @@
 #include "common/percent_decode.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <charconv>
 
 namespace brambledock::store {
@@ -98,6 +99,23 @@ std::optional<std::int64_t> parse_id(std::string_view text) {
         return std::nullopt;
     }
     return id;
+}
+
+std::string client_key(std::string_view address) {
+    if (address.find(':') == std::string_view::npos) {
+        return std::string(address);
+    }
+    in6_addr bytes{};
+    const std::string text(address);
+    if (::inet_pton(AF_INET6, text.c_str(), &bytes) != 1) {
+        return text;
+    }
+    for (std::size_t i = 8; i < 16; ++i) {
+        bytes.s6_addr[i] = 0;
+    }
+    char network[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET6, &bytes, network, sizeof network);
+    return std::string(network) + "/64";
 }
 
 } // namespace brambledock::store

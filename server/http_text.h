@@ -27,4 +27,8 @@ std::optional<std::string> query_parameter(std::string_view target, std::string_
 // A decimal id from a path, or nothing for anything that is not a positive 63-bit number.
 std::optional<std::int64_t> parse_id(std::string_view text);
 
+// What per-address limits count a client by: an IPv4 address as it is, an IPv6 address by
+// its /64 network ("2001:db8:1:2::/64"), since one subscriber usually holds a whole /64.
+std::string client_key(std::string_view address);
+
 } // namespace brambledock::store

@@ -8,12 +8,12 @@ namespace {
 
 constexpr const char* kPath = R"(/api/library\.php)";
 
-std::vector<std::int64_t> read_game_ids(const httplib::Request& request) {
+std::vector<std::int64_t> read_game_ids(const Request& request) {
     const auto body = read_json_object(request);
     if (!body.contains("game_ids")) {
-        throw ApiError(400, "Champ manquant : « game_ids »");
+        throw StoreError(400, "Champ manquant : « game_ids »");
     }
-    const ApiError wrong_shape(400, "Champ « game_ids » : liste d'identifiants attendue");
+    const StoreError wrong_shape(400, "Champ « game_ids » : liste d'identifiants attendue");
     const auto& list = body.at("game_ids");
     if (!list.is_array()) {
         throw wrong_shape;
@@ -38,14 +38,14 @@ std::string joined(const std::vector<std::int64_t>& ids) {
 
 } // namespace
 
-void add_library_routes(httplib::Server& server, ApiContext& context) {
-    const auto handler = context.guarded([&](const httplib::Request& request, httplib::Response& response) {
+void add_library_routes(Router& router, ApiContext& context) {
+    const auto handler = [&](const Request& request, Response& response) {
         const auto action = query_parameter(request.target, "action").value_or("");
         if (action != "list" && action != "buy") {
-            throw ApiError(400, "Action inconnue");
+            throw StoreError(400, "Action inconnue");
         }
         if ((action == "buy") != (request.method == "POST")) {
-            throw ApiError(405, "Méthode non autorisée");
+            throw StoreError(405, "Méthode non autorisée");
         }
         const auto user = context.require_user(request);
         if (action == "list") {
@@ -57,13 +57,13 @@ void add_library_routes(httplib::Server& server, ApiContext& context) {
         auto database = context.database();
         const auto purchase = buy_games(*database, user.id, ids, context.now());
         if (!purchase.unknown.empty()) {
-            throw ApiError(400, "Jeux inconnus : " + joined(purchase.unknown))
+            throw StoreError(400, "Jeux inconnus : " + joined(purchase.unknown))
                 .with("unknown", purchase.unknown);
         }
         send_json(response, 200, Json{{"added", purchase.added}});
-    });
-    server.Get(kPath, handler);
-    server.Post(kPath, handler);
+    };
+    router.get(kPath, handler);
+    router.post(kPath, handler);
 }
 
 } // namespace brambledock::store

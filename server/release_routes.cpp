@@ -2,8 +2,9 @@
 #include "release_store.h"
 #include "routes.h"
 
-#include <fstream>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brambledock::store {
 
@@ -11,12 +12,11 @@ namespace {
 
 constexpr const char* kManifestPath = R"(/api/updates\.php)";
 constexpr const char* kFilePath = R"(/releases/([^/]+)/([^/]+))";
-constexpr std::size_t kChunkBytes = 64 * 1024;
 
 } // namespace
 
-void add_release_routes(httplib::Server& server, ApiContext& context) {
-    server.Get(kManifestPath, context.guarded([&](const httplib::Request&, httplib::Response& response) {
+void add_release_routes(Router& router, ApiContext& context) {
+    router.get(kManifestPath, [&](const Request&, Response& response) {
         auto database = context.database();
         const auto manifest = latest_manifest(*database, context.public_url());
         if (!manifest) {
@@ -24,39 +24,31 @@ void add_release_routes(httplib::Server& server, ApiContext& context) {
             return;
         }
         send_json(response, 200, *manifest);
-    }));
+    });
 
     // The path names a row; the file on disk is found through it, never through the path,
     // so no request can reach another file.
-    server.Get(kFilePath, context.guarded([&](const httplib::Request& request, httplib::Response& response) {
-        const auto id = parse_id(request.matches[1].str());
+    router.get(kFilePath, [&](const Request& request, Response& response) {
+        const auto id = parse_id(request.matches[1]);
         std::optional<ReleaseFile> file;
         if (id) {
             auto database = context.database();
-            file = find_release_file(*database, context.release_folder(), *id, request.matches[2].str());
+            file = find_release_file(*database, context.release_folder(), *id, request.matches[2]);
         }
         if (!file) {
-            throw ApiError(404, "Fichier introuvable");
+            throw StoreError(404, "Fichier introuvable");
         }
-        auto stream = std::make_shared<std::ifstream>(file->path, std::ios::binary);
-        std::error_code error;
-        if (!*stream || std::filesystem::file_size(file->path, error) != file->size || error) {
-            throw std::runtime_error("release file missing or changed on disk: " + file->path.string());
+        const int descriptor = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
+        FileContent content(descriptor, file->size);
+        struct stat status {};
+        if (descriptor < 0 || ::fstat(descriptor, &status) != 0 ||
+            static_cast<std::uint64_t>(status.st_size) != file->size) {
+            throw StoreError::internal("release file missing or changed on disk: " + file->path.string());
         }
         response.set_header("Content-Disposition", "attachment; filename=\"" + file->file_name + "\"");
-        response.set_content_provider(
-            file->size, "application/octet-stream",
-            [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                std::vector<char> buffer(std::min(length, kChunkBytes));
-                stream->seekg(static_cast<std::streamoff>(offset));
-                stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                const auto got = static_cast<std::size_t>(stream->gcount());
-                if (got == 0) {
-                    return false;
-                }
-                return sink.write(buffer.data(), got);
-            });
-    }));
+        response.content_type = "application/octet-stream";
+        response.file.push_back(std::move(content));
+    });
 }
 
 } // namespace brambledock::store

@@ -1,15 +1,14 @@
-// Each resource registers its own routes on the server.
+// Each resource registers its own routes.
 #pragma once
 
 #include "api_context.h"
-
-#include <httplib.h>
+#include "router.h"
 
 namespace brambledock::store {
 
-void add_catalog_routes(httplib::Server& server, ApiContext& context);
-void add_account_routes(httplib::Server& server, ApiContext& context);
-void add_library_routes(httplib::Server& server, ApiContext& context);
-void add_release_routes(httplib::Server& server, ApiContext& context);
+void add_catalog_routes(Router& router, ApiContext& context);
+void add_account_routes(Router& router, ApiContext& context);
+void add_library_routes(Router& router, ApiContext& context);
+void add_release_routes(Router& router, ApiContext& context);
 
 } // namespace brambledock::store

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "accounts_store.h"
+#include "http_server.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +18,20 @@ namespace brambledock::store {
 using Clock = std::function<std::int64_t()>;
 std::int64_t system_clock_seconds();
 
-struct TlsFiles {
-    std::filesystem::path certificate;
-    std::filesystem::path key;
+inline constexpr std::string_view kInterfaceOrigin = "bramble://localhost";
+
+// Sign-ins and registrations from one client address (IPv6: one /64), counted in memory.
+struct AddressLimits {
+    int sign_ins = 30;                 // sign-in attempts ...
+    int registrations = 10;            // ... and registrations ...
+    std::int64_t window_seconds = 900; // ... within this time; 429 with retry_in beyond
 };
 
-inline constexpr std::string_view kInterfaceOrigin = "bramble://localhost";
+// Argon2id computations (64 MiB each) at once, and requests that may wait for one.
+struct HashingLimits {
+    int concurrency = 2;
+    int queue = 8; // waiting for one; beyond: 429 at once
+};
 
 struct ServerSettings {
     std::filesystem::path database;
@@ -35,8 +44,14 @@ struct ServerSettings {
     std::string public_url;
     std::int64_t session_lifetime_seconds = 30 * 24 * 3600;
     SignInThrottle throttle;
-    std::size_t max_body_bytes = 1024 * 1024;
-    int threads = 32; // each keep-alive connection holds one while it is open
+    std::size_t max_body_bytes = 1024 * 1024; // 413 beyond; copied into http.max_body_bytes
+    HttpLimits http;                          // deadlines, head size, connection caps
+    AddressLimits per_address;
+    HashingLimits hashing;
+    // Threads that read, answer and write; a connection holds one only while its request is
+    // answered. Requests waiting for a password hash hold theirs, so hashing.queue is cut
+    // to leave at least one thread free of them.
+    int threads = 16;
     bool access_log = true;
     Clock clock = system_clock_seconds;
 };

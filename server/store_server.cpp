@@ -3,13 +3,11 @@
 #include "api_context.h"
 #include "credentials.h"
 #include "database_schema.h"
+#include "http_server.h"
 #include "routes.h"
 
 #include <chrono>
 #include <cstdio>
-#include <httplib.h>
-#include <stdexcept>
-#include <thread>
 
 namespace brambledock::store {
 
@@ -26,21 +24,8 @@ std::string url_host(const std::string& host) {
     return host.find(':') != std::string::npos ? "[" + host + "]" : host;
 }
 
-const char* status_text(int status) {
-    switch (status) {
-    case 400:
-        return "Requête invalide";
-    case 404:
-        return "Ressource introuvable";
-    case 405:
-        return "Méthode non autorisée";
-    case 413:
-        return "Requête trop volumineuse";
-    case 414:
-        return "Adresse trop longue";
-    default:
-        return status >= 500 ? "Erreur interne du serveur" : "Requête refusée";
-    }
+bool is_state_changing_method(const std::string& method) {
+    return method == "POST" || method == "PUT" || method == "DELETE" || method == "PATCH";
 }
 
 } // namespace
@@ -54,41 +39,20 @@ std::int64_t system_clock_seconds() {
 std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     initialise_crypto();
     if (settings.public_url.empty() && is_wildcard_host(settings.host)) {
-        throw std::runtime_error("--public-url is needed when listening on every interface (" +
-                                 settings.host + "): release urls must name an address clients can reach");
+        throw StoreError::internal("--public-url is needed when listening on every interface (" + settings.host +
+                                   "): release urls must name an address clients can reach");
     }
-    open_store_database(settings.database); // creates the file and schema before any worker opens it
+    open_store_database(settings.database); // creates the file and schema before any thread opens it
 
     std::unique_ptr<StoreServer> server(new StoreServer());
-    if (settings.tls) {
-        auto tls = std::make_unique<httplib::SSLServer>(settings.tls->certificate.c_str(),
-                                                        settings.tls->key.c_str());
-        if (!tls->is_valid()) {
-            throw std::runtime_error("cannot load the TLS certificate " + settings.tls->certificate.string() +
-                                     " or key " + settings.tls->key.string());
-        }
-        server->m_http = std::move(tls);
-    } else {
-        server->m_http = std::make_unique<httplib::Server>();
-    }
-
-    auto& http = *server->m_http;
-    const auto threads = static_cast<std::size_t>(std::max(settings.threads, 1));
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http.set_payload_max_length(settings.max_body_bytes);
-    http.set_keep_alive_max_count(1000);
-    // Headers and body go out in separate writes; with Nagle's algorithm the body would wait
-    // for the client's delayed acknowledgement (about 40 ms).
-    http.set_tcp_nodelay(true);
-
-    if (settings.port == 0) {
-        server->m_port = http.bind_to_any_port(settings.host);
-    } else {
-        server->m_port = http.bind_to_port(settings.host, settings.port) ? settings.port : -1;
-    }
-    if (server->m_port <= 0) {
-        throw std::runtime_error("cannot listen on " + settings.host + ":" + std::to_string(settings.port));
-    }
+    auto limits = settings.http;
+    limits.max_body_bytes = settings.max_body_bytes;
+    auto* self = server.get();
+    server->m_http = std::make_unique<HttpServer>(
+        settings.host, settings.port, settings.tls, limits, settings.threads,
+        [self](Request& request) { return self->handle(request); },
+        [self](const Request& request, int status) { return self->refuse(request, status); });
+    server->m_port = server->m_http->port();
 
     const auto scheme = settings.tls ? "https://" : "http://";
     server->m_address = scheme + url_host(settings.host) + ":" + std::to_string(server->m_port);
@@ -100,91 +64,86 @@ std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
         public_url = server->m_address;
     }
     server->m_context = std::make_unique<ApiContext>(std::move(settings), std::move(public_url));
-    server->wire();
+    add_catalog_routes(server->m_router, *server->m_context);
+    add_account_routes(server->m_router, *server->m_context);
+    add_library_routes(server->m_router, *server->m_context);
+    add_release_routes(server->m_router, *server->m_context);
     return server;
 }
 
 StoreServer::~StoreServer() {
-    stop();
+    // The HTTP layer goes first: nothing may call into the routes once they are gone.
+    m_http.reset();
 }
 
-void StoreServer::wire() {
-    auto& http = *m_http;
-    auto& context = *m_context;
-
-    add_catalog_routes(http, context);
-    add_account_routes(http, context);
-    add_library_routes(http, context);
-    add_release_routes(http, context);
-
-    // cpp-httplib bounds a body by its Content-Length only: it would read a chunked body of
-    // any size, and a POST without a length until the read times out. No client of ours sends
-    // either, so both are refused before anything is read.
-    http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-        const bool may_have_body =
-            request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
-        if (!request.has_header("Transfer-Encoding") &&
-            (!may_have_body || request.has_header("Content-Length"))) {
-            return httplib::Server::HandlerResponse::Unhandled;
-        }
-        send_json(response, 411, Json{{"error", "Longueur du corps requise"}});
-        return httplib::Server::HandlerResponse::Handled;
-    });
-
-    // Preflights: only for the allowed origins.
-    http.Options(".*", [&context](const httplib::Request& request, httplib::Response& response) {
-        if (!context.origins().allows(request.get_header_value("Origin"))) {
-            send_json(response, 403, Json{{"error", "Origine non autorisée"}});
-            return;
-        }
-        response.status = 204;
-        response.set_header("Access-Control-Allow-Methods", kAllowedMethods);
-        response.set_header("Access-Control-Allow-Headers", kAllowedHeaders);
-        response.set_header("Access-Control-Max-Age", "600");
-    });
-
-    // Every answer, errors included, admits an allowed origin with credentials, so the
-    // interface can read refusals too.
-    http.set_post_routing_handler([&context](const httplib::Request& request, httplib::Response& response) {
-        response.set_header("Vary", "Origin");
-        const auto origin = request.get_header_value("Origin");
-        if (!origin.empty() && context.origins().allows(origin)) {
-            response.set_header("Access-Control-Allow-Origin", origin);
-            response.set_header("Access-Control-Allow-Credentials", "true");
-        }
-    });
-
-    // Answers that no handler wrote (unknown path, oversized body, malformed request) get
-    // the same JSON shape as every other refusal.
-    http.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-            if (!response.body.empty()) {
-                return httplib::Server::HandlerResponse::Unhandled;
+Response StoreServer::handle(Request& request) {
+    Response response;
+    try {
+        if (request.method == "OPTIONS") {
+            preflight(request, response);
+        } else {
+            if (is_state_changing_method(request.method)) {
+                m_context->require_trusted_origin(request);
             }
-            send_json(response, response.status, Json{{"error", status_text(response.status)}});
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+            m_router.dispatch(request, response);
+        }
+    } catch (const StoreError& error) {
+        return answer(request, error);
+    } catch (const std::exception& error) {
+        return answer(request, StoreError::internal(error.what()));
+    }
+    finish(request, response);
+    return response;
+}
 
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        send_json(response, 500, Json{{"error", "Erreur interne du serveur"}});
-    });
+Response StoreServer::answer(const Request& request, const StoreError& error) const {
+    if (error.is_internal()) {
+        std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(),
+                     error.what());
+    }
+    Response response;
+    send_json(response, error.status(), error.body());
+    finish(request, response);
+    return response;
+}
 
-    if (context.settings().access_log) {
+Response StoreServer::refuse(const Request& request, int status) const {
+    return answer(request, StoreError::for_status(status));
+}
+
+// Preflights: only for the allowed origins.
+void StoreServer::preflight(const Request& request, Response& response) const {
+    if (!m_context->origins().allows(request.header("Origin"))) {
+        throw StoreError(403, "Origine non autorisée");
+    }
+    response.status = 204;
+    response.set_header("Access-Control-Allow-Methods", kAllowedMethods);
+    response.set_header("Access-Control-Allow-Headers", kAllowedHeaders);
+    response.set_header("Access-Control-Max-Age", "600");
+}
+
+// Every answer, refusals included, admits an allowed origin with credentials, so the
+// interface can read refusals too; then the access log.
+void StoreServer::finish(const Request& request, Response& response) const {
+    response.set_header("Vary", "Origin");
+    const auto origin = request.header("Origin");
+    if (!origin.empty() && m_context->origins().allows(origin)) {
+        response.set_header("Access-Control-Allow-Origin", origin);
+        response.set_header("Access-Control-Allow-Credentials", "true");
+    }
+    if (m_context->settings().access_log) {
         // Method, path and status only: no query, header or body can carry a secret here.
-        http.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-            std::fprintf(stderr, "%s %s %d\n", request.method.c_str(), request.path.c_str(), response.status);
-        });
+        std::fprintf(stderr, "%s %s %d\n", request.method.empty() ? "-" : request.method.c_str(),
+                     request.path.empty() ? "-" : request.path.c_str(), response.status);
     }
 }
 
 void StoreServer::run() {
-    m_http->listen_after_bind();
+    m_http->run();
 }
 
 void StoreServer::wait_until_running() const {
-    while (!m_http->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    m_http->wait_until_running();
 }
 
 void StoreServer::stop() {

@@ -1,24 +1,24 @@
-// The HTTP(S) server: binds the listen address, wires the routes, cross-origin answers and
-// error bodies, and runs until stopped. One instance per process or test.
+// The store server: the HTTP layer (http_server.h) with the routes, cross-origin answers and
+// the one mapping of errors to answers. One instance per process or test.
 #pragma once
 
+#include "http_message.h"
+#include "router.h"
 #include "server_settings.h"
+#include "store_error.h"
 
 #include <memory>
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace brambledock::store {
 
 class ApiContext;
+class HttpServer;
 
 class StoreServer {
 public:
     // Opens the database (creating its schema), loads TLS files and binds the address.
-    // Throws std::runtime_error with a message for the operator when any of it fails.
+    // Throws StoreError::internal with a message for the operator when any of it fails.
     static std::unique_ptr<StoreServer> create(ServerSettings settings);
     ~StoreServer();
     StoreServer(const StoreServer&) = delete;
@@ -36,10 +36,16 @@ public:
 
 private:
     StoreServer() = default;
-    void wire();
+    Response handle(Request& request);
+    // The edge: a refusal or failure becomes its JSON answer here and nowhere else.
+    Response answer(const Request& request, const StoreError& error) const;
+    Response refuse(const Request& request, int status) const;
+    void finish(const Request& request, Response& response) const;
+    void preflight(const Request& request, Response& response) const;
 
     std::unique_ptr<ApiContext> m_context;
-    std::unique_ptr<httplib::Server> m_http;
+    Router m_router;
+    std::unique_ptr<HttpServer> m_http;
     int m_port = 0;
     std::string m_address;
 };

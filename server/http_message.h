@@ -1,0 +1,65 @@
+// A request as the routes see it and the answer they fill in, free of any HTTP library:
+// the HTTP layer (http_server.h) reads the one and writes the other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brambledock::store {
+
+struct HeaderField {
+    std::string name;
+    std::string value;
+};
+
+struct Request {
+    std::string method;       // "GET"
+    std::string target;       // as sent: "/api/auth.php?action=login"
+    std::string path;         // the target before "?", percent-decoded
+    std::vector<HeaderField> headers;
+    std::string body;
+    std::vector<std::string> matches; // set by the router: the path, then the pattern's groups
+    std::string remote_address;       // "127.0.0.1", "2001:db8::1"
+
+    // Header names compare without regard to letter case.
+    [[nodiscard]] bool has_header(std::string_view name) const;
+    // The first value of the header, or empty.
+    [[nodiscard]] std::string header(std::string_view name) const;
+    [[nodiscard]] std::vector<std::string_view> header_values(std::string_view name) const;
+};
+
+// A file sent as the body, read by the HTTP layer as it writes (descriptor owned).
+class FileContent {
+public:
+    FileContent(int descriptor, std::uint64_t size) : m_descriptor(descriptor), m_size(size) {}
+    FileContent(FileContent&& other) noexcept;
+    FileContent& operator=(FileContent&& other) noexcept;
+    FileContent(const FileContent&) = delete;
+    FileContent& operator=(const FileContent&) = delete;
+    ~FileContent();
+
+    [[nodiscard]] std::uint64_t size() const { return m_size; }
+    // Hands the descriptor over; this object no longer closes it.
+    int release();
+
+private:
+    int m_descriptor;
+    std::uint64_t m_size;
+};
+
+struct Response {
+    int status = 200;
+    std::vector<HeaderField> headers;
+    std::string content_type;
+    std::string body;
+    std::vector<FileContent> file; // at most one: sent instead of `body`
+
+    // Replaces any header of that name.
+    void set_header(std::string_view name, std::string value);
+    [[nodiscard]] std::string header(std::string_view name) const;
+    void set_content(std::string content, std::string type);
+};
+
+} // namespace brambledock::store
