@@ -149,6 +149,7 @@ Result<ReleaseFile> download_release(const PendingUpdate& update, std::string_vi
         .headers = with_default_accept(update.headers, "application/octet-stream"),
         .user_agent = std::string(user_agent),
         .timeout = update.timeout,
+        .stall_limit = update.stall_limit,
         .proxy = update.proxy,
         .tls = update.tls,
     };
