@@ -46,6 +46,7 @@ public:
     const std::filesystem::path& file() const { return m_file; }
     std::uint64_t size() const { return m_size; }
     void keep() const { m_keep = true; }
+    bool kept() const { return m_keep; }
 
 private:
     void remove();
