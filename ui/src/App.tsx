@@ -115,6 +115,7 @@ export function App({ store }: { store: Store }) {
         <UpdateDialog
           info={offer}
           installing={store.updateInstalling.value}
+          progress={store.updateProgress.value}
           onClose={store.dismissUpdate}
           onInstall={() => void store.installOfferedUpdate()}
         />

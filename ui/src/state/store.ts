@@ -4,9 +4,9 @@ import * as account from '../services/account';
 import * as library from '../services/library';
 import { isAdmin, type AuthResult, type Game, type User } from '../services/types';
 import type { CatalogResult } from '../services/catalog';
-import { checkForUpdate, installUpdate, type UpdateInfo } from '../bridge';
+import { checkForUpdate, installUpdate, type DownloadProgress, type UpdateInfo } from '../bridge';
 
-export type { UpdateInfo };
+export type { DownloadProgress, UpdateInfo };
 
 export type ViewId = 'store' | 'game' | 'library' | 'cart' | 'admin' | 'login';
 
@@ -19,8 +19,8 @@ export interface Services {
   buyGames(ids: number[]): Promise<number | null>;
   /** The start-up update question: an offer, or none (also when the check failed). */
   checkForUpdate(): Promise<UpdateInfo | null>;
-  /** Installs an offer; false when it failed. Never rejects. */
-  installUpdate(info: UpdateInfo): Promise<boolean>;
+  /** Installs an offer, reporting the download's progress; false when it failed. Never rejects. */
+  installUpdate(info: UpdateInfo, onProgress?: (progress: DownloadProgress) => void): Promise<boolean>;
 }
 
 export const storeServices: Services = {
@@ -53,6 +53,7 @@ export function createStore(services: Services = storeServices) {
   const user = signal<User | null>(null);
   const updateInfo = signal<UpdateInfo | null>(null);
   const updateInstalling = signal(false);
+  const updateProgress = signal<DownloadProgress | null>(null);
   // View
   const view = signal<ViewId>('store');
   const selectedGame = signal<Game | null>(null);
@@ -221,6 +222,7 @@ export function createStore(services: Services = storeServices) {
 
   /** "Plus tard": the offer is gone until the next start of the program. */
   function dismissUpdate() {
+    void updateInfo.value?.release?.();
     updateInfo.value = null;
   }
 
@@ -229,8 +231,12 @@ export function createStore(services: Services = storeServices) {
     const info = updateInfo.value;
     if (!info || updateInstalling.value) return;
     updateInstalling.value = true;
-    const installed = await services.installUpdate(info).catch(() => false);
+    updateProgress.value = null;
+    const installed = await services
+      .installUpdate(info, (progress) => (updateProgress.value = progress))
+      .catch(() => false);
     updateInstalling.value = false;
+    updateProgress.value = null;
     if (!installed) notify('Échec de la mise à jour — réessayez plus tard');
   }
 
@@ -251,7 +257,7 @@ export function createStore(services: Services = storeServices) {
   }
 
   return {
-    games, live, loading, cart, owned, installing, user, updateInfo, updateInstalling,
+    games, live, loading, cart, owned, installing, user, updateInfo, updateInstalling, updateProgress,
     view, selectedGame, toast, menuOpen, admin, cartCount,
     start, notify, refresh, go, pickEntry, openGame, backToStore, addToCart,
     onLogin, onRevoked, signOut, checkout, setInstalling,
