@@ -5,6 +5,7 @@
 // destructor; the GtkWindow belongs to GTK's toplevel list and is destroyed by the user
 // closing it or by Impl's destructor. Everything here runs on the main thread, except
 // post_to_main() and the hand-off inside SchemeResponder.
+#include "platform/data_folder_mode.h"
 #include "platform/glib_owners.h"
 #include "platform/web_view.h"
 
@@ -286,11 +287,11 @@ Result<std::unique_ptr<Shell>> Shell::create(const ShellOptions& options) {
         return Error{"cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)"};
     g_main_thread_id = std::this_thread::get_id();
 
-    std::error_code error;
-    std::filesystem::create_directories(options.data_directory, error);
-    if (error)
-        return Error{"cannot create the data folder " + options.data_directory.string() + ": " +
-                     error.message()};
+    if (auto prepared = prepare_private_data_folder(options.data_directory); !prepared)
+        return Error{prepared.error()};
+    // Before the web view's processes start: they inherit the umask, and write the cookie
+    // database and local storage with it.
+    create_files_privately();
 
     auto impl = std::make_unique<Impl>();
     impl->options = options;

@@ -78,7 +78,8 @@ Result<Ok> install_release(const PendingUpdate& update, const ReleaseFile& relea
     });
     if (!replaced)
         return Error{"cannot replace the program at " + executable.string() + ": " + replaced.error()};
-    release.keep();
+    // The copy is in place: the downloaded file and anything extracted beside it go now.
+    release.installed();
 
     if (update.relaunch) {
         auto failed = host.start_and_exit(executable, update.program_args);

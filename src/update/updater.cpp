@@ -39,6 +39,8 @@ Result<Updater> Updater::create(std::string_view settings_json, LoopbackHttp loo
     auto settings = parse_updater_settings(settings_json, loopback_http);
     if (!settings)
         return Error{updater_settings_error(settings.error())};
+    if (!context.temp_root.empty())
+        remove_leftover_release_directories(context.temp_root, context.build.product_name);
     return Updater(std::move(settings).value(), std::move(context), std::move(host));
 }
 
