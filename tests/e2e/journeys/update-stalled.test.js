@@ -38,12 +38,14 @@ function progressText(session) {
   return session.execute(`return document.querySelector('[data-testid=update-progress]')?.textContent ?? null;`);
 }
 
-journey('a stalled release download shows its progress, then the failure notice; "Plus tard" closes the offer', async ({ standInStore, launch, defer }) => {
+journey('a stalled release download shows its progress, then the failure notice; "Plus tard" closes the offer', async ({ referenceStore, standInStore, launch, defer }) => {
   const release = await stallingReleaseServer();
   defer(() => release.close());
+  // The catalogue comes from the reference store; the stand-in only adds the offer.
+  const reference = await referenceStore();
   const store = await standInStore({
     'GET /api/updates.php': () => ({ version: '0.2.0', notes: 'Corrections', url: release.url, signature: 'c2lnbmF0dXJl' }),
-    'GET /api/games.php': () => [],
+    'GET /api/games.php': async () => ({ body: await (await fetch(`${reference.url}/api/games.php`)).text() }),
   });
   const program = await launch({ storeUrl: store.url, env: { BRAMBLEDOCK_UPDATE_STALL_SECONDS: '3' } });
   await waitFor(() => dialogText(program.session), { what: 'the update offer' });
