@@ -166,6 +166,7 @@ struct Shell::Impl {
     std::list<SchemeHandler> schemes;
     std::map<std::string, MessageHandler> message_handlers;
     std::function<void()> ready;
+    std::function<void()> page_loaded;
     std::function<void(std::string)> web_view_failed;
     bool page_committed = false;
     // Under automation the first page waits for the driver's session.
@@ -233,8 +234,12 @@ struct Shell::Impl {
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event == WEBKIT_LOAD_COMMITTED)
-            static_cast<Impl*>(data)->page_committed = true;
+        if (event != WEBKIT_LOAD_COMMITTED)
+            return;
+        auto* impl = static_cast<Impl*>(data);
+        impl->page_committed = true;
+        if (impl->page_loaded)
+            impl->page_loaded();
     }
 
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -392,6 +397,10 @@ document.addEventListener('DOMContentLoaded', () => {
         !added)
         return added;
     return add_user_script({script, allowed_urls});
+}
+
+void Shell::on_page_loaded(std::function<void()> loaded) {
+    m_impl->page_loaded = std::move(loaded);
 }
 
 void Shell::on_ready(std::function<void()> ready) {
