@@ -1,5 +1,6 @@
 #include "update/updater.h"
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "update/install_linux.h"
 
@@ -39,8 +40,11 @@ Result<Updater> Updater::create(std::string_view settings_json, LoopbackHttp loo
     auto settings = parse_updater_settings(settings_json, loopback_http);
     if (!settings)
         return Error{updater_settings_error(settings.error())};
+    // What an earlier run cut short: downloads, and a replacement of the program in progress.
     if (!context.temp_root.empty())
         remove_leftover_release_directories(context.temp_root, context.build.product_name);
+    if (!context.executable.empty())
+        platform::remove_abandoned_replacements(context.executable);
     return Updater(std::move(settings).value(), std::move(context), std::move(host));
 }
 
