@@ -45,10 +45,9 @@ test-e2e:
 # behaviour sanitizers; prints executions and coverage per target. (`make test` only replays
 # the committed corpora, as unit tests.)
 FUZZ_SECONDS ?= 300
-FUZZ_TARGETS = $(shell sed -n '/^set(BRAMBLEDOCK_FUZZ_TARGETS/,/^)/p' fuzz/CMakeLists.txt | grep -o 'fuzz_[a-z0-9_]*')
 fuzz: deps
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
 	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 bench: deps build-test

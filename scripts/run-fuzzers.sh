@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of build/fuzz for SECONDS each (first argument, default 300), one
-# after the other, starting from its committed corpus (fuzz/corpus/<target>/) and keeping what
+# Runs every fuzz target of build/fuzz (or those named after SECONDS) for SECONDS each (first
+# argument, default 300), one after the other, starting from its committed corpus (fuzz/corpus/<target>/) and keeping what
 # it finds in build/fuzz/corpus/<target>/. Prints executions and coverage per target; fails
 # when any target found a crash, a leak or a sanitizer report (the input is kept in
 # build/fuzz/artifacts/: add it to the committed corpus once fixed).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
+shift || true
 bin="$root/build/fuzz/bin"
 work="$root/build/fuzz"
-targets=$(sed -n '/^set(BRAMBLEDOCK_FUZZ_TARGETS/,/^)/p' "$root/fuzz/CMakeLists.txt" | grep -o 'fuzz_[a-z0-9_]*')
+targets=${*:-$(sed -n '/^set(BRAMBLEDOCK_FUZZ_TARGETS/,/^)/p' "$root/fuzz/CMakeLists.txt" | grep -o 'fuzz_[a-z0-9_]*')}
 
 mkdir -p "$work/artifacts" "$work/logs"
 failed=0
 printf '%-28s %12s %10s %8s %8s %s\n' target executions exec/s cov ft result
 for target in $targets; do
+  if [[ ! -x $bin/$target ]]; then
+    printf '%-28s %s\n' "$target" "not built (see fuzz/CMakeLists.txt)"
+    continue
+  fi
   mkdir -p "$work/corpus/$target"
   log="$work/logs/$target.log"
   status=0
