@@ -103,7 +103,8 @@ describe('installUpdate', () => {
         for (const event of [
           { event: 'Started', data: { contentLength: 3_000_000 } },
           { event: 'Progress', data: { chunkLength: 1_000_000 } },
-          { event: 'Progress', data: { chunkLength: 500_000 } },
+          { event: 'Progress', data: { chunkLength: 10 } }, // still 33 %: not worth a redraw
+          { event: 'Progress', data: { chunkLength: 499_990 } },
           { event: 'Finished' },
         ])
           channel.onmessage(event);

@@ -43,10 +43,16 @@ function offerFrom(answer: UpdateMetadata): UpdateInfo {
     notes: answer.body ?? '',
     downloadAndInstall: async (onProgress) => {
       let progress: DownloadProgress = { received: 0, total: null };
+      let shown = -1;
       const onEvent = new Channel<DownloadEvent>((event) => {
         if (event.event === 'Started') progress = { received: 0, total: event.data.contentLength ?? null };
         else if (event.event === 'Progress') progress = { ...progress, received: progress.received + event.data.chunkLength };
         else return;
+        // A piece arrives every 64 KiB: report only what the bar can show (a percent, or a
+        // tenth of a megabyte without a size), so the page is not redrawn for nothing.
+        const step = progress.total ? Math.floor((progress.received * 100) / progress.total) : Math.floor(progress.received / 100_000);
+        if (event.event === 'Progress' && step === shown) return;
+        shown = step;
         onProgress?.(progress);
       });
       await invoke('plugin:updater|download_and_install', { rid, onEvent });
