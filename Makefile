@@ -7,7 +7,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package test-packages deps build-dev build-test build-asan test-unit test-asan test-ui test-e2e bench bench-server clean
+.PHONY: run test package test-packages deps build-dev build-test build-asan test-unit test-asan test-ui test-e2e bench bench-server fuzz clean
 
 run: deps build-dev
 	scripts/run-dev.sh
@@ -54,6 +54,15 @@ test-e2e:
 # The store's Debian package installed and started as its unit starts it (root only).
 test-packages:
 	tests/packaging/store-package.sh build/test
+
+# Every fuzz target for FUZZ_SECONDS each under libFuzzer with the address and undefined-
+# behaviour sanitizers; prints executions and coverage per target. (`make test` only replays
+# the committed corpora, as unit tests.)
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
+	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 bench: deps build-test
 	bench/run.sh

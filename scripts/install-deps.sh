@@ -17,6 +17,8 @@ packages=(
   libboost-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing (make fuzz): clang with its libFuzzer and sanitizer runtimes
+  clang-14 libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time
   wrk nginx-light hyperfine curl ca-certificates
   # Debian packages: dpkg-shlibdeps, lintian, and systemd-analyze for the store's unit

@@ -51,6 +51,8 @@ Result<std::unique_ptr<ShellBridge>> ShellBridge::install(platform::Shell& shell
 
     raw->m_webview = bridge.attach_webview(opts.window_label,
                                            [raw](const std::string& script) { raw->run_in_page(script); });
+    // Large channel messages the previous page never fetched are of no use to the next one.
+    shell.on_page_loaded([raw] { raw->m_bridge.page_loaded(raw->m_webview); });
 
     lifecycle.set_loop_quitter([&shell](int code) {
         platform::Shell::run_on_main([&shell, code] { shell.quit(code); });

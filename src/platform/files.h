@@ -37,6 +37,8 @@ public:
     Result<Ok> sync_and_close();
     // Closes the descriptor; the contents reach the disk whenever the system sees fit.
     Result<Ok> close();
+    // An advisory lock on the file until it is closed (or the process ends).
+    Result<Ok> lock();
 
 private:
     NewFile(std::filesystem::path path, int descriptor) : m_path(std::move(path)), m_descriptor(descriptor) {}
@@ -49,10 +51,15 @@ private:
 // Replaces `target` all or nothing: `fill` writes the new contents into a fresh file beside
 // the target (same folder, so the final step is a rename on one file system); the file gets
 // `mode`, is flushed, and is renamed over the target. When `fill` or any step fails the
-// fresh file is removed and the target is left exactly as it was.
+// fresh file is removed and the target is left exactly as it was. The fresh file is locked
+// while written, so that remove_abandoned_replacements() can tell it from an abandoned one.
 using FileFiller = std::function<Result<Ok>(NewFile&)>;
 Result<Ok> replace_file_atomically(const std::filesystem::path& target, std::filesystem::perms mode,
                                    const FileFiller& fill);
+
+// Removes the fresh files replace_file_atomically() left beside `target` when the process
+// ended while writing one: those no running process holds. Best effort.
+void remove_abandoned_replacements(const std::filesystem::path& target);
 
 // A read-only view of a whole file through the page cache, so large files can be read
 // in one piece without copying them onto the heap. Owns the mapping; movable.

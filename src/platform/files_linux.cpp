@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,31 @@ Result<Ok> NewFile::close() {
     return Ok{};
 }
 
+Result<Ok> NewFile::lock() {
+    if (::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0)
+        return Error{describe("cannot lock", m_path, errno)};
+    return Ok{};
+}
+
+void remove_abandoned_replacements(const std::filesystem::path& target) {
+    const std::string prefix = "." + target.filename().string() + ".new-";
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(target.parent_path(), error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        if (!entry->path().filename().string().starts_with(prefix))
+            continue;
+        const int descriptor = ::open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat status {};
+        // Ours, a regular file, and held by nobody: a replacement that never finished.
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry->path().c_str());
+        ::close(descriptor);
+    }
+}
+
 Result<Ok> replace_file_atomically(const std::filesystem::path& target, std::filesystem::perms mode,
                                    const FileFiller& fill) {
     const auto folder = target.parent_path();
@@ -126,6 +152,8 @@ Result<Ok> replace_file_atomically(const std::filesystem::path& target, std::fil
         ::unlink(fresh.c_str());
         return Error{std::move(message)};
     };
+    if (auto locked = file.lock(); !locked)
+        return fail(locked.error());
 
     if (auto filled = fill(file); !filled)
         return fail(filled.error());

@@ -131,6 +131,10 @@ public:
     // `ready` runs once the event loop runs (the place to open the main window).
     void on_ready(std::function<void()> ready);
 
+    // `loaded` runs on the main thread each time the main window's web view commits a new
+    // page (the first load, a reload, a navigation). Before open_main_window().
+    void on_page_loaded(std::function<void()> loaded);
+
     // Creates the window with its web view and loads `uri`. Closing the window quits
     // the loop with code 0. Fails when the web view cannot be created, or later (through
     // on_web_view_failed) when its web process dies before the first page was shown.

@@ -5,6 +5,7 @@
 // destructor; the GtkWindow belongs to GTK's toplevel list and is destroyed by the user
 // closing it or by Impl's destructor. Everything here runs on the main thread, except
 // post_to_main() and the hand-off inside SchemeResponder.
+#include "platform/data_folder_mode.h"
 #include "platform/glib_owners.h"
 #include "platform/web_view.h"
 
@@ -166,6 +167,7 @@ struct Shell::Impl {
     std::list<SchemeHandler> schemes;
     std::map<std::string, MessageHandler> message_handlers;
     std::function<void()> ready;
+    std::function<void()> page_loaded;
     std::function<void(std::string)> web_view_failed;
     bool page_committed = false;
     // Under automation the first page waits for the driver's session.
@@ -244,8 +246,12 @@ struct Shell::Impl {
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event == WEBKIT_LOAD_COMMITTED)
-            static_cast<Impl*>(data)->page_committed = true;
+        if (event != WEBKIT_LOAD_COMMITTED)
+            return;
+        auto* impl = static_cast<Impl*>(data);
+        impl->page_committed = true;
+        if (impl->page_loaded)
+            impl->page_loaded();
     }
 
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -298,11 +304,11 @@ Result<std::unique_ptr<Shell>> Shell::create(const ShellOptions& options) {
         return Error{"cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)"};
     g_main_thread_id = std::this_thread::get_id();
 
-    std::error_code error;
-    std::filesystem::create_directories(options.data_directory, error);
-    if (error)
-        return Error{"cannot create the data folder " + options.data_directory.string() + ": " +
-                     error.message()};
+    if (auto prepared = prepare_private_data_folder(options.data_directory); !prepared)
+        return Error{prepared.error()};
+    // Before the web view's processes start: they inherit the umask, and write the cookie
+    // database and local storage with it.
+    create_files_privately();
 
     auto impl = std::make_unique<Impl>();
     impl->options = options;
@@ -403,6 +409,10 @@ document.addEventListener('DOMContentLoaded', () => {
         !added)
         return added;
     return add_user_script({script, allowed_urls});
+}
+
+void Shell::on_page_loaded(std::function<void()> loaded) {
+    m_impl->page_loaded = std::move(loaded);
 }
 
 void Shell::on_ready(std::function<void()> ready) {

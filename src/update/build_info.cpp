@@ -1,6 +1,7 @@
 #include "update/build_info.h"
 
 #include <brambledock/build_settings.h>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 namespace brambledock::update {
@@ -16,6 +17,20 @@ constexpr const char* architecture() {
 #else
     return "unknown";
 #endif
+}
+
+// Test builds (those that take the store address from the environment) also take the stall
+// limit from BRAMBLEDOCK_UPDATE_STALL_SECONDS, so that a journey need not wait half a minute.
+// A value that is not a number goes through as text, for the settings to refuse at start-up.
+nlohmann::ordered_json stall_limit_seconds() {
+    const char* text = build::store_url_from_env ? std::getenv("BRAMBLEDOCK_UPDATE_STALL_SECONDS") : nullptr;
+    if (!text)
+        return 30;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0')
+        return text;
+    return seconds;
 }
 
 } // namespace
@@ -49,6 +64,7 @@ std::string updater_settings_json(std::string_view store_url) {
         {"endpoints", {std::string(store_url) + "/api/updates.php"}},
         {"pubkey", std::string(build::update_pubkey)},
         {"requireSignedVersion", true},
+        {"stallLimitSeconds", stall_limit_seconds()},
     };
     return settings.dump();
 }

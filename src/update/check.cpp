@@ -59,6 +59,7 @@ Result<std::variant<FetchedManifest, EndpointsSaid>> fetch_manifest(const Update
             .headers = headers,
             .user_agent = build.user_agent(),
             .timeout = options.timeout,
+            .stall_limit = settings.stall_limit,
             .proxy = options.proxy,
             .tls = {settings.dangerous_accept_invalid_certs, settings.dangerous_accept_invalid_hostnames},
         };
@@ -124,6 +125,10 @@ Result<std::optional<PendingUpdate>> check_for_update(const UpdaterSettings& set
     auto entry = select_platform(manifest, options.target, build);
     if (!entry)
         return Error{entry.error()};
+    // The download is held to the endpoints' rule: an https store cannot be talked into
+    // handing the release over plain http.
+    if (auto secure = check_transport(entry->url, settings); !secure)
+        return Error{secure.error()};
 
     std::optional<std::string> date_text;
     if (manifest.pub_date) {
@@ -145,6 +150,8 @@ Result<std::optional<PendingUpdate>> check_for_update(const UpdaterSettings& set
         .headers = options.headers,
         .proxy = options.proxy,
         .timeout = std::nullopt,
+        .stall_limit = settings.stall_limit,
+        .zip_limits = settings.zip_limits,
         .tls = {settings.dangerous_accept_invalid_certs, settings.dangerous_accept_invalid_hostnames},
         .require_signed_version = settings.require_signed_version,
         .pubkey = settings.pubkey,

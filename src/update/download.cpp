@@ -98,7 +98,7 @@ std::string too_large_text(std::uint64_t max_bytes) {
 
 ReleaseFile::ReleaseFile(ReleaseFile&& other) noexcept
     : m_directory(std::move(other.m_directory)), m_file(std::move(other.m_file)), m_size(other.m_size),
-      m_keep(other.m_keep) {
+      m_lock(std::move(other.m_lock)), m_keep(other.m_keep) {
     other.m_directory.clear();
 }
 
@@ -108,6 +108,7 @@ ReleaseFile& ReleaseFile::operator=(ReleaseFile&& other) noexcept {
         m_directory = std::move(other.m_directory);
         m_file = std::move(other.m_file);
         m_size = other.m_size;
+        m_lock = std::move(other.m_lock);
         m_keep = other.m_keep;
         other.m_directory.clear();
     }
@@ -116,6 +117,30 @@ ReleaseFile& ReleaseFile::operator=(ReleaseFile&& other) noexcept {
 
 ReleaseFile::~ReleaseFile() {
     remove();
+}
+
+void ReleaseFile::installed() const {
+    m_keep = true;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_directory, ignored);
+}
+
+void remove_leftover_release_directories(const std::filesystem::path& temp_root, std::string_view product_name) {
+    const std::string prefix = std::string(product_name) + "-";
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(temp_root, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const auto name = entry->path().filename().string();
+        if (!name.starts_with(prefix) || name.find("-updater-") == std::string::npos)
+            continue;
+        std::error_code ignored;
+        if (!entry->is_directory(ignored) || entry->is_symlink(ignored))
+            continue;
+        // Held by a running program (its download or installation): not a leftover. One we
+        // cannot open is another user's, or not ours to judge.
+        if (auto lock = platform::FolderLock::try_hold(entry->path()))
+            std::filesystem::remove_all(entry->path(), ignored);
+    }
 }
 
 void ReleaseFile::remove() {
@@ -134,9 +159,16 @@ Result<ReleaseFile> download_release(const PendingUpdate& update, std::string_vi
     auto directory = create_updater_directory(limits.temp_root, update.product_name, update.version);
     if (!directory)
         return Error{directory.error()};
+    auto lock = platform::FolderLock::hold(directory.value());
+    if (!lock) {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory.value(), ignored);
+        return Error{lock.error()};
+    }
     // Owns the directory from here on: every failure below removes it.
     ReleaseFile release(directory.value(),
-                        directory.value() / (update.product_name + "-" + update.version + "-installer"), 0);
+                        directory.value() / (update.product_name + "-" + update.version + "-installer"), 0,
+                        std::move(lock).value());
 
     auto created = platform::NewFile::create(release.file(), std::filesystem::perms::owner_read |
                                                                  std::filesystem::perms::owner_write);
@@ -149,6 +181,7 @@ Result<ReleaseFile> download_release(const PendingUpdate& update, std::string_vi
         .headers = with_default_accept(update.headers, "application/octet-stream"),
         .user_agent = std::string(user_agent),
         .timeout = update.timeout,
+        .stall_limit = update.stall_limit,
         .proxy = update.proxy,
         .tls = update.tls,
     };
@@ -161,8 +194,8 @@ Result<ReleaseFile> download_release(const PendingUpdate& update, std::string_vi
         return Error{closed.error()};
 
     deliver(on_event, {DownloadEvent::Kind::Finished, std::nullopt, 0});
-    release.keep(); // ownership passes to the answer
-    return ReleaseFile(release.directory(), release.file(), receiver.received);
+    release.set_size(receiver.received);
+    return release;
 }
 
 } // namespace brambledock::update

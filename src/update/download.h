@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "platform/folder_lock.h"
 #include "update/pending_update.h"
 
 #include <cstdint>
@@ -31,11 +32,13 @@ using DownloadEventSink = std::function<void(const DownloadEvent&)>;
 
 // A downloaded release: its private directory and the file in it. Movable, not copyable.
 // The directory goes away with this object unless keep() was called (an installation keeps
-// it, as the installer may still be reading from it).
+// it, as the installer may still be reading from it). While the object lives the directory
+// is locked, so that a program starting meanwhile does not take it for a leftover.
 class ReleaseFile {
 public:
-    ReleaseFile(std::filesystem::path directory, std::filesystem::path file, std::uint64_t size)
-        : m_directory(std::move(directory)), m_file(std::move(file)), m_size(size) {}
+    ReleaseFile(std::filesystem::path directory, std::filesystem::path file, std::uint64_t size,
+                std::optional<platform::FolderLock> lock = std::nullopt)
+        : m_directory(std::move(directory)), m_file(std::move(file)), m_size(size), m_lock(std::move(lock)) {}
     ReleaseFile(ReleaseFile&& other) noexcept;
     ReleaseFile& operator=(ReleaseFile&& other) noexcept;
     ReleaseFile(const ReleaseFile&) = delete;
@@ -46,6 +49,10 @@ public:
     const std::filesystem::path& file() const { return m_file; }
     std::uint64_t size() const { return m_size; }
     void keep() const { m_keep = true; }
+    bool kept() const { return m_keep; }
+    // The release has replaced the program and is needed no more: its directory goes now.
+    void installed() const;
+    void set_size(std::uint64_t size) { m_size = size; }
 
 private:
     void remove();
@@ -53,8 +60,13 @@ private:
     std::filesystem::path m_directory;
     std::filesystem::path m_file;
     std::uint64_t m_size = 0;
+    std::optional<platform::FolderLock> m_lock;
     mutable bool m_keep = false;
 };
+
+// Removes the "<product>-*-updater-*" directories under `temp_root` that no running program
+// holds: what a download cut short by the end of the program left behind. Best effort.
+void remove_leftover_release_directories(const std::filesystem::path& temp_root, std::string_view product_name);
 
 struct DownloadLimits {
     std::filesystem::path temp_root; // the user's temporary directory

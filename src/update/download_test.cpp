@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <set>
 #include <mutex>
 #include <numeric>
 
@@ -133,6 +134,29 @@ TEST_F(DownloadTest, EventsSumToTheFileWithAndWithoutContentLength) {
     }
     // The release file's directory goes with it unless an installation kept it.
     EXPECT_TRUE(temp_root_is_empty());
+}
+
+// What a program ended during a download leaves behind goes at the next start; what a
+// running program holds, and what is not ours, stays.
+TEST(LeftoverReleaseDirectories, OnlyUnheldDirectoriesOfThisProgramGo) {
+    testing::ScratchDir temp;
+    for (const char* name : {"BrambleDock-0.2.0-updater-aB3dE9", "BrambleDock-0.2.0-updater-held01",
+                             "Other-0.2.0-updater-aB3dE9", "BrambleDock-notes"})
+        std::filesystem::create_directories(temp / name / "inner");
+    testing::write_file(temp / "BrambleDock-0.2.0-updater-file", "x");
+    std::filesystem::create_directory_symlink(temp / "BrambleDock-notes", temp / "BrambleDock-0.3.0-updater-link");
+    auto held = platform::FolderLock::hold(temp / "BrambleDock-0.2.0-updater-held01");
+    ASSERT_TRUE(held.ok()) << held.error();
+
+    remove_leftover_release_directories(temp.path(), "BrambleDock");
+
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"BrambleDock-0.2.0-updater-held01", "Other-0.2.0-updater-aB3dE9",
+                                           "BrambleDock-notes", "BrambleDock-0.2.0-updater-file",
+                                           "BrambleDock-0.3.0-updater-link"}));
+    EXPECT_TRUE(std::filesystem::exists(temp / "BrambleDock-notes" / "inner"));
 }
 
 TEST_F(DownloadTest, EmptyBodyYieldsOnlyTheEndEvent) {

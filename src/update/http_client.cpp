@@ -18,12 +18,18 @@ void ensure_curl_initialised() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     CURL* easy = nullptr;
     ResponseReceiver* receiver = nullptr;
     std::string server_reason; // from the last status line, for codes without a standard phrase
     bool head_delivered = false;
     bool stopped = false;
+    // Stall watch: the last moment anything arrived, header or body.
+    std::chrono::milliseconds stall_limit{};
+    Clock::time_point last_arrival = Clock::now();
+    bool stalled = false;
 
     // The head is known once the body starts or the transfer ends; by then any redirect
     // responses have been passed over and libcurl describes the final one.
@@ -43,6 +49,7 @@ struct Transfer {
 
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
+    transfer.last_arrival = Clock::now();
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         // "HTTP/1.1 404 Not Found": the phrase follows the second blank.
@@ -58,6 +65,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
 
 std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
+    transfer.last_arrival = Clock::now();
     const auto length = size * count;
     if (!transfer.head_delivered && transfer.deliver_head() == Flow::Stop) {
         transfer.stopped = true;
@@ -72,7 +80,27 @@ std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void*
     return length;
 }
 
+// Called by libcurl about once a second while the transfer runs, connection included; any
+// byte that arrived has reset the watch in the callbacks above.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (Clock::now() - transfer.last_arrival < transfer.stall_limit)
+        return 0;
+    transfer.stalled = true;
+    return 1; // ends the transfer with CURLE_ABORTED_BY_CALLBACK
+}
+
+bool is_https(std::string_view url) {
+    return url.size() >= 8 && url.substr(0, 8) == "https://";
+}
+
 } // namespace
+
+std::string stall_text(std::chrono::milliseconds limit) {
+    const auto count = limit.count();
+    const auto amount = count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
+    return "the transfer stalled: the server sent nothing for " + amount;
+}
 
 Result<Ok> validate_proxy_url(const std::string& proxy) {
     if (auto parsed = parse_absolute_url(proxy); !parsed)
@@ -100,12 +128,15 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     Transfer transfer;
     transfer.easy = easy.get();
     transfer.receiver = &receiver;
+    transfer.stall_limit = request.stall_limit;
     char error_text[CURL_ERROR_SIZE] = {};
     CURL* handle = easy.get();
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Once on https, a redirect may not take the request (or its headers) to plain http.
+    const bool https_only = is_https(request.url);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, https_only ? "https" : "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L); // requests run on worker threads
@@ -117,6 +148,9 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body_piece);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     if (request.timeout)
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
     if (request.proxy)
@@ -130,7 +164,11 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     if (transfer.stopped)
         return Ok{};
     if (code != CURLE_OK) {
-        const std::string detail = error_text[0] ? error_text : curl_easy_strerror(code);
+        std::string detail = error_text[0] ? error_text : curl_easy_strerror(code);
+        if (transfer.stalled)
+            detail = stall_text(request.stall_limit);
+        else if (code == CURLE_UNSUPPORTED_PROTOCOL && https_only)
+            detail = std::string(https_downgrade_text);
         return Error{"error sending request for url (" + request.url + "): " + detail};
     }
     if (!transfer.head_delivered)

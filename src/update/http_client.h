@@ -1,6 +1,7 @@
 // GET requests for the updater over libcurl: TLS against the system's roots, proxies from the
-// environment unless the caller names one, the caller's time limit for the whole request, and
-// the body handed over piece by piece as it arrives.
+// environment unless the caller names one, the caller's time limit for the whole request, a
+// stall limit for a server that stops sending, redirects that never leave https once on it,
+// and the body handed over piece by piece as it arrives.
 #pragma once
 
 #include "common/result.h"
@@ -21,11 +22,15 @@ struct TlsChecks {
     bool accept_invalid_hostnames = false;
 };
 
+// A transfer that receives nothing (no head, no body) for this long fails, time limit or not.
+inline constexpr std::chrono::milliseconds default_stall_limit{30'000};
+
 struct HttpRequest {
     std::string url;
     HttpHeaders headers;
     std::string user_agent;
     std::optional<std::chrono::milliseconds> timeout; // none: no time limit
+    std::chrono::milliseconds stall_limit = default_stall_limit;
     std::optional<std::string> proxy;                 // none: the environment's proxy settings
     TlsChecks tls;
 };
@@ -47,9 +52,14 @@ public:
     virtual Flow on_body(std::span<const std::byte> piece) = 0;
 };
 
-// Runs the request. Fails with the transport's message (connection, TLS, time-out, bad proxy);
-// succeeds when the response was received in full or the receiver stopped it.
+// Runs the request. Fails with the transport's message (connection, TLS, time-out, stall, a
+// redirect from https to http, bad proxy); succeeds when the response was received in full or
+// the receiver stopped it.
 Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver);
+
+// How a stalled transfer is described: "the server sent nothing for 30 s".
+std::string stall_text(std::chrono::milliseconds limit);
+inline constexpr std::string_view https_downgrade_text = "a redirect from https to plain http was refused";
 
 // The standard reason phrase for an HTTP status ("Not Found" for 404), empty when unknown.
 std::string_view reason_phrase(long status);

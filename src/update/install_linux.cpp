@@ -9,33 +9,38 @@
 namespace brambledock::update {
 namespace {
 
-// Copies `source` into the fresh file, recomputing BLAKE2b-512 on the way; when `expected`
-// is given the copy must have exactly that digest, or the replacement is abandoned.
+// Copies `source` into the fresh file, recomputing BLAKE2b-512 on the way; the copy must have
+// exactly the expected digest, or the replacement is abandoned.
 Result<Ok> copy_checked(const std::filesystem::path& source, platform::NewFile& destination,
-                        const VerifiedRelease* expected) {
+                        const VerifiedRelease& expected) {
     auto copied = digest_file(
         source, [&destination](std::span<const std::byte> piece) { return destination.write(piece); });
     if (!copied)
         return Error{copied.error()};
-    if (expected && (copied->size != expected->size || copied->digest != expected->digest))
+    if (copied->size != expected.size || copied->digest != expected.digest)
         return Error{"the update file changed after it was verified"};
     return Ok{};
 }
 
-// The file to install: the release itself, or the program inside the release's archive.
-Result<std::filesystem::path> program_in_release(const PendingUpdate& update, const ReleaseFile& release) {
+// The file to install with the digest its copy must have: the release itself (as verified),
+// or the program inside the release's archive (as extracted from the verified archive).
+Result<ExtractedFile> program_in_release(const PendingUpdate& update, const ReleaseFile& release,
+                                         const VerifiedRelease& verified) {
     auto kind = detect_file_kind(release.file());
     if (!kind)
         return Error{kind.error()};
     if (kind.value() == FileKind::Elf)
-        return release.file();
+        return ExtractedFile{release.file(), verified};
     if (kind.value() != FileKind::Zip)
         return Error{std::string(invalid_format_text)};
 
-    auto files = extract_zip(release.file(), release.directory());
+    auto files = extract_zip_with_digests(release.file(), release.directory(), update.zip_limits);
     if (!files)
         return Error{files.error()};
-    const auto program = find_program(files.value(), update.product_name);
+    std::vector<std::filesystem::path> paths;
+    for (const auto& file : files.value())
+        paths.push_back(file.path);
+    const auto program = find_program(paths, update.product_name);
     if (!program)
         return Error{std::string(installer_not_in_archive_text)};
     auto inner = detect_file_kind(*program);
@@ -43,7 +48,11 @@ Result<std::filesystem::path> program_in_release(const PendingUpdate& update, co
         return Error{inner.error()};
     if (inner.value() != FileKind::Elf)
         return Error{std::string(invalid_format_text)};
-    return *program;
+    for (auto& file : files.value()) {
+        if (file.path == *program)
+            return std::move(file);
+    }
+    return Error{std::string(installer_not_in_archive_text)};
 }
 
 } // namespace
@@ -53,12 +62,9 @@ Result<Ok> install_release(const PendingUpdate& update, const ReleaseFile& relea
                            HostExit& host) {
     if (sodium_init() < 0)
         return Error{"cannot initialise libsodium"};
-    auto program = program_in_release(update, release);
+    auto program = program_in_release(update, release, verified);
     if (!program)
         return Error{program.error()};
-    // A program taken straight from the release must be the verified bytes; one extracted from
-    // the verified archive in our private directory has no digest of its own to compare.
-    const VerifiedRelease* expected = program.value() == release.file() ? &verified : nullptr;
 
     std::error_code error;
     auto mode = std::filesystem::status(executable, error).permissions();
@@ -68,11 +74,12 @@ Result<Ok> install_release(const PendingUpdate& update, const ReleaseFile& relea
     mode |= std::filesystem::perms::owner_exec | std::filesystem::perms::owner_read;
 
     auto replaced = platform::replace_file_atomically(executable, mode, [&](platform::NewFile& file) {
-        return copy_checked(program.value(), file, expected);
+        return copy_checked(program->path, file, program->digest);
     });
     if (!replaced)
         return Error{"cannot replace the program at " + executable.string() + ": " + replaced.error()};
-    release.keep();
+    // The copy is in place: the downloaded file and anything extracted beside it go now.
+    release.installed();
 
     if (update.relaunch) {
         auto failed = host.start_and_exit(executable, update.program_args);

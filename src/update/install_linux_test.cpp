@@ -120,8 +120,8 @@ TEST_F(InstallTest, ReplacesTheProgramCleansUpRelaunchesAndExits) {
     EXPECT_TRUE(folder_holds_only_the_program());
     // Started again from the same path with the same arguments: touch creates the marker.
     EXPECT_TRUE(testing::wait_for_file(marker, std::chrono::seconds(5)));
-    // The release's directory is kept after use.
-    EXPECT_TRUE(std::filesystem::exists(release.file()));
+    // The program is a copy: the downloaded release and its directory are gone once it is in place.
+    EXPECT_FALSE(std::filesystem::exists(release.directory()));
 }
 
 TEST_F(InstallTest, WithoutTheRelaunchFlagNothingIsStarted) {

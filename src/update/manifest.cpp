@@ -60,15 +60,18 @@ std::string quoted_list(const std::vector<std::string>& keys) {
 
 Result<StrictJson> parse_manifest_json(std::string_view body) {
     // "name" is the second spelling of "version", so the two count as one member.
-    return parse_strict_json(body,
-                             [](const JsonPath& path, std::string_view key) -> std::optional<std::string> {
-                                 if (path.empty())
-                                     return std::string(key == "name" ? "version" : key);
-                                 // The platform table and each of its entries.
-                                 if (path.size() <= 2 && path[0] == "platforms")
-                                     return std::string(key);
-                                 return std::nullopt;
-                             });
+    auto parsed =
+        parse_strict_json(body, [](const JsonPath& path, std::string_view key) -> std::optional<std::string> {
+            if (path.empty())
+                return std::string(key == "name" ? "version" : key);
+            // The platform table and each of its entries.
+            if (path.size() <= 2 && path[0] == "platforms")
+                return std::string(key);
+            return std::nullopt;
+        });
+    if (!parsed)
+        return Error{std::move(parsed.error().text)};
+    return std::move(parsed).value();
 }
 
 Result<UpdateManifest> read_manifest(const StrictJson& json) {

@@ -6,7 +6,7 @@
 #include "update/build_info.h"
 #include "update/rfc3339.h"
 #include "update/semver.h"
-#include "update/strict_json.h"
+#include "common/strict_json.h"
 
 #include <map>
 #include <optional>

@@ -29,6 +29,8 @@ struct PendingUpdate {
     HttpHeaders headers; // the check's, without the Accept header the check added
     std::optional<std::string> proxy;
     std::optional<std::chrono::milliseconds> timeout; // none unless a download request sets one
+    std::chrono::milliseconds stall_limit = default_stall_limit;
+    ZipLimits zip_limits;
     TlsChecks tls;
     bool require_signed_version = false;
     std::string pubkey;

@@ -1,6 +1,6 @@
 #include "update/settings.h"
 
-#include "update/strict_json.h"
+#include "common/strict_json.h"
 #include "update/url.h"
 
 #include <map>
@@ -20,6 +20,9 @@ const std::map<std::string, std::string, std::less<>>& aliases() {
         {"dangerous-accept-invalid-hostnames", "dangerousAcceptInvalidHostnames"},
         {"install-mode", "installMode"},
         {"installer-args", "installerArgs"},
+        {"stall-limit-seconds", "stallLimitSeconds"},
+        {"zip-max-entries", "zipMaxEntries"},
+        {"zip-max-bytes", "zipMaxBytes"},
     };
     return table;
 }
@@ -85,17 +88,46 @@ Result<WindowsSettings> read_windows(const Json& value) {
     return windows;
 }
 
-Result<Ok> check_transport(const ParsedUrl& endpoint, const UpdaterSettings& settings,
-                           LoopbackHttp loopback_http) {
-    if (endpoint.scheme == "https" || settings.dangerous_insecure_transport_protocol)
+bool is_allowed_transport(const ParsedUrl& url, const UpdaterSettings& settings) {
+    if (url.scheme == "https" || settings.dangerous_insecure_transport_protocol)
+        return true;
+    return url.scheme == "http" && settings.loopback_http == LoopbackHttp::Allowed && is_loopback_host(url.host);
+}
+
+// A positive number of seconds, at most a day (fractions allowed, for tests).
+Result<Ok> read_stall_limit(const std::map<std::string, const Json*>& object, std::chrono::milliseconds& out) {
+    const auto found = object.find("stallLimitSeconds");
+    if (found == object.end())
         return Ok{};
-    if (endpoint.scheme == "http" && loopback_http == LoopbackHttp::Allowed &&
-        is_loopback_host(endpoint.host))
+    const auto& value = *found->second;
+    if (!value.is_number() || value.get<double>() <= 0 || value.get<double>() > 86'400)
+        return Error{"invalid value for `stallLimitSeconds`: expected a number of seconds above 0, at most 86400"};
+    out = std::chrono::milliseconds(std::max<long long>(1, static_cast<long long>(value.get<double>() * 1000)));
+    return Ok{};
+}
+
+// A whole number above 0.
+Result<Ok> read_count(const std::map<std::string, const Json*>& object, const std::string& key, std::uint64_t& out) {
+    const auto found = object.find(key);
+    if (found == object.end())
         return Ok{};
-    return Error{std::string(insecure_endpoint_text)};
+    const auto& value = *found->second;
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() == 0)
+        return Error{"invalid value for `" + key + "`: expected a whole number above 0"};
+    out = value.get<std::uint64_t>();
+    return Ok{};
 }
 
 } // namespace
+
+Result<Ok> check_transport(const std::string& url, const UpdaterSettings& settings) {
+    auto parsed = parse_absolute_url(url);
+    if (!parsed)
+        return Error{parsed.error()};
+    if (!is_allowed_transport(parsed.value(), settings))
+        return Error{std::string(insecure_download_text)};
+    return Ok{};
+}
 
 Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, LoopbackHttp loopback_http) {
     auto parsed = parse_strict_json(
@@ -105,13 +137,14 @@ Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, Loopb
             return std::nullopt;
         });
     if (!parsed)
-        return Error{parsed.error()};
+        return Error{parsed.error().text};
     if (parsed->first_duplicate)
         return Error{"duplicate field `" + *parsed->first_duplicate + "`"};
     if (!parsed->value.is_object())
         return Error{"invalid type: expected an object"};
 
     UpdaterSettings settings;
+    settings.loopback_http = loopback_http;
     const auto object = members(parsed->value);
     for (const auto& [key, target] :
          {std::pair{"requireSignedVersion", &settings.require_signed_version},
@@ -122,6 +155,13 @@ Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, Loopb
         if (auto read = read_bool(object, key, *target); !read)
             return Error{read.error()};
     }
+
+    if (auto read = read_stall_limit(object, settings.stall_limit); !read)
+        return Error{read.error()};
+    if (auto read = read_count(object, "zipMaxEntries", settings.zip_limits.max_entries); !read)
+        return Error{read.error()};
+    if (auto read = read_count(object, "zipMaxBytes", settings.zip_limits.max_total_bytes); !read)
+        return Error{read.error()};
 
     const auto pubkey = object.find("pubkey");
     if (pubkey == object.end())
@@ -145,8 +185,8 @@ Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, Loopb
             auto url = parse_absolute_url(text);
             if (!url)
                 return Error{"invalid value for `endpoints`: " + url.error()};
-            if (auto secure = check_transport(url.value(), settings, loopback_http); !secure)
-                return Error{secure.error()};
+            if (!is_allowed_transport(url.value(), settings))
+                return Error{std::string(insecure_endpoint_text)};
             settings.endpoints.push_back(url->text);
         }
     }

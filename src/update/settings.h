@@ -3,12 +3,18 @@
 #pragma once
 
 #include "common/result.h"
+#include "update/zip_extract.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brambledock::update {
+
+// Plain HTTP to this machine is fine for development and test builds, whose store server runs
+// on loopback; anything else must use https unless the settings' insecure switch says otherwise.
+enum class LoopbackHttp { Refused, Allowed };
 
 enum class InstallMode { BasicUi, Quiet, Passive };
 
@@ -26,14 +32,24 @@ struct UpdaterSettings {
     bool dangerous_accept_invalid_certs = false;
     bool dangerous_accept_invalid_hostnames = false;
     WindowsSettings windows;
+    // "stallLimitSeconds": a check or download that receives nothing for this long fails.
+    std::chrono::milliseconds stall_limit{30'000};
+    // "zipMaxEntries", "zipMaxBytes": caps on a ZIP release (entries, bytes once extracted).
+    ZipLimits zip_limits;
+    LoopbackHttp loopback_http = LoopbackHttp::Refused; // what the build allows, not a key
 };
 
-// Plain HTTP to this machine is fine for development and test builds, whose store server runs
-// on loopback; anything else must use https unless the settings' insecure switch says otherwise.
-enum class LoopbackHttp { Refused, Allowed };
 
 inline constexpr std::string_view insecure_endpoint_text =
     "The configured updater endpoint must use a secure protocol like `https`.";
+
+// The transport rule for every address the updater requests, endpoints and download URLs
+// alike: https, or plain http to loopback where the build allows it, or anything when the
+// insecure switch is on.
+Result<Ok> check_transport(const std::string& url, const UpdaterSettings& settings);
+
+inline constexpr std::string_view insecure_download_text =
+    "The release's download URL must use a secure protocol like `https`.";
 
 // Reads the updater object. Each key may also be written in kebab case; a key given twice
 // (in either spelling) is an error; unknown keys are ignored.

@@ -1,5 +1,6 @@
 #include "update/updater.h"
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "update/install_deb.h"
 #include "update/install_linux.h"
@@ -40,6 +41,11 @@ Result<Updater> Updater::create(std::string_view settings_json, LoopbackHttp loo
     auto settings = parse_updater_settings(settings_json, loopback_http);
     if (!settings)
         return Error{updater_settings_error(settings.error())};
+    // What an earlier run cut short: downloads, and a replacement of the program in progress.
+    if (!context.temp_root.empty())
+        remove_leftover_release_directories(context.temp_root, context.build.product_name);
+    if (!context.executable.empty())
+        platform::remove_abandoned_replacements(context.executable);
     return Updater(std::move(settings).value(), std::move(context), std::move(host));
 }
 
@@ -95,19 +101,40 @@ Result<Ok> Updater::install(const PendingUpdate& update, const ReleaseFile& rele
     options.restart_after_install = restart_after_install;
     const auto copy = with_download_options(update, options);
     // The bytes may have been downloaded long ago: check them again before they replace anything.
+    auto pass = m_install_gate->enter();
+    if (!pass)
+        return Error{std::string(install_running_text)};
     auto verified = verify_release_file(release.file(), signature_of(copy));
     if (!verified)
         return Error{verified.error()};
-    return install_for_kind(m_context, copy, release, verified.value(), *m_host);
+    return install_with_pass(*pass, copy, release, verified.value());
+}
+
+Result<Ok> Updater::install_with_pass(InstallGate::Pass& pass, const PendingUpdate& copy,
+                                      const ReleaseFile& release, const VerifiedRelease& verified) const {
+    // Once the program file has been replaced (the release is kept from then on) the gate stays
+    // closed, whether the process then ends, fails to start the new program, or unwinds.
+    struct CloseForGoodWhenReplaced {
+        InstallGate::Pass& pass;
+        const ReleaseFile& release;
+        ~CloseForGoodWhenReplaced() {
+            if (release.kept())
+                pass.succeeded();
+        }
+    } guard{pass, release};
+    return install_for_kind(m_context, copy, release, verified, *m_host);
 }
 
 Result<Ok> Updater::download_and_install(const PendingUpdate& update, const DownloadOptions& options,
                                          const DownloadEventSink& on_event) const {
+    auto pass = m_install_gate->enter();
+    if (!pass)
+        return Error{std::string(install_running_text)};
     const auto copy = with_download_options(update, options);
     auto downloaded = download_verified(copy, on_event);
     if (!downloaded)
         return Error{downloaded.error()};
-    return install_for_kind(m_context, copy, downloaded->release, downloaded->verified, *m_host);
+    return install_with_pass(*pass, copy, downloaded->release, downloaded->verified);
 }
 
 } // namespace brambledock::update

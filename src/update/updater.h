@@ -8,6 +8,7 @@
 #include "update/check.h"
 #include "update/download.h"
 #include "update/host_exit.h"
+#include "update/install_gate.h"
 #include "update/pending_update.h"
 #include "update/release_verification.h"
 #include "update/settings.h"
@@ -46,7 +47,8 @@ struct DownloadOptions {
 // kept update itself never changes.
 PendingUpdate with_download_options(PendingUpdate update, const DownloadOptions& options);
 
-// Shared by worker threads: every member function is const and keeps no state between calls.
+// Shared by worker threads: every member function is const. The only state kept between calls
+// is the install gate: one installation at a time, and none once one has replaced the program.
 class Updater {
 public:
     // Reads the updater settings (the JSON object of the configuration's updater section).
@@ -64,11 +66,13 @@ public:
 
     // Verifies `release` again and installs it. Success means the program is ending (with
     // code 0, the new one started when the relaunch flag is set): give no answer. On
-    // failure the program keeps running, unchanged unless the text says otherwise.
+    // failure the program keeps running, unchanged unless the text says otherwise. Refused
+    // with install_running_text while another installation runs or after one succeeded.
     Result<Ok> install(const PendingUpdate& update, const ReleaseFile& release,
                        std::optional<bool> restart_after_install) const;
 
-    // download() then install(), with the request's overrides applied to both.
+    // download() then install(), with the request's overrides applied to both; the install
+    // gate is taken before the download, so a second call is refused at once.
     Result<Ok> download_and_install(const PendingUpdate& update, const DownloadOptions& options,
                                     const DownloadEventSink& on_event) const;
 
@@ -77,15 +81,19 @@ public:
 
 private:
     Updater(UpdaterSettings settings, UpdaterContext context, std::shared_ptr<HostExit> host)
-        : m_settings(std::move(settings)), m_context(std::move(context)), m_host(std::move(host)) {}
+        : m_settings(std::move(settings)), m_context(std::move(context)), m_host(std::move(host)),
+          m_install_gate(std::make_shared<InstallGate>()) {}
 
     struct VerifiedDownload;
     Result<VerifiedDownload> download_verified(const PendingUpdate& copy,
                                                const DownloadEventSink& on_event) const;
+    Result<Ok> install_with_pass(InstallGate::Pass& pass, const PendingUpdate& copy, const ReleaseFile& release,
+                                 const VerifiedRelease& verified) const;
 
     UpdaterSettings m_settings;
     UpdaterContext m_context;
     std::shared_ptr<HostExit> m_host;
+    std::shared_ptr<InstallGate> m_install_gate;
 };
 
 } // namespace brambledock::update

@@ -4,7 +4,9 @@
 #include "update/test_support/scratch_dir.h"
 #include "update/updater.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace brambledock::update {
 namespace {
@@ -102,6 +104,46 @@ TEST_F(UpdaterTest, CheckDownloadVerifyInstall) {
     EXPECT_EQ(host->cleanups, 1);
     EXPECT_EQ(testing::read_file(executable), new_program);
     EXPECT_TRUE(testing::wait_for_file(marker, std::chrono::seconds(5)));
+}
+
+// Two installations of one offer at once, many times over: one replaces the program and
+// starts it again, the other is refused, and no half-written program is left beside it.
+TEST_F(UpdaterTest, ConcurrentInstallationsReplaceAndRelaunchOnce) {
+    for (int round = 0; round < 12; ++round) {
+        std::filesystem::remove(executable); // the last round's relaunched program may still run it
+        testing::write_file(executable, "the running program, version 0.1.1");
+        std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
+        host = std::make_shared<FakeHost>();
+        const auto updater = make_updater(key.pubkey_setting());
+        const auto update = checked(updater);
+
+        std::atomic<int> ended = 0;
+        std::vector<std::string> refusals(2);
+        auto install = [&](int index) {
+            try {
+                auto result = index == 0 ? updater.download_and_install(update, {}, {}) : [&] {
+                    auto release = updater.download(update, {}, {});
+                    return release ? updater.install(update, release.value(), std::nullopt)
+                                   : Result<Ok>(Error{release.error()});
+                }();
+                refusals[index] = result.ok() ? "returned" : result.error();
+            } catch (const ProcessExited&) {
+                ++ended;
+            }
+        };
+        std::thread first(install, 0);
+        std::thread second(install, 1);
+        first.join();
+        second.join();
+
+        EXPECT_EQ(ended, 1) << "round " << round;
+        EXPECT_EQ(host->cleanups, 1) << "round " << round;
+        const auto refused = refusals[0].empty() ? refusals[1] : refusals[0];
+        EXPECT_EQ(refused, install_running_text) << "round " << round;
+        EXPECT_EQ(testing::read_file(executable), new_program) << "round " << round;
+        for (const auto& entry : std::filesystem::directory_iterator(executable.parent_path()))
+            EXPECT_EQ(entry.path(), executable) << "round " << round;
+    }
 }
 
 TEST_F(UpdaterTest, DownloadThenInstallChecksTheBytesAgain) {

@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
+#include <sodium.h>
 #include <string>
 
 namespace brambledock::update {
@@ -34,25 +35,65 @@ bool stays_inside(std::string_view name) {
     return true;
 }
 
-Result<Ok> copy_data(archive* reader, archive* writer) {
+// Copies one entry's data, hashing it on the way and counting it against the archive's cap.
+// Sparse entries are written as blocks with offsets; the digest covers the blocks in order,
+// which for the regular files of a ZIP is the whole content.
+Result<VerifiedRelease> copy_data(archive* reader, archive* writer, std::uint64_t& total,
+                                  const ZipLimits& limits) {
+    crypto_generichash_state state;
+    VerifiedRelease result;
+    if (crypto_generichash_init(&state, nullptr, 0, result.digest.size()) != 0)
+        return Error{"cannot start the digest of an extracted file"};
     while (true) {
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
-            return Ok{};
+            break;
         if (status < ARCHIVE_WARN)
             return Error{"cannot read the update archive: " + archive_message(reader)};
+        if (size > limits.max_total_bytes - total)
+            return Error{too_large_archive_text(limits.max_total_bytes)};
+        total += size;
+        result.size += size;
+        if (crypto_generichash_update(&state, static_cast<const unsigned char*>(block), size) != 0)
+            return Error{"cannot compute the digest of an extracted file"};
         if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
             return Error{"cannot extract the update archive: " + archive_message(writer)};
     }
+    if (crypto_generichash_final(&state, result.digest.data(), result.digest.size()) != 0)
+        return Error{"cannot compute the digest of an extracted file"};
+    return result;
 }
 
 } // namespace
 
+std::string too_many_entries_text(std::uint64_t max_entries) {
+    return "the update archive holds more than " + std::to_string(max_entries) + " entries";
+}
+
+std::string too_large_archive_text(std::uint64_t max_total_bytes) {
+    return "the update archive unpacks to more than " + std::to_string(max_total_bytes) + " bytes";
+}
+
 Result<std::vector<std::filesystem::path>> extract_zip(const std::filesystem::path& archive_path,
-                                                       const std::filesystem::path& directory) {
+                                                       const std::filesystem::path& directory,
+                                                       const ZipLimits& limits) {
+    auto extracted = extract_zip_with_digests(archive_path, directory, limits);
+    if (!extracted)
+        return Error{extracted.error()};
+    std::vector<std::filesystem::path> paths;
+    for (auto& file : extracted.value())
+        paths.push_back(std::move(file.path));
+    return paths;
+}
+
+Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesystem::path& archive_path,
+                                                            const std::filesystem::path& directory,
+                                                            const ZipLimits& limits) {
+    if (sodium_init() < 0)
+        return Error{"cannot initialise libsodium"};
     ReadArchive reader(archive_read_new(), &archive_read_free);
     DiskWriter writer(archive_write_disk_new(), &archive_write_free);
     if (!reader || !writer)
@@ -66,7 +107,9 @@ Result<std::vector<std::filesystem::path>> extract_zip(const std::filesystem::pa
     if (archive_read_open_filename(reader.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK)
         return Error{"cannot open the update archive: " + archive_message(reader.get())};
 
-    std::vector<std::filesystem::path> files;
+    std::vector<ExtractedFile> files;
+    std::uint64_t entries = 0;
+    std::uint64_t total_bytes = 0;
     while (true) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -74,6 +117,8 @@ Result<std::vector<std::filesystem::path>> extract_zip(const std::filesystem::pa
             break;
         if (status < ARCHIVE_WARN)
             return Error{"cannot read the update archive: " + archive_message(reader.get())};
+        if (++entries > limits.max_entries)
+            return Error{too_many_entries_text(limits.max_entries)};
 
         const char* raw_name = archive_entry_pathname(entry);
         const std::string name = raw_name ? raw_name : "";
@@ -102,15 +147,18 @@ Result<std::vector<std::filesystem::path>> extract_zip(const std::filesystem::pa
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
+        VerifiedRelease digest;
         if (archive_entry_size(entry) > 0 || type == AE_IFREG) {
-            if (auto copied = copy_data(reader.get(), writer.get()); !copied)
+            auto copied = copy_data(reader.get(), writer.get(), total_bytes, limits);
+            if (!copied)
                 return Error{copied.error()};
+            digest = copied.value();
         }
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
         if (type == AE_IFREG && !archive_entry_hardlink(entry))
-            files.push_back(destination);
+            files.push_back({destination, digest});
     }
     if (archive_write_close(writer.get()) < ARCHIVE_WARN)
         return Error{"cannot extract the update archive: " + archive_message(writer.get())};

@@ -82,6 +82,51 @@ TEST_F(ZipExtract, LinksThatStayInsideAreFineButNeverWrittenThrough) {
     EXPECT_FALSE(std::filesystem::exists(through.into / "dir" / "file2"));
 }
 
+TEST_F(ZipExtract, CapsOnEntriesAndExtractedBytes) {
+    const std::vector<ZipEntry> three = {{"a", std::string(400, 'a')}, {"d/", ""}, {"d/b", std::string(600, 'b')}};
+    struct Case {
+        ZipLimits limits;
+        std::string error; // empty: extracted
+    };
+    const Case cases[] = {
+        {{3, 1000}, ""},
+        {{2, 1000}, too_many_entries_text(2)},
+        {{3, 999}, too_large_archive_text(999)},
+        {{3, 400}, too_large_archive_text(400)},
+        {{1, 1}, too_large_archive_text(1)},
+    };
+    for (const auto& c : cases) {
+        const auto archive = scratch / "release.zip";
+        testing::write_zip(archive, three);
+        const auto into = scratch / "into";
+        std::filesystem::create_directories(into);
+        auto result = extract_zip(archive, into, c.limits);
+        if (c.error.empty()) {
+            EXPECT_TRUE(result.ok()) << result.error();
+        } else {
+            ASSERT_FALSE(result.ok()) << c.error;
+            EXPECT_EQ(result.error(), c.error);
+        }
+        std::filesystem::remove_all(into);
+    }
+}
+
+TEST_F(ZipExtract, DigestsAreThoseOfTheBytesWritten) {
+    const std::string program = std::string("\x7F" "ELF") + std::string(200000, 'p');
+    const auto archive = scratch / "release.zip";
+    testing::write_zip(archive, {{"notes.txt", "n"}, {"BrambleDock", program}});
+    auto extracted = extract_zip_with_digests(archive, scratch.path());
+    ASSERT_TRUE(extracted.ok()) << extracted.error();
+    ASSERT_EQ(extracted->size(), 2u);
+    for (const auto& file : extracted.value()) {
+        auto on_disk = digest_file(file.path);
+        ASSERT_TRUE(on_disk.ok());
+        EXPECT_EQ(file.digest.size, on_disk->size);
+        EXPECT_EQ(file.digest.digest, on_disk->digest);
+    }
+    EXPECT_EQ(extracted->at(1).digest.size, program.size());
+}
+
 TEST_F(ZipExtract, CorruptArchiveIsAnError) {
     const auto archive = scratch / "broken.zip";
     testing::write_file(archive, std::string("PK\x03\x04") + " not really a zip");

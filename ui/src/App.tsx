@@ -126,6 +126,7 @@ function UpdatePart({ store }: { store: Store }) {
     <UpdateDialog
       info={offer}
       installing={store.updateInstalling.value}
+      progress={store.updateProgress.value}
       onClose={store.dismissUpdate}
       onInstall={() => void store.installOfferedUpdate()}
     />

@@ -1,26 +1,34 @@
 // A real HTTP server on a loopback port the system picks, running on its own thread for the
-// length of one test. Routes are registered before start().
+// length of one test. Routes are registered before start(). The https kind serves a
+// certificate made for the test (so clients must accept invalid certificates).
 #pragma once
 
+#include "update/test_support/scratch_dir.h"
+
 #include <httplib.h>
+#include <memory>
 #include <string>
 #include <thread>
 
 namespace brambledock::update::testing {
 
+enum class Scheme { Http, Https };
+
 class TestServer {
 public:
-    TestServer() = default;
+    explicit TestServer(Scheme scheme = Scheme::Http);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
-    httplib::Server& routes() { return m_server; }
+    httplib::Server& routes() { return *m_server; }
     void start();
     std::string url(const std::string& path) const;
 
 private:
-    httplib::Server m_server;
+    Scheme m_scheme;
+    ScratchDir m_certificate_dir;
+    std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
 };

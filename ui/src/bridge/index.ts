@@ -2,4 +2,4 @@ export { invoke } from './invoke';
 export { Channel } from './channel';
 export type { InvokeOptions } from './internals';
 export type { CheckOptions, Commands, DownloadEvent, DownloadOptions, UpdateMetadata } from './commands';
-export { checkForUpdate, installUpdate, type UpdateInfo } from './update';
+export { checkForUpdate, installUpdate, type DownloadProgress, type UpdateInfo } from './update';

@@ -95,6 +95,37 @@ describe('installUpdate', () => {
     expect(calls.map((c) => c.cmd)).toEqual(['plugin:updater|download_and_install']);
   });
 
+  it('reports the download progress from the channel events, and closes the handle when let go', async () => {
+    let channel: { onmessage: (message: unknown) => void } | undefined;
+    const { info, calls } = await offered({
+      'plugin:updater|download_and_install': (args) => {
+        channel = (args as { onEvent: { onmessage: (m: unknown) => void } }).onEvent;
+        for (const event of [
+          { event: 'Started', data: { contentLength: 3_000_000 } },
+          { event: 'Progress', data: { chunkLength: 1_000_000 } },
+          { event: 'Progress', data: { chunkLength: 10 } }, // still 33 %: not worth a redraw
+          { event: 'Progress', data: { chunkLength: 499_990 } },
+          { event: 'Finished' },
+        ])
+          channel.onmessage(event);
+        return null;
+      },
+      'plugin:process|restart': () => null,
+      'plugin:resources|close': () => null,
+    });
+    const seen: unknown[] = [];
+    await expect(installUpdate(info, (progress) => seen.push(progress))).resolves.toBe(true);
+    expect(channel).toBeDefined();
+    expect(seen).toEqual([
+      { received: 0, total: 3_000_000 },
+      { received: 1_000_000, total: 3_000_000 },
+      { received: 1_500_000, total: 3_000_000 },
+    ]);
+    calls.length = 0;
+    await info.release?.();
+    expect(calls).toEqual([{ cmd: 'plugin:resources|close', args: { rid: 7 }, json: '{"rid":7}' }]);
+  });
+
   it('gives false when the restart fails', async () => {
     const { info } = await offered({
       'plugin:updater|download_and_install': () => null,

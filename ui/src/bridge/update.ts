@@ -2,13 +2,24 @@ import { Channel } from './channel';
 import type { DownloadEvent, UpdateMetadata } from './commands';
 import { invoke } from './invoke';
 
+/** How far the release download has come: bytes received, and the size when announced. */
+export interface DownloadProgress {
+  received: number;
+  total: number | null;
+}
+
 /** An offered release of the program, as the update prompt keeps it. */
 export interface UpdateInfo {
   version: string;
   /** The release notes, or the empty text when the release has none. */
   notes: string;
-  /** Downloads, verifies and installs this release; rejects when the host reports a failure. */
-  downloadAndInstall: () => Promise<void>;
+  /**
+   * Downloads, verifies and installs this release, reporting the download's progress;
+   * rejects when the host reports a failure.
+   */
+  downloadAndInstall: (onProgress?: (progress: DownloadProgress) => void) => Promise<void>;
+  /** Lets the host forget the offer (its handle); the offer is not used afterwards. */
+  release?: () => Promise<void>;
 }
 
 /**
@@ -25,14 +36,29 @@ export async function checkForUpdate(): Promise<UpdateInfo | null> {
 }
 
 function offerFrom(answer: UpdateMetadata): UpdateInfo {
-  // The host keeps the offer; the page only holds its handle, and never closes it.
+  // The host keeps the offer; the page holds its handle and closes it when the offer is let go.
   const rid = answer.rid;
   return {
     version: answer.version,
     notes: answer.body ?? '',
-    downloadAndInstall: async () => {
-      // The download's progress events are received and dropped: the prompt shows none.
-      await invoke('plugin:updater|download_and_install', { rid, onEvent: new Channel<DownloadEvent>() });
+    downloadAndInstall: async (onProgress) => {
+      let progress: DownloadProgress = { received: 0, total: null };
+      let shown = -1;
+      const onEvent = new Channel<DownloadEvent>((event) => {
+        if (event.event === 'Started') progress = { received: 0, total: event.data.contentLength ?? null };
+        else if (event.event === 'Progress') progress = { ...progress, received: progress.received + event.data.chunkLength };
+        else return;
+        // A piece arrives every 64 KiB: report only what the bar can show (a percent, or a
+        // tenth of a megabyte without a size), so the page is not redrawn for nothing.
+        const step = progress.total ? Math.floor((progress.received * 100) / progress.total) : Math.floor(progress.received / 100_000);
+        if (event.event === 'Progress' && step === shown) return;
+        shown = step;
+        onProgress?.(progress);
+      });
+      await invoke('plugin:updater|download_and_install', { rid, onEvent });
+    },
+    release: async () => {
+      await invoke('plugin:resources|close', { rid }).catch(() => undefined);
     },
   };
 }
@@ -42,9 +68,12 @@ function offerFrom(answer: UpdateMetadata): UpdateInfo {
  * program before the restart is reached. True when both complete, false as soon as either
  * fails; never throws.
  */
-export async function installUpdate(info: UpdateInfo): Promise<boolean> {
+export async function installUpdate(
+  info: UpdateInfo,
+  onProgress?: (progress: DownloadProgress) => void,
+): Promise<boolean> {
   try {
-    await info.downloadAndInstall();
+    await info.downloadAndInstall(onProgress);
     await invoke('plugin:process|restart');
     return true;
   } catch {

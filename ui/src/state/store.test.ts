@@ -63,18 +63,25 @@ describe('the update offer', () => {
 
   it('disables the offer while it installs and keeps it with a notice when that fails', async () => {
     const install = deferred<boolean>();
-    const installUpdate = vi.fn(() => install.promise);
+    let report: (progress: { received: number; total: number | null }) => void = () => {};
+    const installUpdate = vi.fn((_info: unknown, onProgress?: typeof report) => {
+      report = onProgress ?? report;
+      return install.promise;
+    });
     const { store } = await started({ checkForUpdate: vi.fn(async () => offer), installUpdate });
     void store.installOfferedUpdate();
     expect(store.updateInstalling.value).toBe(true);
     // A second press while it runs starts nothing.
     void store.installOfferedUpdate();
     expect(installUpdate).toHaveBeenCalledTimes(1);
-    expect(installUpdate).toHaveBeenCalledWith(offer);
+    expect(installUpdate).toHaveBeenCalledWith(offer, expect.any(Function));
+    report({ received: 5, total: 10 });
+    expect(store.updateProgress.value).toEqual({ received: 5, total: 10 });
 
     install.resolve(false);
     await vi.advanceTimersByTimeAsync(0);
     expect(store.updateInstalling.value).toBe(false);
+    expect(store.updateProgress.value).toBeNull();
     expect(store.updateInfo.value).toBe(offer);
     expect(store.toast.value).toBe('Échec de la mise à jour — réessayez plus tard');
   });

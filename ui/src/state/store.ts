@@ -6,7 +6,7 @@ import type { AuthResult } from '../services/types';
 import type { CatalogResult } from '../services/catalog';
 import type { Game } from '../model/game';
 import type { User } from '../model/user';
-import { checkForUpdate, installUpdate, type UpdateInfo } from '../bridge';
+import { checkForUpdate, installUpdate, type DownloadProgress, type UpdateInfo } from '../bridge';
 import { createCartStore } from './cartStore';
 import { createCatalogueStore } from './catalogueStore';
 import { createSessionStore } from './sessionStore';
@@ -14,7 +14,7 @@ import { createToastStore } from './toastStore';
 import { createUpdateStore } from './updateStore';
 import { createViewStore, type ViewId } from './viewStore';
 
-export type { UpdateInfo, ViewId };
+export type { DownloadProgress, UpdateInfo, ViewId };
 export { TOAST_MS, type ToastKind } from './toastStore';
 
 /** What the frame needs from the outside world; tests hand in fakes. */
@@ -26,8 +26,8 @@ export interface Services {
   buyGames(ids: number[]): Promise<number | null>;
   /** The start-up update question: an offer, or none (also when the check failed). */
   checkForUpdate(): Promise<UpdateInfo | null>;
-  /** Installs an offer; false when it failed. Never rejects. */
-  installUpdate(info: UpdateInfo): Promise<boolean>;
+  /** Installs an offer, reporting the download's progress; false when it failed. Never rejects. */
+  installUpdate(info: UpdateInfo, onProgress?: (progress: DownloadProgress) => void): Promise<boolean>;
 }
 
 export const storeServices: Services = {
@@ -57,7 +57,7 @@ export function createStore(services: Services = storeServices) {
   const carted = createCartStore();
   const screens = createViewStore();
   const toasts = createToastStore();
-  const update = createUpdateStore((info) => services.installUpdate(info), toasts.notify);
+  const update = createUpdateStore((info, onProgress) => services.installUpdate(info, onProgress), toasts.notify);
   const { games, live, loading } = catalogue;
   const { user, owned } = session;
   const { cart } = carted;

@@ -50,4 +50,23 @@ describe('UpdateDialog', () => {
     expect(onClose).not.toHaveBeenCalled();
     expect(onInstall).not.toHaveBeenCalled();
   });
+
+  it.each([
+    ['before the first event', null, '0,0 Mo', '0'],
+    ['with a known size', { received: 12_345_678, total: 29_000_000 }, '42 % · 12,3 / 29,0 Mo', '42'],
+    ['without a size', { received: 1_500_000, total: null }, '1,5 Mo', '0'],
+  ])('shows the download progress under the buttons while installing, %s', (_, progress, figures, width) => {
+    const view = render(
+      <UpdateDialog info={info('')} installing={true} progress={progress} onClose={vi.fn()} onInstall={vi.fn()} />,
+    );
+    const bar = screen.getByTestId('update-progress');
+    expect(bar.textContent?.replace(/\u202f|\u00a0/g, ' ')).toBe(figures);
+    expect((bar.querySelector('.bg-accent') as HTMLElement).style.width).toBe(`${width}%`);
+    view.unmount();
+  });
+
+  it('shows no progress while the offer waits', () => {
+    show('');
+    expect(screen.queryByTestId('update-progress')).toBeNull();
+  });
 });

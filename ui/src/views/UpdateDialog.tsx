@@ -1,4 +1,5 @@
-import type { UpdateInfo } from '../bridge';
+import type { DownloadProgress, UpdateInfo } from '../bridge';
+import { DownloadProgressBar } from '../components/update/DownloadProgressBar';
 import {
   DialogButton,
   DialogButtons,
@@ -12,6 +13,8 @@ export interface UpdateDialogProps {
   info: UpdateInfo;
   /** The installation runs: both buttons are disabled. */
   installing: boolean;
+  /** The release download while installing; none before its first event. */
+  progress?: DownloadProgress | null;
   /** "Plus tard". */
   onClose: () => void;
   /** "Mettre à jour". */
@@ -19,7 +22,7 @@ export interface UpdateDialogProps {
 }
 
 /** The offer of a newer release, drawn by the frame above everything else. */
-export function UpdateDialog({ info, installing, onClose, onInstall }: UpdateDialogProps) {
+export function UpdateDialog({ info, installing, progress = null, onClose, onInstall }: UpdateDialogProps) {
   return (
     <DimmingLayer>
       <DialogCard title="Mise à jour disponible 🎉" busy={installing}>
@@ -33,6 +36,7 @@ export function UpdateDialog({ info, installing, onClose, onInstall }: UpdateDia
             {installing ? 'Installation...' : 'Mettre à jour'}
           </DialogButton>
         </DialogButtons>
+        {installing && <DownloadProgressBar progress={progress} />}
       </DialogCard>
     </DimmingLayer>
   );

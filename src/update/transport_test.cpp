@@ -1,0 +1,207 @@
+// What the updater's requests do against servers that misbehave on the wire: one that stops
+// sending, and one that redirects from https to plain http.
+#include "update/check.h"
+#include "update/download.h"
+#include "update/http_client.h"
+#include "update/test_support/http_server.h"
+#include "update/test_support/scratch_dir.h"
+
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace brambledock::update {
+namespace {
+
+using namespace std::chrono_literals;
+
+const BuildInfo test_build{"BrambleDock", "0.1.1", "linux", "x86_64", ""};
+
+// Keeps whatever arrives.
+class Collect final : public ResponseReceiver {
+public:
+    long status = 0;
+    std::string body;
+    Flow on_head(const ResponseHead& head) override {
+        status = head.status;
+        return Flow::Continue;
+    }
+    Flow on_body(std::span<const std::byte> piece) override {
+        body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        return Flow::Continue;
+    }
+};
+
+// Routes that stall: "/silent" never answers; "/headers-then-nothing" sends its head and the
+// first bytes of a longer body, then nothing. Both are released when the test ends.
+class StallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& routes = server.routes();
+        routes.Get("/silent", [this](const httplib::Request&, httplib::Response& response) {
+            wait_for_release();
+            response.set_content("{}", "application/json");
+        });
+        routes.Get("/headers-then-nothing", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(1000, "application/octet-stream",
+                                          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset == 0)
+                                                  return sink.write("{\"ver", 5);
+                                              wait_for_release();
+                                              return false;
+                                          });
+        });
+        server.start();
+    }
+
+    void TearDown() override {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        release.notify_all();
+    }
+
+    void wait_for_release() {
+        std::unique_lock lock(mutex);
+        release.wait_for(lock, 20s, [this] { return released; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable release;
+    bool released = false;
+    testing::TestServer server;
+};
+
+TEST_F(StallTest, CheckAndDownloadFailSoonAfterTheStallLimitWithATextThatNamesIt) {
+    constexpr auto limit = 1500ms;
+    testing::ScratchDir temp;
+    for (const char* path : {"/silent", "/headers-then-nothing"}) {
+        // The check.
+        UpdaterSettings settings;
+        settings.pubkey = "KEY";
+        settings.endpoints = {server.url(path)};
+        settings.stall_limit = limit;
+        auto started = std::chrono::steady_clock::now();
+        auto checked = check_for_update(settings, test_build, {}, {});
+        auto waited = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(checked.ok()) << path;
+        EXPECT_NE(checked.error().find(stall_text(limit)), std::string::npos) << checked.error();
+        EXPECT_GE(waited, limit) << path;
+        EXPECT_LT(waited, limit + 3s) << path;
+
+        // The download: the partial file goes with its directory.
+        PendingUpdate update;
+        update.version = "0.2.0";
+        update.product_name = "BrambleDock";
+        update.download_url = server.url(path);
+        update.stall_limit = limit;
+        started = std::chrono::steady_clock::now();
+        auto downloaded = download_release(update, "test", {temp.path(), 1 << 20}, {});
+        waited = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(downloaded.ok()) << path;
+        EXPECT_EQ(downloaded.error(), "error sending request for url (" + server.url(path) + "): " + stall_text(limit));
+        EXPECT_LT(waited, limit + 3s) << path;
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << path;
+    }
+}
+
+TEST(StallText, NamesTheLimitInItsOwnUnit) {
+    EXPECT_EQ(stall_text(30s), "the transfer stalled: the server sent nothing for 30 s");
+    EXPECT_EQ(stall_text(1500ms), "the transfer stalled: the server sent nothing for 1500 ms");
+}
+
+// An https server whose routes redirect; a plain http server as the downgrade target.
+TEST(Redirects, NeverLeaveHttpsButMayStayOnIt) {
+    testing::TestServer plain;
+    plain.routes().Get("/file", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("plain", "text/plain");
+    });
+    plain.routes().Get("/to-plain", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(plain.url("/file"));
+    });
+    plain.start();
+    testing::TestServer secure(testing::Scheme::Https);
+    secure.routes().Get("/file", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secure", "text/plain");
+    });
+    secure.routes().Get("/to-secure", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(secure.url("/file"));
+    });
+    secure.routes().Get("/to-plain", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(plain.url("/file"), 302);
+    });
+    secure.routes().Get("/to-plain-permanently", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(plain.url("/file"), 308);
+    });
+    secure.start();
+
+    struct Case {
+        std::string url;
+        const char* body; // nullptr: refused as a downgrade
+    };
+    const Case cases[] = {
+        {secure.url("/to-secure"), "secure"},
+        {plain.url("/to-plain"), "plain"},
+        {secure.url("/to-plain"), nullptr},
+        {secure.url("/to-plain-permanently"), nullptr},
+    };
+    for (const auto& c : cases) {
+        HttpRequest request;
+        request.url = c.url;
+        request.tls = {.accept_invalid_certs = true, .accept_invalid_hostnames = true};
+        Collect received;
+        auto sent = http_get(request, received);
+        if (c.body) {
+            ASSERT_TRUE(sent.ok()) << c.url << ": " << sent.error();
+            EXPECT_EQ(received.body, c.body);
+            continue;
+        }
+        ASSERT_FALSE(sent.ok()) << c.url;
+        EXPECT_EQ(sent.error(), "error sending request for url (" + c.url + "): " + std::string(https_downgrade_text));
+        EXPECT_TRUE(received.body.empty());
+    }
+}
+
+TEST(DownloadUrlTransport, FollowsTheEndpointRule) {
+    testing::TestServer server;
+    std::string download_url;
+    server.routes().Get("/manifest", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"version": "0.2.0", "url": ")" + download_url + R"(", "signature": "cw=="})",
+                             "application/json");
+    });
+    server.start();
+    struct Case {
+        const char* url;
+        LoopbackHttp loopback;
+        bool insecure_switch;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://dl.example/b", LoopbackHttp::Refused, false, true},
+        {"http://dl.example/b", LoopbackHttp::Refused, false, false},
+        {"http://dl.example/b", LoopbackHttp::Allowed, false, false},
+        {"http://127.0.0.1:9/b", LoopbackHttp::Refused, false, false},
+        {"http://127.0.0.1:9/b", LoopbackHttp::Allowed, false, true},
+        {"http://dl.example/b", LoopbackHttp::Refused, true, true},
+    };
+    for (const auto& c : cases) {
+        download_url = c.url;
+        UpdaterSettings settings;
+        settings.pubkey = "KEY";
+        settings.endpoints = {server.url("/manifest")};
+        settings.loopback_http = c.loopback;
+        settings.dangerous_insecure_transport_protocol = c.insecure_switch;
+        auto checked = check_for_update(settings, test_build, {}, {});
+        if (c.accepted) {
+            ASSERT_TRUE(checked.ok()) << c.url << ": " << checked.error();
+            EXPECT_EQ(checked->value().download_url, c.url);
+        } else {
+            ASSERT_FALSE(checked.ok()) << c.url;
+            EXPECT_EQ(checked.error(), insecure_download_text);
+        }
+    }
+}
+
+} // namespace
+} // namespace brambledock::update
