@@ -132,7 +132,8 @@ private:
 
     StoreError too_many_attempts(std::int64_t seconds, const Request& request, const char* what) {
         m_context.log("sign-in from " + request.remote_address + ": " + what);
-        return StoreError(429, "Trop de tentatives de connexion — réessayez plus tard").with("retry_in", seconds);
+        return StoreError(429, "Trop de tentatives de connexion — réessayez plus tard")
+            .with("retry_in", seconds);
     }
 
     ApiContext& m_context;
@@ -142,7 +143,9 @@ private:
 
 void add_account_routes(Router& router, ApiContext& context) {
     auto routes = std::make_shared<AccountRoutes>(context);
-    const auto handler = [routes](const Request& request, Response& response) { routes->handle(request, response); };
+    const auto handler = [routes](const Request& request, Response& response) {
+        routes->handle(request, response);
+    };
     router.get(kPath, handler);
     router.post(kPath, handler);
 }

@@ -143,7 +143,8 @@ void write_failures(Database& database, const std::string& key, const FailureCou
 
 // Blocks the address from now on, with a fresh count after the block so that each further
 // failure does not block again at once.
-std::int64_t block(Database& database, const std::string& key, std::int64_t now, const SignInThrottle& throttle) {
+std::int64_t block(Database& database, const std::string& key, std::int64_t now,
+                   const SignInThrottle& throttle) {
     write_failures(database, key, FailureCount{0, now, now + throttle.lockout_seconds});
     return throttle.lockout_seconds;
 }
@@ -175,8 +176,8 @@ std::optional<std::int64_t> reserve_sign_in(Database& database, const std::strin
     return blocked;
 }
 
-std::optional<std::int64_t> settle_failed_sign_in(Database& database, const std::string& key, std::int64_t now,
-                                                  const SignInThrottle& throttle) {
+std::optional<std::int64_t> settle_failed_sign_in(Database& database, const std::string& key,
+                                                  std::int64_t now, const SignInThrottle& throttle) {
     WriteTransaction transaction(database);
     const auto count = read_failures(database, key);
     std::optional<std::int64_t> blocked;

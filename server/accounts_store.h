@@ -67,8 +67,8 @@ std::optional<std::int64_t> reserve_sign_in(Database& database, const std::strin
                                             const SignInThrottle& throttle);
 // After a reserved attempt's password proved wrong: the seconds of the block when the
 // address is blocked now (this failure was the last one allowed, or another attempt blocked it).
-std::optional<std::int64_t> settle_failed_sign_in(Database& database, const std::string& key, std::int64_t now,
-                                                  const SignInThrottle& throttle);
+std::optional<std::int64_t> settle_failed_sign_in(Database& database, const std::string& key,
+                                                  std::int64_t now, const SignInThrottle& throttle);
 void clear_failed_sign_ins(Database& database, const std::string& key);
 
 } // namespace brambledock::store

@@ -28,7 +28,8 @@ void AddressLimiter::forget_ended(std::int64_t now) {
         return;
     }
     m_swept_at = now;
-    std::erase_if(m_windows, [&](const auto& entry) { return now - entry.second.started_at >= m_window_seconds; });
+    std::erase_if(m_windows,
+                  [&](const auto& entry) { return now - entry.second.started_at >= m_window_seconds; });
 }
 
 } // namespace brambledock::store

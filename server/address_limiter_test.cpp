@@ -10,11 +10,11 @@ TEST(AddressLimiter, CountsEachAddressWithinItsWindow) {
     AddressLimiter limiter(2, 60);
     EXPECT_FALSE(limiter.take("127.0.0.2", 1000));
     EXPECT_FALSE(limiter.take("127.0.0.2", 1010));
-    EXPECT_EQ(limiter.take("127.0.0.2", 1020), 40);   // until the window that began at 1000 ends
-    EXPECT_FALSE(limiter.take("127.0.1.7", 1020));    // another address has its own count
+    EXPECT_EQ(limiter.take("127.0.0.2", 1020), 40); // until the window that began at 1000 ends
+    EXPECT_FALSE(limiter.take("127.0.1.7", 1020));  // another address has its own count
     EXPECT_EQ(limiter.take("127.0.0.2", 1059), 1);
-    EXPECT_FALSE(limiter.take("127.0.0.2", 1060));    // a new window
-    EXPECT_FALSE(limiter.take("127.0.0.2", 5000));    // old windows are forgotten
+    EXPECT_FALSE(limiter.take("127.0.0.2", 1060)); // a new window
+    EXPECT_FALSE(limiter.take("127.0.0.2", 5000)); // old windows are forgotten
 }
 
 TEST(AddressLimiter, KeysAClientByItsAddressOrItsIpv6Network) {

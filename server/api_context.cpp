@@ -23,7 +23,8 @@ HashingLimits fitted(HashingLimits hashing, int threads) {
 }
 
 StoreError too_many_from_address(std::int64_t seconds) {
-    return StoreError(429, "Trop de tentatives depuis cette adresse — réessayez plus tard").with("retry_in", seconds);
+    return StoreError(429, "Trop de tentatives depuis cette adresse — réessayez plus tard")
+        .with("retry_in", seconds);
 }
 
 } // namespace

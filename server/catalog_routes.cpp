@@ -44,32 +44,30 @@ void add_catalog_routes(Router& router, ApiContext& context) {
         send_json(response, 201, create_game(*database, record, context.now()));
     });
 
-    router.put(kRecordPath,
-               [&](const Request& request, Response& response) {
-                   context.require_admin(request);
-                   const auto id = record_id(request);
-                   const auto record = read_game_record(request);
-                   if (const auto body_id = record.find("id"); body_id != record.end() && *body_id != id) {
-                       throw StoreError(400, "Champ « id » : ne correspond pas à l'adresse");
-                   }
-                   auto database = context.database();
-                   const auto stored = update_game(*database, id, record, context.now());
-                   if (!stored) {
-                       throw StoreError(404, "Jeu introuvable");
-                   }
-                   send_json(response, 200, *stored);
-               });
+    router.put(kRecordPath, [&](const Request& request, Response& response) {
+        context.require_admin(request);
+        const auto id = record_id(request);
+        const auto record = read_game_record(request);
+        if (const auto body_id = record.find("id"); body_id != record.end() && *body_id != id) {
+            throw StoreError(400, "Champ « id » : ne correspond pas à l'adresse");
+        }
+        auto database = context.database();
+        const auto stored = update_game(*database, id, record, context.now());
+        if (!stored) {
+            throw StoreError(404, "Jeu introuvable");
+        }
+        send_json(response, 200, *stored);
+    });
 
-    router.remove(kRecordPath,
-                  [&](const Request& request, Response& response) {
-                      context.require_admin(request);
-                      const auto id = record_id(request);
-                      auto database = context.database();
-                      if (!delete_game(*database, id)) {
-                          throw StoreError(404, "Jeu introuvable");
-                      }
-                      send_json(response, 200, Json{{"deleted", id}});
-                  });
+    router.remove(kRecordPath, [&](const Request& request, Response& response) {
+        context.require_admin(request);
+        const auto id = record_id(request);
+        auto database = context.database();
+        if (!delete_game(*database, id)) {
+            throw StoreError(404, "Jeu introuvable");
+        }
+        send_json(response, 200, Json{{"deleted", id}});
+    });
 }
 
 } // namespace brambledock::store

@@ -89,14 +89,13 @@ std::optional<std::int64_t> parse_positive(std::string_view text) {
 }
 
 Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
-    auto options = read_options(arguments, 1,
-                                {"--db", "--listen", "--tls-cert", "--tls-key", "--allowed-origin",
-                                 "--public-url", "--session-lifetime", "--login-max-failures",
-                                 "--login-window", "--login-lockout", "--max-body", "--threads",
-                                 "--max-connections", "--max-connections-per-address", "--address-sign-ins",
-                                 "--address-registrations", "--address-window", "--hash-concurrency",
-                                 "--hash-queue"},
-                                {"--quiet"}, 0);
+    auto options = read_options(
+        arguments, 1,
+        {"--db", "--listen", "--tls-cert", "--tls-key", "--allowed-origin", "--public-url",
+         "--session-lifetime", "--login-max-failures", "--login-window", "--login-lockout", "--max-body",
+         "--threads", "--max-connections", "--max-connections-per-address", "--address-sign-ins",
+         "--address-registrations", "--address-window", "--hash-concurrency", "--hash-queue"},
+        {"--quiet"}, 0);
     if (!options) {
         return Error(options.error());
     }

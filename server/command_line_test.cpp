@@ -58,10 +58,10 @@ TEST(CommandLine, ServeReadsEverySetting) {
 }
 
 TEST(CommandLine, ServeReadsTheLimits) {
-    const auto command = parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0", "--max-connections", "500",
-                                "--max-connections-per-address", "8", "--address-sign-ins", "12",
-                                "--address-registrations", "3", "--address-window", "1h", "--hash-concurrency",
-                                "3", "--hash-queue", "5"});
+    const auto command =
+        parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0", "--max-connections", "500",
+               "--max-connections-per-address", "8", "--address-sign-ins", "12", "--address-registrations",
+               "3", "--address-window", "1h", "--hash-concurrency", "3", "--hash-queue", "5"});
     ASSERT_TRUE(command.ok()) << command.error();
     const auto& settings = std::get<ServeCommand>(*command).settings;
     EXPECT_EQ(settings.http.max_connections, 500);
@@ -83,9 +83,11 @@ TEST(CommandLine, ServeReadsTheLimits) {
     EXPECT_EQ(standard.hashing.concurrency, 2);
 
     for (const char* refused : {"--max-connections", "--hash-concurrency", "--address-sign-ins"}) {
-        EXPECT_FALSE(parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0", refused, "0"}).ok()) << refused;
+        EXPECT_FALSE(parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0", refused, "0"}).ok())
+            << refused;
     }
-    EXPECT_FALSE(parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0", "--hash-concurrency", "65"}).ok());
+    EXPECT_FALSE(
+        parse({"serve", "--db", "s.db", "--listen", "127.0.0.1:0", "--hash-concurrency", "65"}).ok());
 }
 
 TEST(CommandLine, ServeDefaultsToTheInterfaceOrigin) {

@@ -15,6 +15,24 @@ namespace {
     throw StoreError::internal(message);
 }
 
+// One writer mutex per database file, for every connection of this process to it.
+std::shared_ptr<std::mutex> writer_for(const std::filesystem::path& path) {
+    static std::mutex registry_mutex;
+    static std::unordered_map<std::string, std::weak_ptr<std::mutex>> registry;
+    std::error_code error;
+    auto key = std::filesystem::weakly_canonical(path, error).string();
+    if (error) {
+        key = path.string();
+    }
+    const std::lock_guard lock(registry_mutex);
+    auto writer = registry[key].lock();
+    if (!writer) {
+        writer = std::make_shared<std::mutex>();
+        registry[key] = writer;
+    }
+    return writer;
+}
+
 } // namespace
 
 Query::~Query() {
@@ -95,6 +113,7 @@ Database Database::open(const std::filesystem::path& path, Create create) {
     if (rc != SQLITE_OK) {
         fail(raw, "cannot open database " + path.string());
     }
+    database.m_writer = writer_for(path);
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 10000);
     database.execute_script("PRAGMA journal_mode = WAL;"
@@ -172,6 +191,9 @@ bool Database::in_transaction() const {
 
 WriteTransaction::WriteTransaction(Database& database)
     : m_database(database), m_nested(database.in_transaction()) {
+    if (!m_nested && m_database.m_writer) {
+        m_turn = std::unique_lock(*m_database.m_writer);
+    }
     m_database.execute(m_nested ? "SAVEPOINT nested_write" : "BEGIN IMMEDIATE");
 }
 
@@ -194,6 +216,9 @@ WriteTransaction::~WriteTransaction() {
 void WriteTransaction::commit() {
     m_database.execute(m_nested ? "RELEASE nested_write" : "COMMIT");
     m_open = false;
+    if (m_turn.owns_lock()) {
+        m_turn.unlock();
+    }
 }
 
 ConnectionPool::ConnectionPool(std::filesystem::path path, std::size_t limit)

@@ -112,11 +112,18 @@ private:
     };
     std::unique_ptr<sqlite3, Closer> m_handle;
     std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalizer>> m_statements;
+    // Shared by every connection of this process to the same file (see WriteTransaction).
+    std::shared_ptr<std::mutex> m_writer;
+
+    friend class WriteTransaction;
 };
 
 // A write transaction taken at once (BEGIN IMMEDIATE), so two writers queue on the busy
-// timeout instead of failing when a read would have to become a write. Rolled back unless
-// committed. Inside another transaction it is a savepoint of that one.
+// timeout instead of failing when a read would have to become a write. Writers of this
+// process queue on a mutex first, so they take turns at once instead of polling SQLite's
+// busy handler (which sleeps up to 100 ms between tries); another process (the command
+// line) still waits on the busy timeout. Rolled back unless committed. Inside another
+// transaction it is a savepoint of that one.
 class WriteTransaction {
 public:
     explicit WriteTransaction(Database& database);
@@ -128,6 +135,7 @@ public:
 private:
     Database& m_database;
     bool m_nested;
+    std::unique_lock<std::mutex> m_turn;
     bool m_open = true;
 };
 

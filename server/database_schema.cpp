@@ -18,7 +18,7 @@ void apply_schema(Database& database) {
     }
     if (version > kSchemaVersion) {
         throw StoreError::internal("the database was made by a newer brambledock-store (schema " +
-                            std::to_string(version) + ")");
+                                   std::to_string(version) + ")");
     }
     if (version == 0) {
         database.execute_script(kSchemaSql);

@@ -10,7 +10,8 @@ namespace brambledock::store {
 
 class HashingGate {
 public:
-    HashingGate(int concurrency, int queue, std::chrono::milliseconds longest_wait = std::chrono::seconds(10));
+    HashingGate(int concurrency, int queue,
+                std::chrono::milliseconds longest_wait = std::chrono::seconds(10));
 
     // Held while one computation runs.
     class Turn {

@@ -15,9 +15,9 @@ struct HeaderField {
 };
 
 struct Request {
-    std::string method;       // "GET"
-    std::string target;       // as sent: "/api/auth.php?action=login"
-    std::string path;         // the target before "?", percent-decoded
+    std::string method; // "GET"
+    std::string target; // as sent: "/api/auth.php?action=login"
+    std::string path;   // the target before "?", percent-decoded
     std::vector<HeaderField> headers;
     std::string body;
     std::vector<std::string> matches; // set by the router: the path, then the pattern's groups

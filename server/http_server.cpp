@@ -4,6 +4,7 @@
 #include "http_text.h"
 #include "store_error.h"
 
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
@@ -14,8 +15,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <sys/resource.h>
@@ -76,7 +75,8 @@ int fit_descriptor_limit(int wanted) {
     if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) {
         return wanted;
     }
-    return static_cast<int>(std::max<rlim_t>(limit.rlim_cur, 2 * kReservedDescriptors) - kReservedDescriptors);
+    return static_cast<int>(std::max<rlim_t>(limit.rlim_cur, 2 * kReservedDescriptors) -
+                            kReservedDescriptors);
 }
 
 } // namespace
@@ -132,7 +132,8 @@ public:
 
 namespace {
 
-template <class Stream> class Session : public Connection, public std::enable_shared_from_this<Session<Stream>> {
+template <class Stream>
+class Session : public Connection, public std::enable_shared_from_this<Session<Stream>> {
 public:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
@@ -142,9 +143,7 @@ public:
         : m_server(std::move(server)), m_slot(std::move(slot)), m_address(std::move(address)),
           m_stream(std::forward<Args>(stream_arguments)...) {}
 
-    ~Session() override {
-        m_server->leave(m_id);
-    }
+    ~Session() override { m_server->leave(m_id); }
 
     void start() {
         m_id = m_server->enrol(this->shared_from_this());
@@ -187,14 +186,14 @@ private:
             return read_head(); // pipelined
         }
         lowest().expires_after(m_server->limits.idle_timeout);
-        m_stream.async_read_some(m_buffer.prepare(4096), [self = this->shared_from_this()](error_code error,
-                                                                                         std::size_t bytes) {
-            if (error) {
-                return self->close_now();
-            }
-            self->m_buffer.commit(bytes);
-            self->read_head();
-        });
+        m_stream.async_read_some(m_buffer.prepare(4096),
+                                 [self = this->shared_from_this()](error_code error, std::size_t bytes) {
+                                     if (error) {
+                                         return self->close_now();
+                                     }
+                                     self->m_buffer.commit(bytes);
+                                     self->read_head();
+                                 });
     }
 
     void read_head() {
@@ -202,10 +201,9 @@ private:
         m_parser->header_limit(static_cast<std::uint32_t>(m_server->limits.max_head_bytes));
         m_parser->body_limit(m_server->limits.max_body_bytes);
         lowest().expires_after(m_server->limits.head_timeout);
-        http::async_read_header(m_stream, m_buffer, *m_parser,
-                                [self = this->shared_from_this()](error_code error, std::size_t) {
-                                    self->on_head(error);
-                                });
+        http::async_read_header(
+            m_stream, m_buffer, *m_parser,
+            [self = this->shared_from_this()](error_code error, std::size_t) { self->on_head(error); });
     }
 
     void on_head(error_code error) {
@@ -228,31 +226,34 @@ private:
             return dispatch();
         }
         if (beast::iequals(message[http::field::expect], "100-continue")) {
-            auto go_on = std::make_shared<http::response<http::empty_body>>(http::status::continue_, message.version());
+            auto go_on = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
+                                                                            message.version());
             lowest().expires_after(m_server->limits.write_timeout);
-            return http::async_write(m_stream, *go_on,
-                                     [self = this->shared_from_this(), go_on](error_code failed, std::size_t) {
-                                         if (failed) {
-                                             return self->close_now();
-                                         }
-                                         self->read_body();
-                                     });
+            return http::async_write(
+                m_stream, *go_on, [self = this->shared_from_this(), go_on](error_code failed, std::size_t) {
+                    if (failed) {
+                        return self->close_now();
+                    }
+                    self->read_body();
+                });
         }
         read_body();
     }
 
     void read_body() {
         lowest().expires_after(m_server->limits.body_timeout);
-        http::async_read(m_stream, m_buffer, *m_parser, [self = this->shared_from_this()](error_code error, std::size_t) {
-            if (error) {
-                const int status = refusal_for(error);
-                if (status == 0) {
-                    return self->close_now();
+        http::async_read(
+            m_stream, m_buffer, *m_parser, [self = this->shared_from_this()](error_code error, std::size_t) {
+                if (error) {
+                    const int status = refusal_for(error);
+                    if (status == 0) {
+                        return self->close_now();
+                    }
+                    return self->answer(self->m_server->refuse(self->partial_request(true), status), false,
+                                        true);
                 }
-                return self->answer(self->m_server->refuse(self->partial_request(true), status), false, true);
-            }
-            self->dispatch();
-        });
+                self->dispatch();
+            });
     }
 
     // What was read of the request, for a refusal's answer (CORS headers, access log).
@@ -303,7 +304,8 @@ private:
         }
         const auto status = static_cast<unsigned>(response.status);
         if (!response.file.empty() && !head_only) {
-            auto message = std::make_shared<http::response<http::file_body>>(http::int_to_status(status), m_version);
+            auto message =
+                std::make_shared<http::response<http::file_body>>(http::int_to_status(status), m_version);
             fill_fields(*message, response, keep_alive);
             beast::file file;
             file.native_handle(response.file.front().release());
@@ -316,12 +318,15 @@ private:
             return write(message, keep_alive, unread_input);
         }
         if (head_only) {
-            auto message = std::make_shared<http::response<http::empty_body>>(http::int_to_status(status), m_version);
+            auto message =
+                std::make_shared<http::response<http::empty_body>>(http::int_to_status(status), m_version);
             fill_fields(*message, response, keep_alive);
-            message->content_length(response.file.empty() ? response.body.size() : response.file.front().size());
+            message->content_length(response.file.empty() ? response.body.size()
+                                                          : response.file.front().size());
             return write(message, keep_alive, unread_input);
         }
-        auto message = std::make_shared<http::response<http::string_body>>(http::int_to_status(status), m_version);
+        auto message =
+            std::make_shared<http::response<http::string_body>>(http::int_to_status(status), m_version);
         fill_fields(*message, response, keep_alive);
         message->body() = std::move(response.body);
         message->prepare_payload();
@@ -331,7 +336,8 @@ private:
         write(message, keep_alive, unread_input);
     }
 
-    template <class Message> static void fill_fields(Message& message, const Response& response, bool keep_alive) {
+    template <class Message>
+    static void fill_fields(Message& message, const Response& response, bool keep_alive) {
         message.result(static_cast<unsigned>(response.status));
         for (const auto& field : response.headers) {
             message.insert(field.name, field.value);
@@ -352,24 +358,24 @@ private:
 
     template <class Body>
     void write_some(std::shared_ptr<http::response<Body>> message,
-                    std::shared_ptr<http::response_serializer<Body>> serializer, bool keep_alive, bool unread_input) {
+                    std::shared_ptr<http::response_serializer<Body>> serializer, bool keep_alive,
+                    bool unread_input) {
         lowest().expires_after(m_server->limits.write_timeout);
-        http::async_write_some(
-            m_stream, *serializer,
-            [self = this->shared_from_this(), message, serializer, keep_alive, unread_input](error_code error,
-                                                                                             std::size_t) {
-                if (error) {
-                    return self->close_now();
-                }
-                if (!serializer->is_done()) {
-                    return self->write_some(message, serializer, keep_alive, unread_input);
-                }
-                self->m_answering = false;
-                if (keep_alive && !self->m_shutting && !self->m_server->stopping) {
-                    return self->wait_for_request();
-                }
-                self->close_gracefully(unread_input);
-            });
+        http::async_write_some(m_stream, *serializer,
+                               [self = this->shared_from_this(), message, serializer, keep_alive,
+                                unread_input](error_code error, std::size_t) {
+                                   if (error) {
+                                       return self->close_now();
+                                   }
+                                   if (!serializer->is_done()) {
+                                       return self->write_some(message, serializer, keep_alive, unread_input);
+                                   }
+                                   self->m_answering = false;
+                                   if (keep_alive && !self->m_shutting && !self->m_server->stopping) {
+                                       return self->wait_for_request();
+                                   }
+                                   self->close_gracefully(unread_input);
+                               });
     }
 
     void close_gracefully(bool unread_input) {
@@ -391,14 +397,14 @@ private:
 
     // Reads and drops what the client still sends, until it closes, for a little while.
     void linger() {
-        m_stream.async_read_some(net::buffer(m_scratch), [self = this->shared_from_this()](error_code error,
-                                                                                         std::size_t bytes) {
-            self->m_lingered += bytes;
-            if (error || self->m_lingered >= kLingerBytes) {
-                return self->close_now();
-            }
-            self->linger();
-        });
+        m_stream.async_read_some(net::buffer(m_scratch),
+                                 [self = this->shared_from_this()](error_code error, std::size_t bytes) {
+                                     self->m_lingered += bytes;
+                                     if (error || self->m_lingered >= kLingerBytes) {
+                                         return self->close_now();
+                                     }
+                                     self->linger();
+                                 });
     }
 
     void close_now() {
@@ -479,10 +485,11 @@ void HttpServer::Impl::listen(const std::string& host, int port, const std::opti
 }
 
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(net::make_strand(io), [self = shared_from_this()](error_code error, tcp::socket socket) {
-        // Runs on `control`, the acceptor's strand.
-        self->on_accept(error, std::move(socket));
-    });
+    acceptor.async_accept(net::make_strand(io),
+                          [self = shared_from_this()](error_code error, tcp::socket socket) {
+                              // Runs on `control`, the acceptor's strand.
+                              self->on_accept(error, std::move(socket));
+                          });
 }
 
 void HttpServer::Impl::on_accept(error_code error, tcp::socket socket) {
@@ -504,12 +511,12 @@ void HttpServer::Impl::on_accept(error_code error, tcp::socket socket) {
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         if (tls) {
-            std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(shared_from_this(), std::move(slot),
-                                                                          std::move(address), std::move(socket), *tls)
+            std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+                shared_from_this(), std::move(slot), std::move(address), std::move(socket), *tls)
                 ->start();
         } else {
-            std::make_shared<Session<beast::tcp_stream>>(shared_from_this(), std::move(slot), std::move(address),
-                                                         std::move(socket))
+            std::make_shared<Session<beast::tcp_stream>>(shared_from_this(), std::move(slot),
+                                                         std::move(address), std::move(socket))
                 ->start();
         }
     } else {
@@ -524,7 +531,8 @@ namespace {
 // A connection's place in the counts; given back when the connection ends.
 class Slot {
 public:
-    Slot(std::shared_ptr<HttpServer::Impl> server, std::string key) : m_server(std::move(server)), m_key(std::move(key)) {}
+    Slot(std::shared_ptr<HttpServer::Impl> server, std::string key)
+        : m_server(std::move(server)), m_key(std::move(key)) {}
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
     ~Slot() {
@@ -635,8 +643,8 @@ void HttpServer::Impl::stop() {
     });
 }
 
-HttpServer::HttpServer(const std::string& host, int port, const std::optional<TlsFiles>& tls, HttpLimits limits,
-                       int threads, Handler handle, Refuser refuse)
+HttpServer::HttpServer(const std::string& host, int port, const std::optional<TlsFiles>& tls,
+                       HttpLimits limits, int threads, Handler handle, Refuser refuse)
     : m_impl(std::make_shared<Impl>(limits, threads, std::move(handle), std::move(refuse))) {
     m_impl->listen(host, port, tls);
 }

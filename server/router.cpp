@@ -10,7 +10,8 @@ namespace brambledock::store {
 namespace {
 
 bool is_known_method(std::string_view method) {
-    constexpr std::array<std::string_view, 7> kKnown = {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH"};
+    constexpr std::array<std::string_view, 7> kKnown = {"GET",    "HEAD",    "POST", "PUT",
+                                                        "DELETE", "OPTIONS", "PATCH"};
     for (const auto known : kKnown) {
         if (known == method) {
             return true;

@@ -4,8 +4,8 @@
 // edge throws it; the edge (StoreServer::answer) turns it into the JSON answer, once.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <exception>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 

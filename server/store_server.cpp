@@ -39,8 +39,8 @@ std::int64_t system_clock_seconds() {
 std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     initialise_crypto();
     if (settings.public_url.empty() && is_wildcard_host(settings.host)) {
-        throw StoreError::internal("--public-url is needed when listening on every interface (" + settings.host +
-                                   "): release urls must name an address clients can reach");
+        throw StoreError::internal("--public-url is needed when listening on every interface (" +
+                                   settings.host + "): release urls must name an address clients can reach");
     }
     open_store_database(settings.database); // creates the file and schema before any thread opens it
 
@@ -98,8 +98,8 @@ Response StoreServer::handle(Request& request) {
 
 Response StoreServer::answer(const Request& request, const StoreError& error) const {
     if (error.is_internal()) {
-        std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(), request.path.c_str(),
-                     error.what());
+        std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(),
+                     request.path.c_str(), error.what());
     }
     Response response;
     send_json(response, error.status(), error.body());

@@ -215,13 +215,13 @@ async def huge_heads(server, source, count, mebibytes, limit_seconds=30.0):
     """`count` requests, each with `mebibytes` MiB of header lines, sent at once."""
     line = b"X-Filler: " + b"a" * 1000 + b"\r\n"
     chunk = line * 64  # about 64 KiB
-    outcomes = {}
+    outcomes = {}  # what the client saw -> KiB it had sent by then, one entry per request
 
     async def one():
         try:
             reader, writer = await connect(server, source)
         except (OSError, asyncio.TimeoutError):
-            outcomes["refused"] = outcomes.get("refused", 0) + 1
+            outcomes.setdefault("refused", []).append(0)
             return
         sent = 0
         outcome = None
@@ -242,14 +242,15 @@ async def huge_heads(server, source, count, mebibytes, limit_seconds=30.0):
             outcome = outcome or "closed"
         finally:
             writer.close()
-        outcome = f"{outcome} after {sent // 1024} KiB sent"
-        outcomes[outcome] = outcomes.get(outcome, 0) + 1
+        outcomes.setdefault(outcome, []).append(sent // 1024)
 
     try:
         await asyncio.wait_for(asyncio.gather(*(one() for _ in range(count))), limit_seconds)
     except asyncio.TimeoutError:
-        outcomes["unfinished"] = count - sum(outcomes.values())
-    return ", ".join(f"{n} × {what}" for what, n in sorted(outcomes.items(), key=lambda kv: -kv[1]))
+        outcomes.setdefault(f"unfinished after {limit_seconds:.0f} s", []).extend(
+            [0] * (count - sum(len(v) for v in outcomes.values())))
+    return ", ".join(f"{len(sent)} × {what} ({min(sent)}-{max(sent)} KiB sent)"
+                     for what, sent in sorted(outcomes.items(), key=lambda kv: -len(kv[1])))
 
 
 async def sign_in_storm(server, sources, count):

@@ -38,7 +38,8 @@ public:
     [[nodiscard]] bool connected() const { return m_connected; }
 
     bool send(const std::string& bytes) {
-        return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+        return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
     }
 
     // Everything the server sends until it closes the connection or `limit` passes.
@@ -47,7 +48,8 @@ public:
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             pollfd ready{m_socket, POLLIN, 0};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 1))) <= 0) {
                 break;
             }
@@ -95,15 +97,19 @@ TEST(HardeningApi, RefusesOversizedHeadsConflictingLengthsAndChunkedBodies) {
     };
     const Case cases[] = {
         {"a head over 16 KiB",
-         "GET /api/games.php HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(17 * 1024, 'a') + "\r\n\r\n", 431},
+         "GET /api/games.php HTTP/1.1\r\nHost: x\r\nX-Filler: " + std::string(17 * 1024, 'a') + "\r\n\r\n",
+         431},
         {"two Content-Length values",
-         "POST /api/auth.php?action=login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: 40\r\n\r\n{}",
+         "POST /api/auth.php?action=login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nContent-Length: "
+         "40\r\n\r\n{}",
          400},
         {"Content-Length beside chunked",
          "POST /api/auth.php?action=login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nTransfer-Encoding: "
          "chunked\r\n\r\n{}",
          400},
-        {"a chunked body", "POST /api/auth.php?action=login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+        {"a chunked body",
+         "POST /api/auth.php?action=login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
          411},
         {"a POST without a length", "POST /api/auth.php?action=login HTTP/1.1\r\nHost: x\r\n\r\n", 411},
         {"a request line that is not HTTP", "HELLO\r\n\r\n", 400},
@@ -336,7 +342,8 @@ TEST(HardeningApi, SignInStormsAreRefusedNotQueuedWithoutEnd) {
     for (auto& client : clients) {
         client.join();
     }
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401) + std::count(statuses.begin(), statuses.end(), 429),
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401) +
+                  std::count(statuses.begin(), statuses.end(), 429),
               kAttempts);
     EXPECT_GE(std::count(statuses.begin(), statuses.end(), 429), 1);
 }
@@ -351,9 +358,9 @@ TEST(HardeningApi, GetSignOutNeedsTheAllowedOrigin) {
         bool still_signed_in;
     };
     const Case cases[] = {
-        {"", 403, true},                      // an <img> or a link on another page
-        {"https://evil.example", 403, true},  // another site's fetch
-        {kInterface, 200, false},             // the interface
+        {"", 403, true},                     // an <img> or a link on another page
+        {"https://evil.example", 403, true}, // another site's fetch
+        {kInterface, 200, false},            // the interface
     };
     for (const auto& c : cases) {
         const auto result = client.Get("/api/auth.php?action=logout", with_cookie(cookie, c.origin));
@@ -362,7 +369,8 @@ TEST(HardeningApi, GetSignOutNeedsTheAllowedOrigin) {
             EXPECT_EQ(json_of(result)["error"], "Origine non autorisée");
             EXPECT_TRUE(result->get_header_value("Set-Cookie").empty());
         }
-        EXPECT_EQ(client.Get("/api/auth.php?action=me", with_cookie(cookie))->status, c.still_signed_in ? 200 : 401)
+        EXPECT_EQ(client.Get("/api/auth.php?action=me", with_cookie(cookie))->status,
+                  c.still_signed_in ? 200 : 401)
             << c.origin;
     }
 }
@@ -375,8 +383,9 @@ TEST(HardeningApi, ChangingAPasswordEndsTheSessions) {
     std::istringstream in("a new password\n");
     std::ostringstream out;
     std::ostringstream err;
-    ASSERT_EQ(run_command_line({"user", "password", "--db", store.database_path().string(), "--email", "ada@example.test"},
-                               in, out, err),
+    ASSERT_EQ(run_command_line(
+                  {"user", "password", "--db", store.database_path().string(), "--email", "ada@example.test"},
+                  in, out, err),
               0)
         << err.str();
     for (const auto& cookie : {first, second}) {
@@ -393,8 +402,9 @@ TEST(HardeningApi, GameRecordsKeepTheirNumbersInRange) {
     auto client = store.client();
     const auto before = client.Get("/api/games.php")->body;
     const auto record = [](const char* member, double value) {
-        auto game = Json::parse(R"({"id":0,"title":"T","genre":"G","tags":[],"price":5,"discount":0,"rating":70,)"
-                                R"("size":1,"color":"c","emoji":"e","description":"d"})");
+        auto game =
+            Json::parse(R"({"id":0,"title":"T","genre":"G","tags":[],"price":5,"discount":0,"rating":70,)"
+                        R"("size":1,"color":"c","emoji":"e","description":"d"})");
         game[member] = value;
         return game.dump();
     };
@@ -413,17 +423,23 @@ TEST(HardeningApi, GameRecordsKeepTheirNumbersInRange) {
         {"rating", -1, "Champ « rating » : nombre entre 0 et 100 attendu"},
     };
     for (const auto& c : cases) {
-        for (const auto& result : {client.Post("/api/games.php", headers, record(c.member, c.value), "application/json"),
-                                   client.Put("/api/games.php/1", headers, record(c.member, c.value), "application/json")}) {
+        for (const auto& result :
+             {client.Post("/api/games.php", headers, record(c.member, c.value), "application/json"),
+              client.Put("/api/games.php/1", headers, record(c.member, c.value), "application/json")}) {
             EXPECT_EQ(result->status, 400) << c.member << " " << c.value;
             EXPECT_EQ(json_of(result)["error"], c.error) << c.member << " " << c.value;
         }
     }
     EXPECT_EQ(client.Get("/api/games.php")->body, before);
-    const Case bounds[] = {{"price", 0, nullptr}, {"discount", 1, nullptr}, {"rating", 100, nullptr},
-                           {"rating", 0, nullptr}, {"size", 0, nullptr}};
+    const Case bounds[] = {{"price", 0, nullptr},
+                           {"discount", 1, nullptr},
+                           {"rating", 100, nullptr},
+                           {"rating", 0, nullptr},
+                           {"size", 0, nullptr}};
     for (const auto& c : bounds) {
-        EXPECT_EQ(client.Post("/api/games.php", headers, record(c.member, c.value), "application/json")->status, 201)
+        EXPECT_EQ(
+            client.Post("/api/games.php", headers, record(c.member, c.value), "application/json")->status,
+            201)
             << c.member;
     }
 }
