@@ -10,9 +10,10 @@
 #include "assets/origin.h"
 #include "bridge/lifecycle.h"
 #include "bridge/shell_bridge.h"
+#include "commands/all_commands.h"
+#include "commands/updater.h"
 #include "platform/thread.h"
 #include "platform/web_view.h"
-#include "update/updater_component.h"
 
 #include <brambledock/build_settings.h>
 #include <cstdio>
@@ -66,7 +67,7 @@ int run(int argc, char** argv) {
         }
         // The store address in effect: a test build's BRAMBLEDOCK_STORE_URL moves the update
         // endpoint along with the catalogue.
-        auto updater = update::start_updater(config->store_url, lifecycle);
+        auto updater = commands::start_updater(config->store_url, lifecycle);
         if (!updater) {
             built.emplace(Error{updater.error()});
             return;
@@ -106,7 +107,7 @@ int run(int argc, char** argv) {
     if (auto added = shell.add_user_script({store_bootstrap_script(config.store_url), our_pages}); !added)
         return fatal(running_failed, added.error());
 
-    // The command bridge: the ipc scheme, its fallback, its page scripts and components.
+    // The command bridge: the ipc scheme, its fallback, its page scripts and the commands.
     auto installed = bridge::ShellBridge::install(
         shell,
         {
@@ -115,12 +116,17 @@ int run(int argc, char** argv) {
             .interface_url_pattern = our_pages.front(),
             .window_label = config.main_window.label,
             .os_name = "linux",
-            .test_commands = build::webdriver ? bridge::TestCommands::Include : bridge::TestCommands::Exclude,
         },
         lifecycle);
     if (!installed)
         return fatal(running_failed, installed.error());
-    installed.value()->bridge().register_component(update::make_updater_component(context.updater));
+    commands::register_all_commands(
+        installed.value()->bridge(),
+        {
+            .lifecycle = lifecycle,
+            .updater = context.updater,
+            .test_commands = build::webdriver ? commands::TestCommands::Include : commands::TestCommands::Exclude,
+        });
 
     if constexpr (build::webdriver) {
         // Start-up measurements (bench/startup) read this line.

@@ -1,8 +1,14 @@
-#include "bridge/components/app_info.h"
+#include "commands/app_info.h"
 
 #include <brambledock/build_settings.h>
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
+
+using bridge::Component;
+using bridge::Invocation;
+using bridge::Json;
+using bridge::Payload;
+using bridge::RunOn;
 
 Component make_app_component(AppInfo info) {
     Component component("app");
@@ -28,4 +34,4 @@ AppInfo this_build_app_info() {
     };
 }
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

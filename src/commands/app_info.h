@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
 
 struct AppInfo {
     std::string name;
@@ -17,9 +17,9 @@ struct AppInfo {
 
 // version, name, identifier, bundle_type, supports_multiple_windows and shell_version
 // (the version of the desktop host itself, which is the program's own here).
-Component make_app_component(AppInfo info);
+bridge::Component make_app_component(AppInfo info);
 
 // The values of this build.
 AppInfo this_build_app_info();
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

@@ -1,12 +1,15 @@
-#include "bridge/components/app_info.h"
-#include "bridge/components/opener.h"
 #include "bridge/test_support.h"
+#include "commands/app_info.h"
+#include "commands/opener.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
 namespace {
+
+using bridge::main_window_permissions;
+namespace testing = bridge::testing;
 
 TEST(OpenerComponent, PathsMustBeAbsoluteAndDesktopFailuresReachThePage) {
     testing::BridgeHarness h;
@@ -39,4 +42,4 @@ TEST(AppComponent, AnswersThisBuildsFacts) {
 }
 
 } // namespace
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

@@ -1,11 +1,23 @@
-#include "update/updater_component.h"
+#include "commands/updater.h"
 
 #include <brambledock/build_settings.h>
 #include <limits>
 #include <thread>
 
-namespace brambledock::update {
+namespace brambledock::commands {
 namespace {
+
+using update::CheckOptions;
+using update::DownloadEvent;
+using update::DownloadEventSink;
+using update::DownloadOptions;
+using update::HttpHeaders;
+using update::LoopbackHttp;
+using update::PendingUpdate;
+using update::ReleaseFile;
+using update::Updater;
+using update::UpdaterContext;
+using update::updater_settings_json;
 
 using bridge::Invocation;
 using bridge::Json;
@@ -129,4 +141,4 @@ bridge::Component make_updater_component(std::shared_ptr<const Updater> updater)
     return component;
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::commands

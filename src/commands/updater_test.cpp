@@ -5,13 +5,17 @@
 #include "update/test_support/http_server.h"
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"
-#include "update/updater_component.h"
+#include "commands/updater.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
 
 namespace brambledock::update {
 namespace {
+
+using commands::LifecycleExit;
+using commands::make_updater_component;
+using commands::start_updater;
 
 using bridge::Json;
 
