@@ -2,6 +2,7 @@
 #pragma once
 
 #include "accounts_store.h"
+#include "assets/origin.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +23,7 @@ struct TlsFiles {
     std::filesystem::path key;
 };
 
-inline constexpr std::string_view kInterfaceOrigin = "bramble://localhost";
+inline constexpr std::string_view kInterfaceOrigin = assets::interface_origin;
 
 struct ServerSettings {
     std::filesystem::path database;

@@ -11,14 +11,14 @@ namespace brambledock::commands {
 
 void register_all_commands(bridge::Bridge& bridge, const CommandSources& sources) {
     bridge.set_program_commands(make_program_commands(sources.test_commands));
-    bridge.register_component(make_opener_component(bridge::main_window_permissions(),
-                                                    DesktopOpener{
-                                                        platform::open_uri_with_default_handler,
-                                                        platform::open_path_with_default_handler,
-                                                        platform::reveal_in_file_manager,
-                                                    }));
+    bridge.register_component(
+        make_opener_component(bridge::main_window_permissions(), DesktopOpener{
+                                                                     platform::open_uri_with_default_handler,
+                                                                     platform::open_path_with_default_handler,
+                                                                     platform::reveal_in_file_manager,
+                                                                 }));
     bridge.register_component(make_process_component(sources.lifecycle));
-    bridge.register_component(make_app_component(this_build_app_info()));
+    bridge.register_component(make_app_component(app_info_of(this_build())));
     bridge.register_component(make_updater_component(sources.updater));
 }
 

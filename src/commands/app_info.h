@@ -2,6 +2,7 @@
 #pragma once
 
 #include "bridge/component.h"
+#include "common/build_info.h"
 
 #include <string>
 
@@ -19,7 +20,7 @@ struct AppInfo {
 // (the version of the desktop host itself, which is the program's own here).
 bridge::Component make_app_component(AppInfo info);
 
-// The values of this build.
-AppInfo this_build_app_info();
+// The facts of a build (this_build() in the program).
+AppInfo app_info_of(const BuildInfo& build);
 
 } // namespace brambledock::commands

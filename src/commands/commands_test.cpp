@@ -34,7 +34,7 @@ TEST(OpenerComponent, PathsMustBeAbsoluteAndDesktopFailuresReachThePage) {
 }
 
 TEST(AppComponent, AnswersThisBuildsFacts) {
-    const auto info = this_build_app_info();
+    const auto info = app_info_of(this_build());
     EXPECT_EQ(info.version, build::version);
     EXPECT_EQ(info.name, "BrambleDock");
     EXPECT_EQ(info.identifier, build::identifier);

@@ -17,7 +17,6 @@ using update::PendingUpdate;
 using update::ReleaseFile;
 using update::Updater;
 using update::UpdaterContext;
-using update::updater_settings_json;
 
 using bridge::Invocation;
 using bridge::Json;
@@ -82,12 +81,13 @@ Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
     auto context = UpdaterContext::for_this_build(lifecycle.arguments());
     if (!context)
         return Error{"cannot start the updater: " + context.error()};
-    auto updater = Updater::create(updater_settings_json(store_url),
-                                   build::allow_loopback_http ? LoopbackHttp::Allowed : LoopbackHttp::Refused,
-                                   std::move(context).value(), std::make_shared<LifecycleExit>(lifecycle));
-    if (!updater)
-        return Error{updater.error()};
-    return std::make_shared<const Updater>(std::move(updater).value());
+    auto settings = update::store_updater_settings(store_url, build::update_pubkey,
+                                                   build::allow_loopback_http ? LoopbackHttp::Allowed
+                                                                              : LoopbackHttp::Refused);
+    if (!settings)
+        return Error{update::updater_settings_error(settings.error())};
+    return std::make_shared<const Updater>(Updater::create(
+        std::move(settings).value(), std::move(context).value(), std::make_shared<LifecycleExit>(lifecycle)));
 }
 
 bridge::Component make_updater_component(std::shared_ptr<const Updater> updater) {

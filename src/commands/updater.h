@@ -46,7 +46,7 @@ private:
 // lifecycle recorded, and the lifecycle's ending. Fails with the text to print when start-up
 // stops because of it (an insecure endpoint, for example).
 Result<std::shared_ptr<const update::Updater>> start_updater(std::string_view store_url,
-                                                     bridge::Lifecycle& lifecycle);
+                                                             bridge::Lifecycle& lifecycle);
 
 // check and download run on the bridge's worker threads. install and download_and_install do
 // not answer when they succeed (the program ends inside them), so they run on a thread of

@@ -1,11 +1,11 @@
 #include "bridge/page_scripts.h"
 #include "bridge/test_support.h"
+#include "commands/updater.h"
 #include "update/test_support/expected_text.h"
 #include "update/test_support/fake_host.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"
-#include "commands/updater.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>

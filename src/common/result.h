@@ -9,12 +9,13 @@
 namespace brambledock {
 
 // The error side of a Result; wrapping it keeps Result<std::string> unambiguous.
-template <class E = std::string> struct Error {
-    E value;
-};
+template <class E = std::string> struct Error { E value; };
 
+// clang-format 14 takes a deduction guide's arrow for operator->.
+// clang-format off
 template <class E> Error(E) -> Error<E>;
 Error(const char*) -> Error<std::string>;
+// clang-format on
 
 template <class T, class E = std::string> class [[nodiscard]] Result {
 public:

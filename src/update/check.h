@@ -2,8 +2,8 @@
 // newer than the running program, and pick the download entry for this build.
 #pragma once
 
+#include "common/build_info.h"
 #include "common/result.h"
-#include "update/build_info.h"
 #include "update/pending_update.h"
 #include "update/settings.h"
 

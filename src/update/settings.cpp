@@ -95,7 +95,29 @@ Result<Ok> check_transport(const ParsedUrl& endpoint, const UpdaterSettings& set
     return Error{std::string(insecure_endpoint_text)};
 }
 
+// Checks and normalises one endpoint and adds it to the settings.
+Result<Ok> add_endpoint(const std::string& text, UpdaterSettings& settings, LoopbackHttp loopback_http) {
+    auto url = parse_absolute_url(text);
+    if (!url)
+        return Error{"invalid value for `endpoints`: " + url.error()};
+    if (auto secure = check_transport(url.value(), settings, loopback_http); !secure)
+        return Error{secure.error()};
+    settings.endpoints.push_back(url->text);
+    return Ok{};
+}
+
 } // namespace
+
+Result<UpdaterSettings> store_updater_settings(std::string_view store_url, std::string_view pubkey,
+                                               LoopbackHttp loopback_http) {
+    UpdaterSettings settings;
+    settings.pubkey = std::string(pubkey);
+    settings.require_signed_version = true;
+    if (auto added = add_endpoint(std::string(store_url) + "/api/updates.php", settings, loopback_http);
+        !added)
+        return Error{added.error()};
+    return settings;
+}
 
 Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, LoopbackHttp loopback_http) {
     auto parsed = parse_strict_json(
@@ -142,12 +164,8 @@ Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, Loopb
         if (!texts)
             return Error{"invalid type for `endpoints`: expected a list of URLs"};
         for (const auto& text : texts.value()) {
-            auto url = parse_absolute_url(text);
-            if (!url)
-                return Error{"invalid value for `endpoints`: " + url.error()};
-            if (auto secure = check_transport(url.value(), settings, loopback_http); !secure)
-                return Error{secure.error()};
-            settings.endpoints.push_back(url->text);
+            if (auto added = add_endpoint(text, settings, loopback_http); !added)
+                return Error{added.error()};
         }
     }
     return settings;

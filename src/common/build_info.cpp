@@ -1,9 +1,8 @@
-#include "update/build_info.h"
+#include "common/build_info.h"
 
 #include <brambledock/build_settings.h>
-#include <nlohmann/json.hpp>
 
-namespace brambledock::update {
+namespace brambledock {
 namespace {
 
 constexpr const char* architecture() {
@@ -32,25 +31,16 @@ std::string BuildInfo::user_agent() const {
     return "brambledock-updater/" + version;
 }
 
-BuildInfo this_build() {
-    return BuildInfo{
+const BuildInfo& this_build() {
+    static const BuildInfo info{
         .product_name = std::string(build::product_name),
         .version = std::string(build::version),
         .os = "linux",
         .arch = architecture(),
         .installer_kind = std::string(build::installer_kind),
+        .identifier = std::string(build::identifier),
     };
+    return info;
 }
 
-std::string updater_settings_json(std::string_view store_url) {
-    nlohmann::ordered_json settings = {
-        {"active", true},
-        {"dialog", false},
-        {"endpoints", {std::string(store_url) + "/api/updates.php"}},
-        {"pubkey", std::string(build::update_pubkey)},
-        {"requireSignedVersion", true},
-    };
-    return settings.dump();
-}
-
-} // namespace brambledock::update
+} // namespace brambledock
