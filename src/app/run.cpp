@@ -23,7 +23,7 @@
 namespace brambledock::app {
 namespace {
 
-constexpr std::size_t config_thread_stack = 8 * 1024 * 1024;
+constexpr std::size_t config_thread_stack = std::size_t{8} * 1024 * 1024;
 
 int fatal(std::string_view prefix, std::string_view detail = {}) {
     std::cerr << prefix << detail << std::endl;
