@@ -7,12 +7,12 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package test-packages deps build-dev build-test build-asan test-unit test-asan test-ui test-e2e bench bench-server fuzz clean
+.PHONY: run test package test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e bench bench-server fuzz clean
 
 run: deps build-dev
 	scripts/run-dev.sh
 
-test: deps build-test test-unit test-ui build-asan test-asan test-e2e test-packages
+test: deps build-test lint test-unit test-ui build-asan test-asan test-e2e test-packages
 
 deps:
 	scripts/install-deps.sh
@@ -38,6 +38,14 @@ build-test:
 build-asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
+
+# clang-format in check mode on every C++ file, clang-tidy on the test build's compile database.
+lint: build-test
+	JOBS=$(JOBS) scripts/lint.sh
+
+# Rewrites every C++ file as clang-format lays it out.
+format:
+	scripts/lint.sh --fix
 
 test-unit:
 	ctest --preset unit -j $(JOBS)

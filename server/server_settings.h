@@ -2,6 +2,7 @@
 #pragma once
 
 #include "accounts_store.h"
+#include "assets/origin.h"
 #include "http_server.h"
 
 #include <cstddef>
@@ -18,7 +19,7 @@ namespace brambledock::store {
 using Clock = std::function<std::int64_t()>;
 std::int64_t system_clock_seconds();
 
-inline constexpr std::string_view kInterfaceOrigin = "bramble://localhost";
+inline constexpr std::string_view kInterfaceOrigin = assets::interface_origin;
 
 // Sign-ins and registrations from one client address (IPv6: one /64), counted in memory.
 struct AddressLimits {

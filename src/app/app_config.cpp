@@ -1,5 +1,7 @@
 #include "app/app_config.h"
 
+#include "common/build_info.h"
+
 #include <algorithm>
 #include <brambledock/build_settings.h>
 #include <nlohmann/json.hpp>
@@ -7,11 +9,12 @@
 
 namespace brambledock::app {
 
-BuildSettings this_build() {
+BuildSettings this_build_settings() {
+    const BuildInfo& identity = this_build();
     return {
-        .product_name = build::product_name,
-        .version = build::version,
-        .identifier = build::identifier,
+        .product_name = identity.product_name,
+        .version = identity.version,
+        .identifier = identity.identifier,
         .store_url = build::store_url,
         .store_url_from_env = build::store_url_from_env,
         .webdriver = build::webdriver,

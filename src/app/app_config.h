@@ -32,14 +32,15 @@ struct AppConfig {
     bool automation = false;
 };
 
-// What the build fixes; the parameters of build_app_config() that tests vary.
+// What the build fixes; the parameters of build_app_config() that tests vary. The
+// program's name, version and identifier come from this_build() (common/build_info.h).
 struct BuildSettings {
     std::string_view product_name, version, identifier, store_url;
     bool store_url_from_env = false;
     bool webdriver = false;
     bool developer_tools = false;
 };
-BuildSettings this_build();
+BuildSettings this_build_settings();
 
 // The argument that asks a test build to let a WebDriver session drive it.
 inline constexpr std::string_view automation_argument = "--automation";

@@ -1,18 +1,19 @@
 #include "app/run.h"
 
 #include "app/app_config.h"
-#include "app/invoke_key.h"
 #include "app/program_arguments.h"
 #include "app/startup_messages.h"
 #include "app/window_icon.h"
 #include "assets/asset_server.h"
 #include "assets/interface_files.h"
 #include "assets/origin.h"
+#include "bridge/invoke_key.h"
 #include "bridge/lifecycle.h"
 #include "bridge/shell_bridge.h"
+#include "commands/all_commands.h"
+#include "commands/updater.h"
 #include "platform/thread.h"
 #include "platform/web_view.h"
-#include "update/updater_component.h"
 
 #include <brambledock/build_settings.h>
 #include <cstdio>
@@ -22,7 +23,7 @@
 namespace brambledock::app {
 namespace {
 
-constexpr std::size_t config_thread_stack = 8 * 1024 * 1024;
+constexpr std::size_t config_thread_stack = std::size_t{8} * 1024 * 1024;
 
 int fatal(std::string_view prefix, std::string_view detail = {}) {
     std::cerr << prefix << detail << std::endl;
@@ -49,24 +50,24 @@ int run(int argc, char** argv) {
     record_program_arguments(argc, argv);
 
     // 1. The key that guards the command bridge for this run.
-    const std::string invoke_key = make_invoke_key();
+    const std::string invoke_key = bridge::make_invoke_key();
     // How the program ends (window closed, restart, an installed update) with the arguments
     // it got. An installation runs the exit clean-up and ends the process from its own
     // thread, so the lifecycle must outlive every thread: run() never returns once the loop
     // has run (see the end), and clean-up steps added here must be safe on any thread.
     bridge::Lifecycle lifecycle(program_arguments());
 
-    // 5. The configuration, built on its own thread with a large stack.
+    // 2. The configuration, built on its own thread with a large stack.
     std::optional<Result<Context>> built;
     const auto started = platform::run_on_thread_and_wait("gen-context", config_thread_stack, [&] {
-        auto config = build_app_config(this_build(), process_environment, program_arguments());
+        auto config = build_app_config(this_build_settings(), process_environment, program_arguments());
         if (!config) {
             built.emplace(Error{config.error()});
             return;
         }
         // The store address in effect: a test build's BRAMBLEDOCK_STORE_URL moves the update
         // endpoint along with the catalogue.
-        auto updater = update::start_updater(config->store_url, lifecycle);
+        auto updater = commands::start_updater(config->store_url, lifecycle);
         if (!updater) {
             built.emplace(Error{updater.error()});
             return;
@@ -81,7 +82,7 @@ int run(int argc, char** argv) {
     const Context context = std::move(*built).value();
     const AppConfig& config = context.config;
 
-    // 6. The event loop and the web context.
+    // 3. The event loop and the web context.
     auto created = platform::Shell::create({
         .data_directory = config.data_folder,
         .developer_tools = config.developer_tools,
@@ -106,21 +107,22 @@ int run(int argc, char** argv) {
     if (auto added = shell.add_user_script({store_bootstrap_script(config.store_url), our_pages}); !added)
         return fatal(running_failed, added.error());
 
-    // The command bridge: the ipc scheme, its fallback, its page scripts and components.
-    auto installed = bridge::ShellBridge::install(
-        shell,
-        {
-            .invoke_key = invoke_key,
-            .interface_origin = std::string(assets::interface_origin),
-            .interface_url_pattern = our_pages.front(),
-            .window_label = config.main_window.label,
-            .os_name = "linux",
-            .test_commands = build::webdriver ? bridge::TestCommands::Include : bridge::TestCommands::Exclude,
-        },
-        lifecycle);
+    // The command bridge: the ipc scheme, its fallback, its page scripts and the commands.
+    const bridge::ShellBridgeOptions bridge_options{
+        .invoke_key = invoke_key,
+        .interface_origin = std::string(assets::interface_origin),
+        .interface_url_pattern = our_pages.front(),
+        .window_label = config.main_window.label,
+        .os_name = "linux",
+    };
+    auto installed = bridge::ShellBridge::install(shell, bridge_options, lifecycle);
     if (!installed)
         return fatal(running_failed, installed.error());
-    installed.value()->bridge().register_component(update::make_updater_component(context.updater));
+    const auto test_commands =
+        build::webdriver ? commands::TestCommands::Include : commands::TestCommands::Exclude;
+    commands::register_all_commands(
+        installed.value()->bridge(),
+        {.lifecycle = lifecycle, .updater = context.updater, .test_commands = test_commands});
 
     if constexpr (build::webdriver) {
         // Start-up measurements (bench/startup) read this line.
@@ -142,7 +144,7 @@ int run(int argc, char** argv) {
     };
     shell.on_web_view_failed(setup_failed_with);
 
-    // 7. Once the loop runs: the main window with the packed interface's entry page.
+    // 4. Once the loop runs: the main window with the packed interface's entry page.
     shell.on_ready([&] {
         const platform::WindowOptions window{
             .title = config.main_window.title,

@@ -1,10 +1,10 @@
 #include "bridge/bridge.h"
-#include "bridge/components/app_info.h"
-#include "bridge/components/opener.h"
-#include "bridge/components/process.h"
 #include "bridge/page_scripts.h"
-#include "bridge/program_commands.h"
 #include "bridge/test_support.h"
+#include "commands/app_info.h"
+#include "commands/opener.h"
+#include "commands/process.h"
+#include "commands/program_commands.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -14,6 +14,14 @@ namespace brambledock::bridge {
 namespace {
 
 using testing::BridgeHarness;
+// The dispatch is tested with the program's real commands.
+using commands::AppInfo;
+using commands::DesktopOpener;
+using commands::make_app_component;
+using commands::make_opener_component;
+using commands::make_process_component;
+using commands::make_program_commands;
+using commands::TestCommands;
 
 // Lifecycle whose process never really ends: exit requests are recorded.
 struct RecordingLifecycle {

@@ -1,11 +1,7 @@
 #include "bridge/shell_bridge.h"
 
-#include "bridge/components/app_info.h"
-#include "bridge/components/opener.h"
-#include "bridge/components/process.h"
 #include "bridge/ipc_protocol.h"
 #include "bridge/page_scripts.h"
-#include "platform/desktop_open.h"
 #include "platform/web_view.h"
 
 #include <iostream>
@@ -58,16 +54,6 @@ Result<std::unique_ptr<ShellBridge>> ShellBridge::install(platform::Shell& shell
         platform::Shell::run_on_main([&shell, code] { shell.quit(code); });
         return true;
     });
-
-    bridge.register_component(
-        make_opener_component(main_window_permissions(), DesktopOpener{
-                                                             platform::open_uri_with_default_handler,
-                                                             platform::open_path_with_default_handler,
-                                                             platform::reveal_in_file_manager,
-                                                         }));
-    bridge.register_component(make_process_component(lifecycle));
-    bridge.register_component(make_app_component(this_build_app_info()));
-    bridge.set_program_commands(make_program_commands(opts.test_commands));
 
     shell.register_scheme(
         std::string(ipc_scheme), [raw](platform::SchemeRequest request, platform::SchemeResponder responder) {

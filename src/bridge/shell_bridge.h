@@ -1,11 +1,10 @@
 // The command bridge connected to the window's web view: the ipc scheme, the message
-// handler that is its fallback, the page scripts, and the components every build has
-// (opener, process, app, resources, and the program's own commands).
+// handler that is its fallback and the page scripts. The commands themselves are
+// registered by the program (commands/all_commands.h).
 #pragma once
 
 #include "bridge/bridge.h"
 #include "bridge/lifecycle.h"
-#include "bridge/program_commands.h"
 #include "common/result.h"
 
 #include <memory>
@@ -25,7 +24,6 @@ struct ShellBridgeOptions {
     std::string interface_url_pattern;
     std::string window_label = "main";
     std::string os_name = "linux";
-    TestCommands test_commands = TestCommands::Exclude;
 };
 
 class ShellBridge {
@@ -35,7 +33,7 @@ public:
     static Result<std::unique_ptr<ShellBridge>> install(platform::Shell& shell, ShellBridgeOptions options,
                                                         Lifecycle& lifecycle);
 
-    // Where further components (the updater) register.
+    // Where the commands register.
     Bridge& bridge() { return m_bridge; }
 
 private:

@@ -9,12 +9,18 @@
 namespace brambledock {
 
 // The error side of a Result; wrapping it keeps Result<std::string> unambiguous.
+// A constructor rather than an aggregate: clang 14 (clang-tidy) cannot yet build an
+// aggregate from parentheses, as in Error("text").
 template <class E = std::string> struct Error {
+    explicit Error(E error) : value(std::move(error)) {}
     E value;
 };
 
+// clang-format 14 takes a deduction guide's arrow for operator->.
+// clang-format off
 template <class E> Error(E) -> Error<E>;
 Error(const char*) -> Error<std::string>;
+// clang-format on
 
 template <class T, class E = std::string> class [[nodiscard]] Result {
 public:

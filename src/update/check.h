@@ -2,8 +2,8 @@
 // newer than the running program, and pick the download entry for this build.
 #pragma once
 
+#include "common/build_info.h"
 #include "common/result.h"
-#include "update/build_info.h"
 #include "update/pending_update.h"
 #include "update/settings.h"
 
@@ -29,7 +29,7 @@ inline constexpr std::string_view no_manifest_text = "Could not fetch a valid re
 
 // A manifest larger than this is refused rather than read: it is never more than a few
 // kilobytes, and an endpoint gone wrong must not be able to fill the memory.
-inline constexpr std::size_t max_manifest_bytes = 16 * 1024 * 1024;
+inline constexpr std::size_t max_manifest_bytes = std::size_t{16} * 1024 * 1024;
 
 // An update to offer, nothing when the release is not newer (or an endpoint said 204), or
 // the failure text. Blocks for the duration of the requests; safe to run on several threads.

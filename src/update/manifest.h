@@ -2,8 +2,8 @@
 // entry that fits this build.
 #pragma once
 
+#include "common/build_info.h"
 #include "common/result.h"
-#include "update/build_info.h"
 #include "update/rfc3339.h"
 #include "update/semver.h"
 #include "common/strict_json.h"

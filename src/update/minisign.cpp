@@ -49,7 +49,7 @@ template <class Record> std::optional<Record> decode_record(std::string_view tex
     auto bytes = decode_exact<sizeof(Record)>(text);
     if (!bytes)
         return std::nullopt;
-    Record record;
+    Record record{};
     std::memcpy(&record, bytes->data(), sizeof(Record));
     return record;
 }

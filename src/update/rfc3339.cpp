@@ -113,11 +113,13 @@ Result<std::string> format_rfc3339(const DateTime& value) {
         value.offset_minutes >= 24 * 60)
         return Error{"Failed to format date"};
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", value.year, value.month, value.day,
-                  value.hour, value.minute, value.second);
+    // The buffer holds the longest text each format can give, so the counts need no check.
+    static_cast<void>(std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", value.year,
+                                    value.month, value.day, value.hour, value.minute, value.second));
     std::string text = buffer;
     if (value.nanosecond != 0) {
-        std::snprintf(buffer, sizeof buffer, ".%09u", static_cast<unsigned>(value.nanosecond));
+        static_cast<void>(
+            std::snprintf(buffer, sizeof buffer, ".%09u", static_cast<unsigned>(value.nanosecond)));
         std::string fraction = buffer;
         while (fraction.back() == '0')
             fraction.pop_back();
@@ -127,16 +129,17 @@ Result<std::string> format_rfc3339(const DateTime& value) {
         text += 'Z';
     } else {
         const int magnitude = value.offset_minutes < 0 ? -value.offset_minutes : value.offset_minutes;
-        std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", value.offset_minutes < 0 ? '-' : '+',
-                      magnitude / 60, magnitude % 60);
+        static_cast<void>(std::snprintf(buffer, sizeof buffer, "%c%02d:%02d",
+                                        value.offset_minutes < 0 ? '-' : '+', magnitude / 60,
+                                        magnitude % 60));
         text += buffer;
     }
     return text;
 }
 
 std::int64_t unix_seconds(const DateTime& value) {
-    return days_from_civil(value.year, value.month, value.day) * 86400 + value.hour * 3600 +
-           value.minute * 60 + value.second - value.offset_minutes * 60;
+    return days_from_civil(value.year, value.month, value.day) * 86400 + std::int64_t{value.hour} * 3600 +
+           std::int64_t{value.minute} * 60 + value.second - std::int64_t{value.offset_minutes} * 60;
 }
 
 } // namespace brambledock::update

@@ -118,6 +118,17 @@ Result<Ok> read_count(const std::map<std::string, const Json*>& object, const st
     return Ok{};
 }
 
+// Checks and normalises one endpoint and adds it to the settings.
+Result<Ok> add_endpoint(const std::string& text, UpdaterSettings& settings) {
+    auto url = parse_absolute_url(text);
+    if (!url)
+        return Error{"invalid value for `endpoints`: " + url.error()};
+    if (!is_allowed_transport(url.value(), settings))
+        return Error{std::string(insecure_endpoint_text)};
+    settings.endpoints.push_back(url->text);
+    return Ok{};
+}
+
 } // namespace
 
 Result<Ok> check_transport(const std::string& url, const UpdaterSettings& settings) {
@@ -127,6 +138,18 @@ Result<Ok> check_transport(const std::string& url, const UpdaterSettings& settin
     if (!is_allowed_transport(parsed.value(), settings))
         return Error{std::string(insecure_download_text)};
     return Ok{};
+}
+
+Result<UpdaterSettings> store_updater_settings(std::string_view store_url, std::string_view pubkey,
+                                               LoopbackHttp loopback_http) {
+    UpdaterSettings settings;
+    settings.pubkey = std::string(pubkey);
+    settings.require_signed_version = true;
+    settings.loopback_http = loopback_http;
+    if (auto added = add_endpoint(std::string(store_url) + "/api/updates.php", settings);
+        !added)
+        return Error{added.error()};
+    return settings;
 }
 
 Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, LoopbackHttp loopback_http) {
@@ -182,12 +205,8 @@ Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, Loopb
         if (!texts)
             return Error{"invalid type for `endpoints`: expected a list of URLs"};
         for (const auto& text : texts.value()) {
-            auto url = parse_absolute_url(text);
-            if (!url)
-                return Error{"invalid value for `endpoints`: " + url.error()};
-            if (!is_allowed_transport(url.value(), settings))
-                return Error{std::string(insecure_endpoint_text)};
-            settings.endpoints.push_back(url->text);
+            if (auto added = add_endpoint(text, settings); !added)
+                return Error{added.error()};
         }
     }
     return settings;

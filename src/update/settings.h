@@ -51,6 +51,12 @@ Result<Ok> check_transport(const std::string& url, const UpdaterSettings& settin
 inline constexpr std::string_view insecure_download_text =
     "The release's download URL must use a secure protocol like `https`.";
 
+// The settings a build fixes for the store server at `store_url` (scheme and host): its
+// update endpoint, the release public key `pubkey`, and signed versions required. Fails
+// like a configuration naming that endpoint would (an insecure one, for example).
+Result<UpdaterSettings> store_updater_settings(std::string_view store_url, std::string_view pubkey,
+                                               LoopbackHttp loopback_http);
+
 // Reads the updater object. Each key may also be written in kebab case; a key given twice
 // (in either spelling) is an error; unknown keys are ignored.
 Result<UpdaterSettings> parse_updater_settings(std::string_view json_text, LoopbackHttp loopback_http);

@@ -1,4 +1,3 @@
-#include "update/build_info.h"
 #include "update/settings.h"
 #include "update/test_support/expected_text.h"
 
@@ -124,7 +123,7 @@ TEST(Settings, StartUpFailureNamesTheSection) {
 
 TEST(Settings, ThisBuildsOwnSettingsAreAccepted) {
     auto parsed =
-        parse_updater_settings(updater_settings_json(build::store_url),
+        store_updater_settings(build::store_url, build::update_pubkey,
                                build::allow_loopback_http ? LoopbackHttp::Allowed : LoopbackHttp::Refused);
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     EXPECT_EQ(parsed->endpoints,
@@ -132,6 +131,18 @@ TEST(Settings, ThisBuildsOwnSettingsAreAccepted) {
     EXPECT_EQ(parsed->pubkey.size(), 152u);
     EXPECT_TRUE(parsed->require_signed_version);
     EXPECT_FALSE(parsed->allow_downgrades);
+}
+
+// A build's store address is held to the same transport rule as a configured endpoint.
+TEST(Settings, AStoreAddressOffLoopbackMustUseHttps) {
+    EXPECT_TRUE(store_updater_settings("https://store.example", "K", LoopbackHttp::Refused).ok());
+    EXPECT_TRUE(store_updater_settings("http://127.0.0.1:8787", "K", LoopbackHttp::Allowed).ok());
+    for (const auto& [store_url, loopback] : {std::pair{"http://store.example", LoopbackHttp::Allowed},
+                                              std::pair{"http://127.0.0.1:8787", LoopbackHttp::Refused}}) {
+        const auto refused = store_updater_settings(store_url, "K", loopback);
+        ASSERT_FALSE(refused.ok()) << store_url;
+        EXPECT_EQ(refused.error(), insecure_endpoint_text);
+    }
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The self-update as the host uses it: settings read once at start-up, then check, download
 // (with verification) and installation. The command layer only turns JSON arguments into
-// these calls and their answers back into JSON (updater_component.h).
+// these calls and their answers back into JSON (commands/updater.h).
 #pragma once
 
+#include "common/build_info.h"
 #include "common/result.h"
-#include "update/build_info.h"
 #include "update/check.h"
 #include "update/download.h"
 #include "update/host_exit.h"
@@ -55,6 +55,10 @@ public:
     // The failure text is the one to print when start-up fails because of them.
     static Result<Updater> create(std::string_view settings_json, LoopbackHttp loopback_http,
                                   UpdaterContext context, std::shared_ptr<HostExit> host);
+    // The same with settings already made (a build's own, see store_updater_settings()).
+    static Updater create(UpdaterSettings settings, UpdaterContext context, std::shared_ptr<HostExit> host) {
+        return Updater(std::move(settings), std::move(context), std::move(host));
+    }
 
     // An update to offer, nothing when there is none, or the failure text.
     Result<std::optional<PendingUpdate>> check(const CheckOptions& options) const;

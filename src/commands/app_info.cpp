@@ -1,8 +1,12 @@
-#include "bridge/components/app_info.h"
+#include "commands/app_info.h"
 
-#include <brambledock/build_settings.h>
+namespace brambledock::commands {
 
-namespace brambledock::bridge {
+using bridge::Component;
+using bridge::Invocation;
+using bridge::Json;
+using bridge::Payload;
+using bridge::RunOn;
 
 Component make_app_component(AppInfo info) {
     Component component("app");
@@ -19,13 +23,13 @@ Component make_app_component(AppInfo info) {
     return component;
 }
 
-AppInfo this_build_app_info() {
+AppInfo app_info_of(const BuildInfo& build) {
     return AppInfo{
-        .name = std::string(build::product_name),
-        .version = std::string(build::version),
-        .identifier = std::string(build::identifier),
-        .bundle_type = build::installer_kind.empty() ? "unknown" : std::string(build::installer_kind),
+        .name = build.product_name,
+        .version = build.version,
+        .identifier = build.identifier,
+        .bundle_type = build.bundle_type(),
     };
 }
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

@@ -1,6 +1,14 @@
-#include "bridge/components/opener.h"
+#include "commands/opener.h"
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
+
+using bridge::Arguments;
+using bridge::CommandError;
+using bridge::Component;
+using bridge::Invocation;
+using bridge::Payload;
+using bridge::PermissionSet;
+using bridge::RunOn;
 
 namespace {
 
@@ -46,4 +54,4 @@ Component make_opener_component(const PermissionSet& scope, DesktopOpener opener
     return component;
 }
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

@@ -1,8 +1,13 @@
-#include "bridge/components/process.h"
+#include "commands/process.h"
 
 #include <cstdint>
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
+
+using bridge::Component;
+using bridge::Invocation;
+using bridge::Lifecycle;
+using bridge::Responder;
 
 Component make_process_component(Lifecycle& lifecycle) {
     Component component("process");
@@ -18,4 +23,4 @@ Component make_process_component(Lifecycle& lifecycle) {
     return component;
 }
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

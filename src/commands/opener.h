@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
 
 // The desktop's default handlers (the platform layer's in the program, fakes in tests).
 // Called on the main thread.
@@ -23,6 +23,6 @@ struct DesktopOpener {
 // open_url (only URLs inside the permission set's URL scope; anything else fails with
 // "Not allowed to open url <url>"), open_path and reveal_item_in_dir. Nothing goes
 // through a shell: the URL is handed to the desktop as one value.
-Component make_opener_component(const PermissionSet& scope, DesktopOpener opener);
+bridge::Component make_opener_component(const bridge::PermissionSet& scope, DesktopOpener opener);
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

@@ -1,17 +1,21 @@
 #include "bridge/page_scripts.h"
 #include "bridge/test_support.h"
+#include "commands/updater.h"
 #include "update/test_support/expected_text.h"
 #include "update/test_support/fake_host.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"
-#include "update/updater_component.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
 
 namespace brambledock::update {
 namespace {
+
+using commands::LifecycleExit;
+using commands::make_updater_component;
+using commands::start_updater;
 
 using bridge::Json;
 

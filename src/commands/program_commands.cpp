@@ -1,4 +1,4 @@
-#include "bridge/program_commands.h"
+#include "commands/program_commands.h"
 
 #include "bridge/page_scripts.h"
 
@@ -6,7 +6,14 @@
 #include <cstdint>
 #include <thread>
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
+
+using bridge::Component;
+using bridge::inline_json_limit;
+using bridge::Invocation;
+using bridge::Json;
+using bridge::Payload;
+using bridge::RunOn;
 
 std::string greeting(std::string_view name) {
     std::string text = "Hello, ";
@@ -41,4 +48,4 @@ Component make_program_commands(TestCommands tests) {
     return commands;
 }
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "bridge/component.h"
+#include "common/build_info.h"
 
 #include <string>
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
 
 struct AppInfo {
     std::string name;
@@ -17,9 +18,9 @@ struct AppInfo {
 
 // version, name, identifier, bundle_type, supports_multiple_windows and shell_version
 // (the version of the desktop host itself, which is the program's own here).
-Component make_app_component(AppInfo info);
+bridge::Component make_app_component(AppInfo info);
 
-// The values of this build.
-AppInfo this_build_app_info();
+// The facts of a build (this_build() in the program).
+AppInfo app_info_of(const BuildInfo& build);
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

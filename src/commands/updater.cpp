@@ -1,11 +1,26 @@
-#include "update/updater_component.h"
+#include "commands/updater.h"
 
 #include <brambledock/build_settings.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
-namespace brambledock::update {
+namespace brambledock::commands {
 namespace {
+
+using update::CheckOptions;
+using update::DownloadEvent;
+using update::DownloadEventSink;
+using update::DownloadOptions;
+using update::HttpHeaders;
+using update::LoopbackHttp;
+using update::PendingUpdate;
+using update::ReleaseFile;
+using update::Updater;
+using update::UpdaterContext;
+using update::UpdaterSettings;
 
 using bridge::Invocation;
 using bridge::Json;
@@ -63,6 +78,20 @@ void run_installation(bridge::Responder& responder, std::function<Result<Ok>()> 
     }).detach();
 }
 
+// Test builds (those that take the store address from the environment) also take the stall
+// limit from BRAMBLEDOCK_UPDATE_STALL_SECONDS, so that a journey need not wait half a minute.
+Result<Ok> apply_test_stall_limit(UpdaterSettings& settings) {
+    const char* text = build::store_url_from_env ? std::getenv("BRAMBLEDOCK_UPDATE_STALL_SECONDS") : nullptr;
+    if (!text)
+        return Ok{};
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds > 0) || seconds > 86'400)
+        return Error{"invalid value for `stallLimitSeconds`: expected a number of seconds above 0, at most 86400"};
+    settings.stall_limit = std::chrono::milliseconds(std::max<long long>(1, static_cast<long long>(seconds * 1000)));
+    return Ok{};
+}
+
 } // namespace
 
 Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
@@ -70,12 +99,15 @@ Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
     auto context = UpdaterContext::for_this_build(lifecycle.arguments());
     if (!context)
         return Error{"cannot start the updater: " + context.error()};
-    auto updater = Updater::create(updater_settings_json(store_url),
-                                   build::allow_loopback_http ? LoopbackHttp::Allowed : LoopbackHttp::Refused,
-                                   std::move(context).value(), std::make_shared<LifecycleExit>(lifecycle));
-    if (!updater)
-        return Error{updater.error()};
-    return std::make_shared<const Updater>(std::move(updater).value());
+    auto settings = update::store_updater_settings(store_url, build::update_pubkey,
+                                                   build::allow_loopback_http ? LoopbackHttp::Allowed
+                                                                              : LoopbackHttp::Refused);
+    if (!settings)
+        return Error{update::updater_settings_error(settings.error())};
+    if (auto stall = apply_test_stall_limit(settings.value()); !stall)
+        return Error{update::updater_settings_error(stall.error())};
+    return std::make_shared<const Updater>(Updater::create(
+        std::move(settings).value(), std::move(context).value(), std::make_shared<LifecycleExit>(lifecycle)));
 }
 
 bridge::Component make_updater_component(std::shared_ptr<const Updater> updater) {
@@ -129,4 +161,4 @@ bridge::Component make_updater_component(std::shared_ptr<const Updater> updater)
     return component;
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::commands

@@ -13,11 +13,11 @@
 #include <memory>
 #include <string_view>
 
-namespace brambledock::update {
+namespace brambledock::commands {
 
 // The program's ending as the installation needs it, over the bridge's Lifecycle: the same
 // clean-up and program start that plugin:process|restart uses.
-class LifecycleExit final : public HostExit {
+class LifecycleExit final : public update::HostExit {
 public:
     using ExitProcess = std::function<void(int code)>;
 
@@ -45,12 +45,12 @@ private:
 // `store_url`, the running executable, the user's temporary directory, the arguments the
 // lifecycle recorded, and the lifecycle's ending. Fails with the text to print when start-up
 // stops because of it (an insecure endpoint, for example).
-Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
-                                                     bridge::Lifecycle& lifecycle);
+Result<std::shared_ptr<const update::Updater>> start_updater(std::string_view store_url,
+                                                             bridge::Lifecycle& lifecycle);
 
 // check and download run on the bridge's worker threads. install and download_and_install do
 // not answer when they succeed (the program ends inside them), so they run on a thread of
 // their own and answer only their failures.
-bridge::Component make_updater_component(std::shared_ptr<const Updater> updater);
+bridge::Component make_updater_component(std::shared_ptr<const update::Updater> updater);
 
-} // namespace brambledock::update
+} // namespace brambledock::commands

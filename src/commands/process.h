@@ -5,9 +5,9 @@
 #include "bridge/component.h"
 #include "bridge/lifecycle.h"
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
 
 // Neither command answers: the program ends instead. `lifecycle` must outlive the bridge.
-Component make_process_component(Lifecycle& lifecycle);
+bridge::Component make_process_component(bridge::Lifecycle& lifecycle);
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

@@ -1,12 +1,15 @@
-#include "bridge/components/app_info.h"
-#include "bridge/components/opener.h"
 #include "bridge/test_support.h"
+#include "commands/app_info.h"
+#include "commands/opener.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
 namespace {
+
+using bridge::main_window_permissions;
+namespace testing = bridge::testing;
 
 TEST(OpenerComponent, PathsMustBeAbsoluteAndDesktopFailuresReachThePage) {
     testing::BridgeHarness h;
@@ -31,7 +34,7 @@ TEST(OpenerComponent, PathsMustBeAbsoluteAndDesktopFailuresReachThePage) {
 }
 
 TEST(AppComponent, AnswersThisBuildsFacts) {
-    const auto info = this_build_app_info();
+    const auto info = app_info_of(this_build());
     EXPECT_EQ(info.version, build::version);
     EXPECT_EQ(info.name, "BrambleDock");
     EXPECT_EQ(info.identifier, build::identifier);
@@ -39,4 +42,4 @@ TEST(AppComponent, AnswersThisBuildsFacts) {
 }
 
 } // namespace
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

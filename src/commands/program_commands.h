@@ -4,7 +4,7 @@
 
 #include "bridge/component.h"
 
-namespace brambledock::bridge {
+namespace brambledock::commands {
 
 enum class TestCommands { Exclude, Include };
 
@@ -16,6 +16,6 @@ std::string greeting(std::string_view name);
 // past the inline limit so it travels through the channel's fetch; answers `count`.
 // test_block (TestCommands::Include only): {ms} keeps a worker thread busy that long, as
 // a download without a time limit would; answers null.
-Component make_program_commands(TestCommands tests);
+bridge::Component make_program_commands(TestCommands tests);
 
-} // namespace brambledock::bridge
+} // namespace brambledock::commands

@@ -1,0 +1,25 @@
+// Every command the page can call, registered in one place: the program's own (`greet`,
+// and the test commands of test builds), opener, process, app and updater. Each is an
+// adapter in this folder over a library that knows nothing of the bridge.
+#pragma once
+
+#include "bridge/bridge.h"
+#include "bridge/lifecycle.h"
+#include "commands/program_commands.h"
+#include "update/updater.h"
+
+#include <memory>
+
+namespace brambledock::commands {
+
+// What the commands work on. `lifecycle` must outlive the bridge.
+struct CommandSources {
+    bridge::Lifecycle& lifecycle;
+    std::shared_ptr<const update::Updater> updater;
+    TestCommands test_commands = TestCommands::Exclude;
+};
+
+// Registers the commands on the desktop's own handlers (the default browser, file manager).
+void register_all_commands(bridge::Bridge& bridge, const CommandSources& sources);
+
+} // namespace brambledock::commands
