@@ -1,5 +1,6 @@
 // The release manifest as the check reads it: strict JSON (duplicates, depth), then the
 // manifest's members, the platform choice and the download URL's transport rule.
+#include "common/build_info.h"
 #include "update/manifest.h"
 #include "update/settings.h"
 
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto manifest = read_manifest(json.value());
     if (!manifest)
         return 0;
-    const BuildInfo build{"BrambleDock", "0.1.1", "linux", "x86_64", "deb"};
+    const brambledock::BuildInfo build{"BrambleDock", "0.1.1", "linux", "x86_64", "deb"};
     auto entry = select_platform(manifest.value(), std::nullopt, build);
     if (entry) {
         UpdaterSettings settings;
