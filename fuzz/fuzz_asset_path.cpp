@@ -9,9 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brambledock::assets;
-    static const testing::TestTable table{
-        {"index.html", "<!doctype html>"}, {"assets/app.js", "app()"}, {"about.html", "about"},
-        {"docs/index.html", "docs"}};
+    static const testing::TestTable table{{"index.html", "<!doctype html>"},
+                                          {"assets/app.js", "app()"},
+                                          {"about.html", "about"},
+                                          {"docs/index.html", "docs"}};
     const std::string_view uri(reinterpret_cast<const char*>(data), size);
     const auto path = requested_path(uri);
     (void)key_form(path);

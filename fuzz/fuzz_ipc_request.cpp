@@ -38,8 +38,8 @@ void read_call(brambledock::bridge::CallRequest& call) {
         break;
     case CallBody::Kind::JsonText:
         try {
-            read_arguments(Arguments("command", call.body.json_text.empty() ? Json::object()
-                                                                           : Json::parse(call.body.json_text)));
+            read_arguments(Arguments(
+                "command", call.body.json_text.empty() ? Json::object() : Json::parse(call.body.json_text)));
         } catch (const Json::exception&) {
         }
         break;

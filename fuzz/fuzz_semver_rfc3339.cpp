@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto version = SemVer::parse(strip_leading_v(text))) {
         const auto running = SemVer::parse("0.1.1-rc.1+build.5").value();
         (void)compare_with_build(version.value(), running);
-        if ((compare_precedence(version.value(), running) < 0) != (compare_precedence(running, version.value()) > 0))
+        if ((compare_precedence(version.value(), running) < 0) !=
+            (compare_precedence(running, version.value()) > 0))
             std::abort();
         (void)is_update(version.value(), running, AllowDowngrades::No);
         auto again = SemVer::parse(version->to_string());

@@ -93,7 +93,7 @@ void ApiContext::require_allowed_origin(const Request& request) const {
 
 void ApiContext::log(const std::string& line) const {
     if (m_settings.access_log) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        (void)std::fprintf(stderr, "%s\n", line.c_str());
     }
 }
 

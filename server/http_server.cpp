@@ -35,7 +35,7 @@ using error_code = beast::error_code;
 
 // Bytes read, and at most how long, to drain a request we answered without reading all of
 // it, so the client reads our answer instead of a reset.
-constexpr std::size_t kLingerBytes = 256 * 1024;
+constexpr std::size_t kLingerBytes = std::size_t{256} * 1024;
 constexpr std::chrono::seconds kLingerTime{1};
 // How long stop() lets answers under way finish before it closes every connection.
 constexpr std::chrono::seconds kStopGrace{5};
@@ -289,8 +289,8 @@ private:
         try {
             response = m_server->handle(request);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(),
-                         request.path.c_str(), error.what());
+            (void)std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(),
+                               request.path.c_str(), error.what());
             response = m_server->refuse(request, 500);
         }
         answer(std::move(response), keep_alive, false, request.method == "HEAD");

@@ -23,14 +23,14 @@ struct TlsFiles {
 };
 
 struct HttpLimits {
-    int max_connections = 1024;                      // open connections in all; more are closed at once
-    int max_connections_per_address = 32;            // from one client address (IPv6: one /64)
-    std::size_t max_head_bytes = 16 * 1024;          // request line and headers; 431 beyond
-    std::size_t max_body_bytes = 1024 * 1024;        // 413 beyond
-    std::chrono::milliseconds head_timeout{10'000};  // the whole head, from its first byte
-    std::chrono::milliseconds body_timeout{30'000};  // the whole body
-    std::chrono::milliseconds idle_timeout{5'000};   // a connection waiting for its (next) request
-    std::chrono::milliseconds write_timeout{30'000}; // an answer making no progress
+    int max_connections = 1024;                            // open connections in all; more are closed at once
+    int max_connections_per_address = 32;                  // from one client address (IPv6: one /64)
+    std::size_t max_head_bytes = std::size_t{16} * 1024;   // request line and headers; 431 beyond
+    std::size_t max_body_bytes = std::size_t{1024} * 1024; // 413 beyond
+    std::chrono::milliseconds head_timeout{10'000};        // the whole head, from its first byte
+    std::chrono::milliseconds body_timeout{30'000};        // the whole body
+    std::chrono::milliseconds idle_timeout{5'000};         // a connection waiting for its (next) request
+    std::chrono::milliseconds write_timeout{30'000};       // an answer making no progress
 };
 
 class HttpServer {

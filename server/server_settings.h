@@ -43,10 +43,10 @@ struct ServerSettings {
     std::vector<std::string> allowed_origins{std::string(kInterfaceOrigin)};
     // Base of the release urls in the manifest; empty: the listen address.
     std::string public_url;
-    std::int64_t session_lifetime_seconds = 30 * 24 * 3600;
+    std::int64_t session_lifetime_seconds = std::int64_t{30} * 24 * 3600;
     SignInThrottle throttle;
-    std::size_t max_body_bytes = 1024 * 1024; // 413 beyond; copied into http.max_body_bytes
-    HttpLimits http;                          // deadlines, head size, connection caps
+    std::size_t max_body_bytes = std::size_t{1024} * 1024; // 413 beyond; copied into http.max_body_bytes
+    HttpLimits http;                                       // deadlines, head size, connection caps
     AddressLimits per_address;
     HashingLimits hashing;
     // Threads that read, answer and write; a connection holds one only while its request is

@@ -98,8 +98,8 @@ Response StoreServer::handle(Request& request) {
 
 Response StoreServer::answer(const Request& request, const StoreError& error) const {
     if (error.is_internal()) {
-        std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(),
-                     request.path.c_str(), error.what());
+        (void)std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(),
+                           request.path.c_str(), error.what());
     }
     Response response;
     send_json(response, error.status(), error.body());
@@ -133,8 +133,8 @@ void StoreServer::finish(const Request& request, Response& response) const {
     }
     if (m_context->settings().access_log) {
         // Method, path and status only: no query, header or body can carry a secret here.
-        std::fprintf(stderr, "%s %s %d\n", request.method.empty() ? "-" : request.method.c_str(),
-                     request.path.empty() ? "-" : request.path.c_str(), response.status);
+        (void)std::fprintf(stderr, "%s %s %d\n", request.method.empty() ? "-" : request.method.c_str(),
+                           request.path.empty() ? "-" : request.path.c_str(), response.status);
     }
 }
 

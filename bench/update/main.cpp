@@ -78,7 +78,7 @@ int serve(const std::string& directory, const std::string& port_file) {
         response.set_content_provider(
             size, "application/octet-stream",
             [input](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                std::vector<char> buffer(std::min<std::size_t>(length, 256 * 1024));
+                std::vector<char> buffer(std::min<std::size_t>(length, std::size_t{256} * 1024));
                 input->seekg(static_cast<std::streamoff>(offset));
                 input->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
                 return sink.write(buffer.data(), static_cast<std::size_t>(input->gcount()));

@@ -21,7 +21,7 @@ Lifecycle::System Lifecycle::platform_system() {
                 // destructors running under them would crash an otherwise clean ending.
                 std::cout.flush();
                 std::cerr.flush();
-                std::fflush(nullptr);
+                (void)std::fflush(nullptr);
                 std::_Exit(code);
             },
     };

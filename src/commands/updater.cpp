@@ -1,7 +1,7 @@
 #include "commands/updater.h"
 
-#include <brambledock/build_settings.h>
 #include <algorithm>
+#include <brambledock/build_settings.h>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -87,8 +87,10 @@ Result<Ok> apply_test_stall_limit(UpdaterSettings& settings) {
     char* end = nullptr;
     const double seconds = std::strtod(text, &end);
     if (end == text || *end != '\0' || !(seconds > 0) || seconds > 86'400)
-        return Error{"invalid value for `stallLimitSeconds`: expected a number of seconds above 0, at most 86400"};
-    settings.stall_limit = std::chrono::milliseconds(std::max<long long>(1, static_cast<long long>(seconds * 1000)));
+        return Error{
+            "invalid value for `stallLimitSeconds`: expected a number of seconds above 0, at most 86400"};
+    settings.stall_limit =
+        std::chrono::milliseconds(std::max<long long>(1, static_cast<long long>(seconds * 1000)));
     return Ok{};
 }
 

@@ -44,13 +44,15 @@ TEST(StrictJson, DepthLimitCountsEveryOpenObjectAndArray) {
 
 TEST(StrictJson, DuplicatesAreCountedWhereTheRuleSaysAndPathsAreExact) {
     std::vector<JsonPath> seen;
-    const DuplicateRule top_level_only = [&](const JsonPath& path, std::string_view key) -> std::optional<std::string> {
+    const DuplicateRule top_level_only = [&](const JsonPath& path,
+                                             std::string_view key) -> std::optional<std::string> {
         seen.push_back(path);
         if (path.empty())
             return std::string(key == "name" ? "version" : key);
         return std::nullopt;
     };
-    auto parsed = parse_strict_json(R"({"o": {"x": [{"y": 1}], "x": 2}, "version": 1, "name": 2})", top_level_only);
+    auto parsed =
+        parse_strict_json(R"({"o": {"x": [{"y": 1}], "x": 2}, "version": 1, "name": 2})", top_level_only);
     ASSERT_TRUE(parsed.ok());
     EXPECT_EQ(parsed->first_duplicate, "version");
     const std::vector<JsonPath> expected = {

@@ -15,13 +15,15 @@ TEST(AbandonedReplacements, OnlyUnheldFreshFilesOfTheTargetGo) {
     ASSERT_NE(::mkdtemp(name), nullptr);
     const std::filesystem::path folder(name);
     const auto target = folder / "brambledock";
-    const auto touch = [](const std::filesystem::path& path) { ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0600)); };
+    const auto touch = [](const std::filesystem::path& path) {
+        ::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+    };
     touch(target);
     touch(folder / ".brambledock.new-abandoned");
     touch(folder / ".other.new-abandoned");
     touch(folder / "brambledock.new-notours");
-    auto writing = NewFile::create(folder / ".brambledock.new-writing", std::filesystem::perms::owner_read |
-                                                                          std::filesystem::perms::owner_write);
+    auto writing = NewFile::create(folder / ".brambledock.new-writing",
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ASSERT_TRUE(writing.ok());
     ASSERT_TRUE(writing->lock().ok());
 

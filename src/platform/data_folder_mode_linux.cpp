@@ -9,7 +9,8 @@ namespace brambledock::platform {
 
 Result<Ok> prepare_private_data_folder(const std::filesystem::path& folder) {
     const auto fail = [&](const char* what, int error) -> Result<Ok> {
-        return Error{"cannot " + std::string(what) + " the data folder " + folder.string() + ": " + std::strerror(error)};
+        return Error{"cannot " + std::string(what) + " the data folder " + folder.string() + ": " +
+                     std::strerror(error)};
     };
     std::error_code error;
     if (folder.has_parent_path())

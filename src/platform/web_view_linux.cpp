@@ -241,8 +241,7 @@ struct Shell::Impl {
         if (!impl->window)
             return;
         const char* title = webkit_web_view_get_title(view);
-        gtk_window_set_title(GTK_WINDOW(impl->window),
-                             title && *title ? title : impl->window_title.c_str());
+        gtk_window_set_title(GTK_WINDOW(impl->window), title && *title ? title : impl->window_title.c_str());
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -155,18 +155,20 @@ TEST_F(ShellTest, WindowTitleFollowsThePageTitle) {
                 then();
                 return;
             }
-            m_shell->evaluate_script("1", [&, wanted, tries, then](auto) { await_title(wanted, tries - 1, then); });
+            m_shell->evaluate_script(
+                "1", [&, wanted, tries, then](auto) { await_title(wanted, tries - 1, then); });
         };
-    ASSERT_TRUE(m_shell
-                    ->add_message_handler("test",
-                                          [&](std::string, std::string) {
-                                              await_title("Panier", 50, [&] {
-                                                  m_shell->evaluate_script("document.title = ''; 1", [&](auto) {
-                                                      await_title("Fenêtre", 50, [&] { m_shell->quit(0); });
-                                                  });
-                                              });
-                                          })
-                    .ok());
+    ASSERT_TRUE(
+        m_shell
+            ->add_message_handler("test",
+                                  [&](std::string, std::string) {
+                                      await_title("Panier", 50, [&] {
+                                          m_shell->evaluate_script("document.title = ''; 1", [&](auto) {
+                                              await_title("Fenêtre", 50, [&] { m_shell->quit(0); });
+                                          });
+                                      });
+                                  })
+            .ok());
     m_shell->on_ready(
         [&] { ASSERT_TRUE(m_shell->open_main_window({.title = "Fenêtre"}, "test://localhost/").ok()); });
     EXPECT_EQ(m_shell->run(), 0);

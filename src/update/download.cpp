@@ -125,7 +125,8 @@ void ReleaseFile::installed() const {
     std::filesystem::remove_all(m_directory, ignored);
 }
 
-void remove_leftover_release_directories(const std::filesystem::path& temp_root, std::string_view product_name) {
+void remove_leftover_release_directories(const std::filesystem::path& temp_root,
+                                         std::string_view product_name) {
     const std::string prefix = std::string(product_name) + "-";
     std::error_code error;
     for (auto entry = std::filesystem::directory_iterator(temp_root, error);

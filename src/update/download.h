@@ -66,7 +66,8 @@ private:
 
 // Removes the "<product>-*-updater-*" directories under `temp_root` that no running program
 // holds: what a download cut short by the end of the program left behind. Best effort.
-void remove_leftover_release_directories(const std::filesystem::path& temp_root, std::string_view product_name);
+void remove_leftover_release_directories(const std::filesystem::path& temp_root,
+                                         std::string_view product_name);
 
 struct DownloadLimits {
     std::filesystem::path temp_root; // the user's temporary directory

@@ -5,9 +5,9 @@
 
 #include <condition_variable>
 #include <gtest/gtest.h>
-#include <set>
 #include <mutex>
 #include <numeric>
+#include <set>
 
 namespace brambledock::update {
 namespace {
@@ -144,7 +144,8 @@ TEST(LeftoverReleaseDirectories, OnlyUnheldDirectoriesOfThisProgramGo) {
                              "Other-0.2.0-updater-aB3dE9", "BrambleDock-notes"})
         std::filesystem::create_directories(temp / name / "inner");
     testing::write_file(temp / "BrambleDock-0.2.0-updater-file", "x");
-    std::filesystem::create_directory_symlink(temp / "BrambleDock-notes", temp / "BrambleDock-0.3.0-updater-link");
+    std::filesystem::create_directory_symlink(temp / "BrambleDock-notes",
+                                              temp / "BrambleDock-0.3.0-updater-link");
     auto held = platform::FolderLock::hold(temp / "BrambleDock-0.2.0-updater-held01");
     ASSERT_TRUE(held.ok()) << held.error();
 

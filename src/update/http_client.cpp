@@ -98,7 +98,8 @@ bool is_https(std::string_view url) {
 
 std::string stall_text(std::chrono::milliseconds limit) {
     const auto count = limit.count();
-    const auto amount = count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
+    const auto amount =
+        count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
     return "the transfer stalled: the server sent nothing for " + amount;
 }
 

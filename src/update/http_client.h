@@ -31,7 +31,7 @@ struct HttpRequest {
     std::string user_agent;
     std::optional<std::chrono::milliseconds> timeout; // none: no time limit
     std::chrono::milliseconds stall_limit = default_stall_limit;
-    std::optional<std::string> proxy;                 // none: the environment's proxy settings
+    std::optional<std::string> proxy; // none: the environment's proxy settings
     TlsChecks tls;
 };
 

@@ -33,11 +33,12 @@ Result<std::filesystem::path> verified_copy(const PendingUpdate& update, const R
     const auto package = release.directory() / (update.product_name + "-" + update.version + ".deb");
     using std::filesystem::perms;
     // Readable by root, who installs it; the directory around it stays private to this user.
-    auto file = platform::NewFile::create(package, perms::owner_read | perms::owner_write | perms::group_read |
-                                                       perms::others_read);
+    auto file = platform::NewFile::create(package, perms::owner_read | perms::owner_write |
+                                                       perms::group_read | perms::others_read);
     if (!file)
         return Error{"cannot write the update package: " + file.error()};
-    auto copied = digest_file(release.file(), [&](std::span<const std::byte> piece) { return file->write(piece); });
+    auto copied =
+        digest_file(release.file(), [&](std::span<const std::byte> piece) { return file->write(piece); });
     if (!copied)
         return Error{copied.error()};
     if (copied->size != verified.size || copied->digest != verified.digest)

@@ -17,7 +17,7 @@
 namespace brambledock::update {
 
 struct PackageToolOutcome {
-    int exit_code = 0; // 128 + the signal's number when the tool was killed
+    int exit_code = 0;  // 128 + the signal's number when the tool was killed
     std::string output; // its standard output and error output, interleaved
 };
 

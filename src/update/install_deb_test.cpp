@@ -13,7 +13,8 @@ using testing::FakeHost;
 using testing::ProcessExited;
 using testing::ScratchDir;
 
-const std::string package_bytes = "!<arch>\ndebian-binary   0           0     0     100644  4         `\n2.0\n";
+const std::string package_bytes =
+    "!<arch>\ndebian-binary   0           0     0     100644  4         `\n2.0\n";
 
 class InstallDebTest : public ::testing::Test {
 protected:
@@ -39,7 +40,8 @@ protected:
     }
 
     // The exit code if the process would have ended, else the error.
-    std::variant<int, std::string> install(const ReleaseFile& release, std::optional<VerifiedRelease> verified = {}) {
+    std::variant<int, std::string> install(const ReleaseFile& release,
+                                           std::optional<VerifiedRelease> verified = {}) {
         if (!verified)
             verified = digest_file(release.file()).value();
         try {
@@ -94,16 +96,22 @@ TEST_F(InstallDebTest, RefusalsLeaveTheProgramRunning) {
         std::size_t tool_runs;
     };
     const Case cases[] = {
-        {"a plain executable", "\x7f" "ELF\x02\x01\x01 a program", PackageToolOutcome{}, "invalid updater binary format", 0},
-        {"a static library", "!<arch>\nlibfoo.o/       ", PackageToolOutcome{}, "invalid updater binary format", 0},
+        {"a plain executable",
+         "\x7f"
+         "ELF\x02\x01\x01 a program",
+         PackageToolOutcome{}, "invalid updater binary format", 0},
+        {"a static library", "!<arch>\nlibfoo.o/       ", PackageToolOutcome{},
+         "invalid updater binary format", 0},
         {"authorisation dismissed", package_bytes, PackageToolOutcome{126, ""},
          "the administrator authorisation was dismissed; the update was not installed", 1},
         {"the tool's error", package_bytes,
          PackageToolOutcome{100, "E: Sub-process /usr/bin/dpkg returned an error code (1)\n"},
-         "apt-get could not install the update (exit code 100): E: Sub-process /usr/bin/dpkg returned an error "
+         "apt-get could not install the update (exit code 100): E: Sub-process /usr/bin/dpkg returned an "
+         "error "
          "code (1)",
          1},
-        {"no tool to run", package_bytes, Error{std::string("cannot start /usr/bin/pkexec: No such file or directory")},
+        {"no tool to run", package_bytes,
+         Error{std::string("cannot start /usr/bin/pkexec: No such file or directory")},
          "cannot start /usr/bin/pkexec: No such file or directory", 1},
     };
     for (const auto& test : cases) {

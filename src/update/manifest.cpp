@@ -70,7 +70,7 @@ Result<StrictJson> parse_manifest_json(std::string_view body) {
             return std::nullopt;
         });
     if (!parsed)
-        return Error{std::move(parsed.error().text)};
+        return Error{parsed.error().text};
     return std::move(parsed).value();
 }
 

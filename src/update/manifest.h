@@ -4,9 +4,9 @@
 
 #include "common/build_info.h"
 #include "common/result.h"
+#include "common/strict_json.h"
 #include "update/rfc3339.h"
 #include "update/semver.h"
-#include "common/strict_json.h"
 
 #include <map>
 #include <optional>

@@ -26,8 +26,8 @@ std::vector<std::string> lines_of(std::string_view text) {
 }
 
 bool is_error_line(std::string_view line) {
-    return line.starts_with("E: ") || line.starts_with("dpkg: error") || line.starts_with("dpkg-deb: error") ||
-           line.starts_with("dpkg: dependency problems");
+    return line.starts_with("E: ") || line.starts_with("dpkg: error") ||
+           line.starts_with("dpkg-deb: error") || line.starts_with("dpkg: dependency problems");
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -41,7 +41,8 @@ std::string joined(const std::vector<std::string>& lines) {
 
 } // namespace
 
-std::vector<std::string> deb_install_command(const std::filesystem::path& package, const PackageToolSetup& setup) {
+std::vector<std::string> deb_install_command(const std::filesystem::path& package,
+                                             const PackageToolSetup& setup) {
     std::vector<std::string> command;
     if (!setup.as_root)
         command.emplace_back(pkexec);

@@ -20,7 +20,8 @@ struct PackageToolSetup {
 // apt-get takes a path to a file only when it has a "/" in it, which an absolute path has.
 // Without root the command goes through pkexec, so the desktop asks for the administrator's
 // password; pkexec wants the program's absolute path.
-std::vector<std::string> deb_install_command(const std::filesystem::path& package, const PackageToolSetup& setup);
+std::vector<std::string> deb_install_command(const std::filesystem::path& package,
+                                             const PackageToolSetup& setup);
 
 // What the package tool's failure means for the user: authorisation refused, or the tool's own
 // error lines (the "E:" lines of apt-get, dpkg's "error"), else the end of what it printed.

@@ -18,7 +18,8 @@ TEST(PackageTool, InstallCommandForEachSetup) {
          {"/usr/bin/apt-get", "install", "--yes", "--no-install-recommends", package.string()}},
         {{.as_root = true, .apt_get_available = false}, {"/usr/bin/dpkg", "--install", package.string()}},
         {{.as_root = false, .apt_get_available = true},
-         {"/usr/bin/pkexec", "/usr/bin/apt-get", "install", "--yes", "--no-install-recommends", package.string()}},
+         {"/usr/bin/pkexec", "/usr/bin/apt-get", "install", "--yes", "--no-install-recommends",
+          package.string()}},
         {{.as_root = false, .apt_get_available = false},
          {"/usr/bin/pkexec", "/usr/bin/dpkg", "--install", package.string()}},
     };
@@ -53,13 +54,15 @@ TEST(PackageTool, FailureTextsNameTheCauseAndKeepTheToolsMessage) {
         {"dpkg's error, through pkexec", pkexec_dpkg, 1,
          "Selecting previously unselected package.\ndpkg: error processing archive /tmp/x.deb (--install):\n"
          " cannot access archive\nErrors were encountered\n",
-         "dpkg could not install the update (exit code 1): dpkg: error processing archive /tmp/x.deb (--install):"},
+         "dpkg could not install the update (exit code 1): dpkg: error processing archive /tmp/x.deb "
+         "(--install):"},
         {"no error line: the last three lines", apt, 2, "a\nb\n\nc\nd\n",
          "apt-get could not install the update (exit code 2): b\nc\nd"},
         {"killed, silent", apt, 137, "", "apt-get could not install the update (exit code 137)"},
     };
     for (const auto& test : cases)
-        EXPECT_EQ(package_tool_failure_text(test.command, test.exit_code, test.output), test.expected) << test.label;
+        EXPECT_EQ(package_tool_failure_text(test.command, test.exit_code, test.output), test.expected)
+            << test.label;
 
     const auto long_text = package_tool_failure_text(apt, 1, "E: " + std::string(5000, 'x'));
     EXPECT_LT(long_text.size(), 2100u);
@@ -70,10 +73,12 @@ TEST(PackageTool, RecognisesADebianPackageByItsFirstMember) {
     const auto bytes = [](std::string_view text) {
         return std::span(reinterpret_cast<const std::byte*>(text.data()), text.size());
     };
-    EXPECT_TRUE(is_debian_package(bytes("!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n")));
-    EXPECT_FALSE(is_debian_package(bytes("!<arch>\nlibfoo.o/       ")));  // a static library
-    EXPECT_FALSE(is_debian_package(bytes("\x7f" "ELF\x02\x01\x01")));
-    EXPECT_FALSE(is_debian_package(bytes("!<arch>\ndebian-bin")));       // cut short
+    EXPECT_TRUE(
+        is_debian_package(bytes("!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n")));
+    EXPECT_FALSE(is_debian_package(bytes("!<arch>\nlibfoo.o/       "))); // a static library
+    EXPECT_FALSE(is_debian_package(bytes("\x7f"
+                                         "ELF\x02\x01\x01")));
+    EXPECT_FALSE(is_debian_package(bytes("!<arch>\ndebian-bin"))); // cut short
 }
 
 } // namespace

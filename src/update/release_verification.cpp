@@ -53,7 +53,7 @@ Result<VerifiedRelease> digest_file(const std::filesystem::path& file, const Fil
     VerifiedRelease result;
     if (crypto_generichash_init(&state, nullptr, 0, result.digest.size()) != 0)
         return Error{"cannot start a BLAKE2b digest"};
-    std::vector<char> buffer(256 * 1024);
+    std::vector<char> buffer(std::size_t{256} * 1024);
     while (input) {
         input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(input.gcount());

@@ -91,23 +91,28 @@ Result<WindowsSettings> read_windows(const Json& value) {
 bool is_allowed_transport(const ParsedUrl& url, const UpdaterSettings& settings) {
     if (url.scheme == "https" || settings.dangerous_insecure_transport_protocol)
         return true;
-    return url.scheme == "http" && settings.loopback_http == LoopbackHttp::Allowed && is_loopback_host(url.host);
+    return url.scheme == "http" && settings.loopback_http == LoopbackHttp::Allowed &&
+           is_loopback_host(url.host);
 }
 
 // A positive number of seconds, at most a day (fractions allowed, for tests).
-Result<Ok> read_stall_limit(const std::map<std::string, const Json*>& object, std::chrono::milliseconds& out) {
+Result<Ok> read_stall_limit(const std::map<std::string, const Json*>& object,
+                            std::chrono::milliseconds& out) {
     const auto found = object.find("stallLimitSeconds");
     if (found == object.end())
         return Ok{};
     const auto& value = *found->second;
     if (!value.is_number() || value.get<double>() <= 0 || value.get<double>() > 86'400)
-        return Error{"invalid value for `stallLimitSeconds`: expected a number of seconds above 0, at most 86400"};
-    out = std::chrono::milliseconds(std::max<long long>(1, static_cast<long long>(value.get<double>() * 1000)));
+        return Error{
+            "invalid value for `stallLimitSeconds`: expected a number of seconds above 0, at most 86400"};
+    out =
+        std::chrono::milliseconds(std::max<long long>(1, static_cast<long long>(value.get<double>() * 1000)));
     return Ok{};
 }
 
 // A whole number above 0.
-Result<Ok> read_count(const std::map<std::string, const Json*>& object, const std::string& key, std::uint64_t& out) {
+Result<Ok> read_count(const std::map<std::string, const Json*>& object, const std::string& key,
+                      std::uint64_t& out) {
     const auto found = object.find(key);
     if (found == object.end())
         return Ok{};
@@ -146,8 +151,7 @@ Result<UpdaterSettings> store_updater_settings(std::string_view store_url, std::
     settings.pubkey = std::string(pubkey);
     settings.require_signed_version = true;
     settings.loopback_http = loopback_http;
-    if (auto added = add_endpoint(std::string(store_url) + "/api/updates.php", settings);
-        !added)
+    if (auto added = add_endpoint(std::string(store_url) + "/api/updates.php", settings); !added)
         return Error{added.error()};
     return settings;
 }

@@ -39,7 +39,6 @@ struct UpdaterSettings {
     LoopbackHttp loopback_http = LoopbackHttp::Refused; // what the build allows, not a key
 };
 
-
 inline constexpr std::string_view insecure_endpoint_text =
     "The configured updater endpoint must use a secure protocol like `https`.";
 

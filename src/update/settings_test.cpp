@@ -45,11 +45,13 @@ TEST(Settings, DefaultsAreTheSafeOnes) {
     EXPECT_EQ(parsed->stall_limit, std::chrono::seconds(30));
     EXPECT_EQ(parsed->zip_limits, ZipLimits{});
 
-    auto caps = parse_updater_settings(R"({"pubkey": "K", "zipMaxEntries": 3, "zip-max-bytes": 1024})", LoopbackHttp::Refused);
+    auto caps = parse_updater_settings(R"({"pubkey": "K", "zipMaxEntries": 3, "zip-max-bytes": 1024})",
+                                       LoopbackHttp::Refused);
     ASSERT_TRUE(caps.ok()) << caps.error();
     EXPECT_EQ(caps->zip_limits, (ZipLimits{3, 1024}));
 
-    auto short_stall = parse_updater_settings(R"({"pubkey": "K", "stall-limit-seconds": 0.25})", LoopbackHttp::Refused);
+    auto short_stall =
+        parse_updater_settings(R"({"pubkey": "K", "stall-limit-seconds": 0.25})", LoopbackHttp::Refused);
     ASSERT_TRUE(short_stall.ok()) << short_stall.error();
     EXPECT_EQ(short_stall->stall_limit, std::chrono::milliseconds(250));
 }
@@ -61,7 +63,8 @@ TEST(Settings, Faults) {
         const char* error; // empty: accepted
     };
     const std::string insecure(insecure_endpoint_text);
-    const std::string too_deep = R"({"pubkey": "K", "windows": )" + std::string(100, '[') + std::string(100, ']') + "}";
+    const std::string too_deep =
+        R"({"pubkey": "K", "windows": )" + std::string(100, '[') + std::string(100, ']') + "}";
     const Case cases[] = {
         {R"({"endpoints": ["https://s.example/u"]})", LoopbackHttp::Refused, "missing field `pubkey`"},
         {R"({"pubkey": "K", "requireSignedVersion": true, "require-signed-version": true})",
@@ -92,16 +95,22 @@ TEST(Settings, Faults) {
         {R"({"pubkey": "K", "windows": {"installMode": "silent"}})", LoopbackHttp::Refused,
          "invalid value for `installMode`: …"},
         {R"({"pubkey": "K",})", LoopbackHttp::Refused, "…"},
-        {R"({"pubkey": "K", "stallLimitSeconds": 0})", LoopbackHttp::Refused, "invalid value for `stallLimitSeconds`: …"},
-        {R"({"pubkey": "K", "stallLimitSeconds": -3})", LoopbackHttp::Refused, "invalid value for `stallLimitSeconds`: …"},
-        {R"({"pubkey": "K", "stallLimitSeconds": "30"})", LoopbackHttp::Refused, "invalid value for `stallLimitSeconds`: …"},
-        {R"({"pubkey": "K", "stallLimitSeconds": 1e9})", LoopbackHttp::Refused, "invalid value for `stallLimitSeconds`: …"},
-        {R"({"pubkey": "K", "zipMaxEntries": 0})", LoopbackHttp::Refused, "invalid value for `zipMaxEntries`: …"},
-        {R"({"pubkey": "K", "zipMaxBytes": 1.5})", LoopbackHttp::Refused, "invalid value for `zipMaxBytes`: …"},
+        {R"({"pubkey": "K", "stallLimitSeconds": 0})", LoopbackHttp::Refused,
+         "invalid value for `stallLimitSeconds`: …"},
+        {R"({"pubkey": "K", "stallLimitSeconds": -3})", LoopbackHttp::Refused,
+         "invalid value for `stallLimitSeconds`: …"},
+        {R"({"pubkey": "K", "stallLimitSeconds": "30"})", LoopbackHttp::Refused,
+         "invalid value for `stallLimitSeconds`: …"},
+        {R"({"pubkey": "K", "stallLimitSeconds": 1e9})", LoopbackHttp::Refused,
+         "invalid value for `stallLimitSeconds`: …"},
+        {R"({"pubkey": "K", "zipMaxEntries": 0})", LoopbackHttp::Refused,
+         "invalid value for `zipMaxEntries`: …"},
+        {R"({"pubkey": "K", "zipMaxBytes": 1.5})", LoopbackHttp::Refused,
+         "invalid value for `zipMaxBytes`: …"},
         {R"({"pubkey": "K", "stallLimitSeconds": 1, "stall-limit-seconds": 2})", LoopbackHttp::Refused,
          "duplicate field `stallLimitSeconds`"},
-        {too_deep.c_str(),
-         LoopbackHttp::Refused, "the JSON text nests objects and arrays deeper than 64 levels"},
+        {too_deep.c_str(), LoopbackHttp::Refused,
+         "the JSON text nests objects and arrays deeper than 64 levels"},
     };
     for (const auto& test : cases) {
         auto parsed = parse_updater_settings(test.json, test.loopback);

@@ -100,7 +100,8 @@ TEST_F(StallTest, CheckAndDownloadFailSoonAfterTheStallLimitWithATextThatNamesIt
         auto downloaded = download_release(update, "test", {temp.path(), 1 << 20}, {});
         waited = std::chrono::steady_clock::now() - started;
         ASSERT_FALSE(downloaded.ok()) << path;
-        EXPECT_EQ(downloaded.error(), "error sending request for url (" + server.url(path) + "): " + stall_text(limit));
+        EXPECT_EQ(downloaded.error(),
+                  "error sending request for url (" + server.url(path) + "): " + stall_text(limit));
         EXPECT_LT(waited, limit + 3s) << path;
         EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << path;
     }
@@ -158,7 +159,8 @@ TEST(Redirects, NeverLeaveHttpsButMayStayOnIt) {
             continue;
         }
         ASSERT_FALSE(sent.ok()) << c.url;
-        EXPECT_EQ(sent.error(), "error sending request for url (" + c.url + "): " + std::string(https_downgrade_text));
+        EXPECT_EQ(sent.error(),
+                  "error sending request for url (" + c.url + "): " + std::string(https_downgrade_text));
         EXPECT_TRUE(received.body.empty());
     }
 }

@@ -61,10 +61,11 @@ ReleaseSignature signature_of(const PendingUpdate& update) {
 }
 
 // A packaged program is replaced by the system's package tool; any other replaces its own file.
-Result<Ok> install_for_kind(const UpdaterContext& context, const PendingUpdate& update, const ReleaseFile& release,
-                            const VerifiedRelease& verified, HostExit& host) {
+Result<Ok> install_for_kind(const UpdaterContext& context, const PendingUpdate& update,
+                            const ReleaseFile& release, const VerifiedRelease& verified, HostExit& host) {
     if (context.build.installer_kind == "deb")
-        return install_deb_release(update, release, verified, context.executable, host, this_package_system());
+        return install_deb_release(update, release, verified, context.executable, host,
+                                   this_package_system());
     return install_release(update, release, verified, context.executable, host);
 }
 

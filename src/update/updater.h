@@ -91,8 +91,8 @@ private:
     struct VerifiedDownload;
     Result<VerifiedDownload> download_verified(const PendingUpdate& copy,
                                                const DownloadEventSink& on_event) const;
-    Result<Ok> install_with_pass(InstallGate::Pass& pass, const PendingUpdate& copy, const ReleaseFile& release,
-                                 const VerifiedRelease& verified) const;
+    Result<Ok> install_with_pass(InstallGate::Pass& pass, const PendingUpdate& copy,
+                                 const ReleaseFile& release, const VerifiedRelease& verified) const;
 
     UpdaterSettings m_settings;
     UpdaterContext m_context;

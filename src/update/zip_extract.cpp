@@ -104,7 +104,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                      ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                      ARCHIVE_EXTRACT_NO_OVERWRITE);
-    if (archive_read_open_filename(reader.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_filename(reader.get(), archive_path.c_str(), std::size_t{64} * 1024) != ARCHIVE_OK)
         return Error{"cannot open the update archive: " + archive_message(reader.get())};
 
     std::vector<ExtractedFile> files;

@@ -83,7 +83,8 @@ TEST_F(ZipExtract, LinksThatStayInsideAreFineButNeverWrittenThrough) {
 }
 
 TEST_F(ZipExtract, CapsOnEntriesAndExtractedBytes) {
-    const std::vector<ZipEntry> three = {{"a", std::string(400, 'a')}, {"d/", ""}, {"d/b", std::string(600, 'b')}};
+    const std::vector<ZipEntry> three = {
+        {"a", std::string(400, 'a')}, {"d/", ""}, {"d/b", std::string(600, 'b')}};
     struct Case {
         ZipLimits limits;
         std::string error; // empty: extracted
@@ -112,7 +113,9 @@ TEST_F(ZipExtract, CapsOnEntriesAndExtractedBytes) {
 }
 
 TEST_F(ZipExtract, DigestsAreThoseOfTheBytesWritten) {
-    const std::string program = std::string("\x7F" "ELF") + std::string(200000, 'p');
+    const std::string program = std::string("\x7F"
+                                            "ELF") +
+                                std::string(200000, 'p');
     const auto archive = scratch / "release.zip";
     testing::write_zip(archive, {{"notes.txt", "n"}, {"BrambleDock", program}});
     auto extracted = extract_zip_with_digests(archive, scratch.path());

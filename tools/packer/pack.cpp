@@ -31,7 +31,7 @@ std::string cpp_literal(const std::string& text) {
             out.push_back(c);
         } else {
             char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\%03o", byte);
+            (void)std::snprintf(escaped, sizeof escaped, "\\%03o", byte);
             out += escaped;
         }
     }
