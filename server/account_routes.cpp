@@ -1,13 +1,13 @@
 // "/api/auth.php?action=register|login|logout|me".
-#include "account_rules.h"
-#include "credentials.h"
-#include "routes.h"
+#include "server/account_rules.h"
+#include "server/credentials.h"
+#include "server/routes.h"
 
 namespace brambledock::store {
 
 namespace {
 
-constexpr const char* kPath = R"(/api/auth\.php)";
+constexpr const char* route_path = R"(/api/auth\.php)";
 
 class AccountRoutes {
 public:
@@ -146,8 +146,8 @@ void add_account_routes(Router& router, ApiContext& context) {
     const auto handler = [routes](const Request& request, Response& response) {
         routes->handle(request, response);
     };
-    router.get(kPath, handler);
-    router.post(kPath, handler);
+    router.get(route_path, handler);
+    router.post(route_path, handler);
 }
 
 } // namespace brambledock::store

@@ -1,4 +1,4 @@
-#include "account_rules.h"
+#include "server/account_rules.h"
 
 #include <algorithm>
 
@@ -35,7 +35,7 @@ std::string_view trim_spaces(std::string_view text) {
 
 bool is_well_formed_email(std::string_view email) {
     const auto at = email.find('@');
-    if (email.size() > kMaxEmailBytes || at == std::string_view::npos || at == 0) {
+    if (email.size() > max_email_bytes || at == std::string_view::npos || at == 0) {
         return false;
     }
     const auto local = email.substr(0, at);
@@ -68,7 +68,7 @@ std::string email_key(std::string_view email) {
 }
 
 Result<Ok> check_password(std::string_view password) {
-    if (count_characters(password) < kMinPasswordCharacters) {
+    if (count_characters(password) < min_password_characters) {
         return Error("Le mot de passe doit contenir au moins 8 caractères");
     }
     return Ok{};
@@ -79,10 +79,10 @@ Result<Ok> check_registration(std::string_view email, std::string_view username,
         return Error("Adresse email invalide");
     }
     // Blanks around a name would let "   " pass for three characters.
-    if (count_characters(trim_spaces(username)) < kMinUsernameCharacters) {
+    if (count_characters(trim_spaces(username)) < min_username_characters) {
         return Error("Le pseudo doit contenir au moins 3 caractères");
     }
-    if (count_characters(username) > kMaxUsernameCharacters) {
+    if (count_characters(username) > max_username_characters) {
         return Error("Le pseudo ne doit pas dépasser 64 caractères");
     }
     return check_password(password);

@@ -9,10 +9,10 @@
 
 namespace brambledock::store {
 
-inline constexpr std::size_t kMinUsernameCharacters = 3;
-inline constexpr std::size_t kMaxUsernameCharacters = 64;
-inline constexpr std::size_t kMinPasswordCharacters = 8;
-inline constexpr std::size_t kMaxEmailBytes = 254;
+inline constexpr std::size_t min_username_characters = 3;
+inline constexpr std::size_t max_username_characters = 64;
+inline constexpr std::size_t min_password_characters = 8;
+inline constexpr std::size_t max_email_bytes = 254;
 
 // The address form HTML's e-mail input accepts (local part, "@", dot-separated labels),
 // so the server agrees with the form's own check.

@@ -1,4 +1,4 @@
-#include "account_rules.h"
+#include "server/account_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "accounts_store.h"
+#include "server/accounts_store.h"
 
 namespace brambledock::store {
 

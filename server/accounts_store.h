@@ -2,9 +2,9 @@
 #pragma once
 
 #include "common/result.h"
-#include "credentials.h"
-#include "database.h"
-#include "json_body.h"
+#include "server/credentials.h"
+#include "server/database.h"
+#include "server/json_body.h"
 
 #include <cstdint>
 #include <optional>

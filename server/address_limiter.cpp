@@ -1,4 +1,4 @@
-#include "address_limiter.h"
+#include "server/address_limiter.h"
 
 #include <algorithm>
 

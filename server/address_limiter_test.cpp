@@ -1,5 +1,5 @@
-#include "address_limiter.h"
-#include "http_text.h"
+#include "server/address_limiter.h"
+#include "server/http_text.h"
 
 #include <gtest/gtest.h>
 

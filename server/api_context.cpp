@@ -1,6 +1,6 @@
-#include "api_context.h"
+#include "server/api_context.h"
 
-#include "release_store.h"
+#include "server/release_store.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,7 +65,7 @@ User ApiContext::require_user(const Request& request) {
     if (auto user = session_user(request)) {
         return *user;
     }
-    const bool had_cookie = request.header("Cookie").find(kSessionCookieName) != std::string::npos;
+    const bool had_cookie = request.header("Cookie").find(session_cookie_name) != std::string::npos;
     throw StoreError(401, had_cookie ? "Session expirée — reconnectez-vous" : "Connexion requise");
 }
 
@@ -100,7 +100,7 @@ void ApiContext::log(const std::string& line) const {
 std::vector<TokenHash> session_cookie_hashes(const Request& request) {
     std::vector<TokenHash> hashes;
     for (const auto header : request.header_values("Cookie")) {
-        for (const auto value : cookie_values(header, kSessionCookieName)) {
+        for (const auto value : cookie_values(header, session_cookie_name)) {
             if (const auto hash = hash_session_cookie(value)) {
                 hashes.push_back(*hash);
             }

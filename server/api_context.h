@@ -5,17 +5,17 @@
 // turns it into the answer (store_server.cpp), so no handler writes its own error path.
 #pragma once
 
-#include "accounts_store.h"
-#include "address_limiter.h"
-#include "credentials.h"
-#include "database.h"
-#include "hashing_gate.h"
-#include "http_message.h"
-#include "http_text.h"
-#include "json_body.h"
-#include "origin_policy.h"
-#include "server_settings.h"
-#include "store_error.h"
+#include "server/accounts_store.h"
+#include "server/address_limiter.h"
+#include "server/credentials.h"
+#include "server/database.h"
+#include "server/hashing_gate.h"
+#include "server/http_message.h"
+#include "server/http_text.h"
+#include "server/json_body.h"
+#include "server/origin_policy.h"
+#include "server/server_settings.h"
+#include "server/store_error.h"
 
 #include <optional>
 #include <string>

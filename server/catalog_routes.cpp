@@ -1,14 +1,14 @@
 // "/api/games.php": anyone reads the catalogue; administrators create, update and delete.
-#include "catalog_store.h"
-#include "game_record.h"
-#include "routes.h"
+#include "server/catalog_store.h"
+#include "server/game_record.h"
+#include "server/routes.h"
 
 namespace brambledock::store {
 
 namespace {
 
-constexpr const char* kListPath = R"(/api/games\.php)";
-constexpr const char* kRecordPath = R"(/api/games\.php/([^/]+))";
+constexpr const char* list_path = R"(/api/games\.php)";
+constexpr const char* record_path = R"(/api/games\.php/([^/]+))";
 
 Json read_game_record(const Request& request) {
     auto record = read_json_object(request);
@@ -29,12 +29,12 @@ std::int64_t record_id(const Request& request) {
 } // namespace
 
 void add_catalog_routes(Router& router, ApiContext& context) {
-    router.get(kListPath, [&](const Request&, Response& response) {
+    router.get(list_path, [&](const Request&, Response& response) {
         auto database = context.database();
         send_json_text(response, 200, catalog_json(*database));
     });
 
-    router.post(kListPath, [&](const Request& request, Response& response) {
+    router.post(list_path, [&](const Request& request, Response& response) {
         context.require_admin(request);
         const auto record = read_game_record(request);
         if (const auto id = record.find("id"); id != record.end() && *id != 0) {
@@ -44,7 +44,7 @@ void add_catalog_routes(Router& router, ApiContext& context) {
         send_json(response, 201, create_game(*database, record, context.now()));
     });
 
-    router.put(kRecordPath, [&](const Request& request, Response& response) {
+    router.put(record_path, [&](const Request& request, Response& response) {
         context.require_admin(request);
         const auto id = record_id(request);
         const auto record = read_game_record(request);
@@ -59,7 +59,7 @@ void add_catalog_routes(Router& router, ApiContext& context) {
         send_json(response, 200, *stored);
     });
 
-    router.remove(kRecordPath, [&](const Request& request, Response& response) {
+    router.remove(record_path, [&](const Request& request, Response& response) {
         context.require_admin(request);
         const auto id = record_id(request);
         auto database = context.database();

@@ -1,6 +1,6 @@
-#include "catalog_store.h"
+#include "server/catalog_store.h"
 
-#include "game_record.h"
+#include "server/game_record.h"
 
 namespace brambledock::store {
 

@@ -2,8 +2,8 @@
 // ids included, so listing the catalogue parses nothing.
 #pragma once
 
-#include "database.h"
-#include "json_body.h"
+#include "server/database.h"
+#include "server/json_body.h"
 
 #include <cstdint>
 #include <optional>

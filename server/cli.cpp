@@ -1,15 +1,15 @@
-#include "cli.h"
+#include "server/cli.h"
 
-#include "account_rules.h"
-#include "accounts_store.h"
-#include "catalog_store.h"
-#include "command_line.h"
-#include "credentials.h"
-#include "database_schema.h"
-#include "release_formats.h"
-#include "release_store.h"
-#include "seed_catalog.h"
-#include "store_server.h"
+#include "server/account_rules.h"
+#include "server/accounts_store.h"
+#include "server/catalog_store.h"
+#include "server/command_line.h"
+#include "server/credentials.h"
+#include "server/database_schema.h"
+#include "server/release_formats.h"
+#include "server/release_store.h"
+#include "server/seed_catalog.h"
+#include "server/store_server.h"
 
 #include <csignal>
 #include <fstream>
@@ -152,10 +152,10 @@ Done publish(PublishCommand command, std::ostream& out) {
     if (!signature_file) {
         return Error("cannot read the signature file " + command.signature_file.string());
     }
-    std::string signature(kMaxSignatureFileBytes + 1, '\0');
+    std::string signature(max_signature_file_bytes + 1, '\0');
     signature_file.read(signature.data(), static_cast<std::streamsize>(signature.size()));
     signature.resize(static_cast<std::size_t>(signature_file.gcount()));
-    if (signature.size() > kMaxSignatureFileBytes) {
+    if (signature.size() > max_signature_file_bytes) {
         return Error("the signature file is too large to be a minisign signature");
     }
     command.release.signature_text = std::move(signature);
@@ -181,7 +181,7 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
                      std::ostream& err) {
     auto command = parse_command_line(arguments);
     if (!command) {
-        err << "brambledock-store: " << command.error() << "\n" << kUsage;
+        err << "brambledock-store: " << command.error() << "\n" << usage_text;
         return 2;
     }
     try {
@@ -190,7 +190,7 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
             [&](auto& chosen) -> Done {
                 using Chosen = std::decay_t<decltype(chosen)>;
                 if constexpr (std::is_same_v<Chosen, HelpCommand>) {
-                    out << kUsage;
+                    out << usage_text;
                     return Ok{};
                 } else if constexpr (std::is_same_v<Chosen, ServeCommand>) {
                     return serve(std::move(chosen), out);

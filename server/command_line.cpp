@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "server/command_line.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 
 namespace brambledock::store {
 
-const char* const kUsage =
+const char* const usage_text =
     "usage:\n"
     "  brambledock-store serve --db PATH --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
     "        [--allowed-origin ORIGIN]... [--public-url URL] [--session-lifetime DURATION]\n"
@@ -185,9 +185,9 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
     if (max_failures > 1000 || threads > 1024) {
         return Error("--login-max-failures is at most 1000 and --threads at most 1024");
     }
-    constexpr std::int64_t kMillion = 1'000'000;
-    if (max_connections > kMillion || per_address > kMillion || address_sign_ins > kMillion ||
-        address_registrations > kMillion || hash_concurrency > 64 || hash_queue > 1024) {
+    constexpr std::int64_t one_million = 1'000'000;
+    if (max_connections > one_million || per_address > one_million || address_sign_ins > one_million ||
+        address_registrations > one_million || hash_concurrency > 64 || hash_queue > 1024) {
         return Error("--max-connections, --max-connections-per-address, --address-sign-ins and "
                      "--address-registrations are at most 1000000, --hash-concurrency at most 64 and "
                      "--hash-queue at most 1024");

@@ -18,8 +18,8 @@
 #pragma once
 
 #include "common/result.h"
-#include "release_store.h"
-#include "server_settings.h"
+#include "server/release_store.h"
+#include "server/server_settings.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -70,7 +70,7 @@ using Command = std::variant<ServeCommand, SeedCommand, AddUserCommand, SetAdmin
 // The error is a message for the operator, without the usage text.
 Result<Command> parse_command_line(const std::vector<std::string>& arguments);
 
-extern const char* const kUsage;
+extern const char* const usage_text;
 
 // "HOST:PORT" or "[v6]:PORT".
 Result<std::pair<std::string, int>> parse_listen_address(std::string_view text);

@@ -1,6 +1,6 @@
-#include "credentials.h"
+#include "server/credentials.h"
 
-#include "store_error.h"
+#include "server/store_error.h"
 
 #include <mutex>
 #include <sodium.h>
@@ -10,7 +10,7 @@ namespace brambledock::store {
 
 namespace {
 
-constexpr std::size_t kTokenBytes = 32;
+constexpr std::size_t token_bytes = 32;
 
 std::string to_base64url(const unsigned char* bytes, std::size_t size) {
     const auto variant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
@@ -57,7 +57,7 @@ void verify_password_against_nothing(std::string_view password) {
 }
 
 SessionToken generate_session_token() {
-    unsigned char bytes[kTokenBytes];
+    unsigned char bytes[token_bytes];
     randombytes_buf(bytes, sizeof bytes);
     SessionToken token{to_base64url(bytes, sizeof bytes), hash_token_bytes(bytes, sizeof bytes)};
     sodium_memzero(bytes, sizeof bytes);
@@ -65,12 +65,12 @@ SessionToken generate_session_token() {
 }
 
 std::optional<TokenHash> hash_session_cookie(std::string_view cookie_value) {
-    unsigned char bytes[kTokenBytes];
+    unsigned char bytes[token_bytes];
     std::size_t length = 0;
     const char* end = nullptr;
     if (sodium_base642bin(bytes, sizeof bytes, cookie_value.data(), cookie_value.size(), nullptr, &length,
                           &end, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
-        end != cookie_value.data() + cookie_value.size() || length != kTokenBytes) {
+        end != cookie_value.data() + cookie_value.size() || length != token_bytes) {
         return std::nullopt;
     }
     auto hash = hash_token_bytes(bytes, sizeof bytes);

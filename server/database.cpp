@@ -1,4 +1,4 @@
-#include "database.h"
+#include "server/database.h"
 
 #include <sqlite3.h>
 

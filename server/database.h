@@ -3,7 +3,7 @@
 // Every failure throws StoreError::internal; nothing here builds SQL from outside input.
 #pragma once
 
-#include "store_error.h"
+#include "server/store_error.h"
 
 #include <condition_variable>
 #include <cstdint>

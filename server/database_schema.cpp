@@ -1,4 +1,4 @@
-#include "database_schema.h"
+#include "server/database_schema.h"
 
 #include "schema_sql.h"
 
@@ -16,12 +16,12 @@ void apply_schema(Database& database) {
             version = query.integer(0);
         }
     }
-    if (version > kSchemaVersion) {
+    if (version > schema_version) {
         throw StoreError::internal("the database was made by a newer brambledock-store (schema " +
                                    std::to_string(version) + ")");
     }
     if (version == 0) {
-        database.execute_script(kSchemaSql);
+        database.execute_script(schema_sql);
         database.execute_script("PRAGMA user_version = 1");
     }
     transaction.commit();

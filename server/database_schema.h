@@ -1,13 +1,13 @@
 // Creates the store's tables in a new database and refuses one made by a newer server.
 #pragma once
 
-#include "database.h"
+#include "server/database.h"
 
 #include <filesystem>
 
 namespace brambledock::store {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int schema_version = 1;
 
 void apply_schema(Database& database);
 

@@ -1,4 +1,4 @@
-#include "game_record.h"
+#include "server/game_record.h"
 
 #include <limits>
 #include <string>
@@ -16,27 +16,27 @@ struct Range {
     double high;
     const char* expected;
 };
-constexpr double kUnbounded = std::numeric_limits<double>::infinity();
-constexpr Range kAnyNumber{-kUnbounded, kUnbounded, ""};
-constexpr Range kNotNegative{0, kUnbounded, "nombre positif ou nul attendu"};
-constexpr Range kFraction{0, 1, "nombre entre 0 et 1 attendu"};
-constexpr Range kPercent{0, 100, "nombre entre 0 et 100 attendu"};
+constexpr double unbounded_limit = std::numeric_limits<double>::infinity();
+constexpr Range any_number_pattern{-unbounded_limit, unbounded_limit, ""};
+constexpr Range not_negative_rule{0, unbounded_limit, "nombre positif ou nul attendu"};
+constexpr Range fraction_format{0, 1, "nombre entre 0 et 1 attendu"};
+constexpr Range percent_format{0, 100, "nombre entre 0 et 100 attendu"};
 
 struct Member {
     std::string_view name;
     Kind kind;
-    Range range = kAnyNumber;
+    Range range = any_number_pattern;
 };
 
 // In the order the interface builds a record.
-constexpr Member kMembers[] = {
+constexpr Member record_members[] = {
     {"title", Kind::Text},
     {"genre", Kind::Text},
     {"tags", Kind::TextList},
-    {"price", Kind::Number, kNotNegative},
-    {"discount", Kind::Number, kFraction}, // 0.25 is 25 % off
-    {"rating", Kind::Number, kPercent},
-    {"size", Kind::Number, kNotNegative},
+    {"price", Kind::Number, not_negative_rule},
+    {"discount", Kind::Number, fraction_format}, // 0.25 is 25 % off
+    {"rating", Kind::Number, percent_format},
+    {"size", Kind::Number, not_negative_rule},
     {"color", Kind::Text},
     {"emoji", Kind::Text},
     {"description", Kind::Text},
@@ -83,7 +83,7 @@ Result<Ok> validate_game_record(const Json& record) {
     if (const auto id = record.find("id"); id != record.end() && !id->is_number_integer()) {
         return Error("Champ « id » : entier attendu");
     }
-    for (const auto& member : kMembers) {
+    for (const auto& member : record_members) {
         const auto found = record.find(std::string(member.name));
         if (found == record.end()) {
             return Error("Champ manquant : « " + std::string(member.name) + " »");

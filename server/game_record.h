@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "json_body.h"
+#include "server/json_body.h"
 
 #include <cstdint>
 

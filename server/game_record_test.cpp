@@ -1,4 +1,4 @@
-#include "game_record.h"
+#include "server/game_record.h"
 
 #include <gtest/gtest.h>
 

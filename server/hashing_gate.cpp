@@ -1,6 +1,6 @@
-#include "hashing_gate.h"
+#include "server/hashing_gate.h"
 
-#include "store_error.h"
+#include "server/store_error.h"
 
 #include <algorithm>
 

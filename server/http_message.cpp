@@ -1,4 +1,4 @@
-#include "http_message.h"
+#include "server/http_message.h"
 
 #include "common/case_insensitive.h"
 

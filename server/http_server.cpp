@@ -1,8 +1,8 @@
-#include "http_server.h"
+#include "server/http_server.h"
 
 #include "common/percent_decode.h"
-#include "http_text.h"
-#include "store_error.h"
+#include "server/http_text.h"
+#include "server/store_error.h"
 
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
@@ -35,12 +35,12 @@ using error_code = beast::error_code;
 
 // Bytes read, and at most how long, to drain a request we answered without reading all of
 // it, so the client reads our answer instead of a reset.
-constexpr std::size_t kLingerBytes = std::size_t{256} * 1024;
-constexpr std::chrono::seconds kLingerTime{1};
+constexpr std::size_t linger_bytes = std::size_t{256} * 1024;
+constexpr std::chrono::seconds linger_time{1};
 // How long stop() lets answers under way finish before it closes every connection.
-constexpr std::chrono::seconds kStopGrace{5};
+constexpr std::chrono::seconds stop_grace{5};
 // File descriptors kept for the database, release files and the listening socket.
-constexpr rlim_t kReservedDescriptors = 64;
+constexpr rlim_t reserved_descriptors = 64;
 
 bool is_body_method(std::string_view method) {
     return method == "POST" || method == "PUT" || method == "PATCH";
@@ -66,7 +66,7 @@ int fit_descriptor_limit(int wanted) {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
         return wanted;
     }
-    const auto needed = static_cast<rlim_t>(wanted) + kReservedDescriptors;
+    const auto needed = static_cast<rlim_t>(wanted) + reserved_descriptors;
     if (limit.rlim_cur < needed && limit.rlim_cur != RLIM_INFINITY) {
         limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
         ::setrlimit(RLIMIT_NOFILE, &limit);
@@ -75,8 +75,8 @@ int fit_descriptor_limit(int wanted) {
     if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) {
         return wanted;
     }
-    return static_cast<int>(std::max<rlim_t>(limit.rlim_cur, 2 * kReservedDescriptors) -
-                            kReservedDescriptors);
+    return static_cast<int>(std::max<rlim_t>(limit.rlim_cur, 2 * reserved_descriptors) -
+                            reserved_descriptors);
 }
 
 } // namespace
@@ -135,7 +135,7 @@ namespace {
 template <class Stream>
 class Session : public Connection, public std::enable_shared_from_this<Session<Stream>> {
 public:
-    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+    static constexpr bool tls_files = !std::is_same_v<Stream, beast::tcp_stream>;
 
     template <class... Args>
     Session(std::shared_ptr<HttpServer::Impl> server, std::shared_ptr<void> slot, std::string address,
@@ -147,7 +147,7 @@ public:
 
     void start() {
         m_id = m_server->enrol(this->shared_from_this());
-        if constexpr (kTls) {
+        if constexpr (tls_files) {
             lowest().expires_after(m_server->limits.head_timeout);
             m_stream.async_handshake(ssl::stream_base::server,
                                      [self = this->shared_from_this()](error_code error) {
@@ -379,9 +379,9 @@ private:
     }
 
     void close_gracefully(bool unread_input) {
-        if constexpr (kTls) {
+        if constexpr (tls_files) {
             (void)unread_input;
-            lowest().expires_after(kLingerTime);
+            lowest().expires_after(linger_time);
             m_stream.async_shutdown([self = this->shared_from_this()](error_code) { self->close_now(); });
         } else {
             error_code ignored;
@@ -390,7 +390,7 @@ private:
                 return close_now();
             }
             m_lingered = 0;
-            lowest().expires_after(kLingerTime);
+            lowest().expires_after(linger_time);
             linger();
         }
     }
@@ -400,7 +400,7 @@ private:
         m_stream.async_read_some(net::buffer(m_scratch),
                                  [self = this->shared_from_this()](error_code error, std::size_t bytes) {
                                      self->m_lingered += bytes;
-                                     if (error || self->m_lingered >= kLingerBytes) {
+                                     if (error || self->m_lingered >= linger_bytes) {
                                          return self->close_now();
                                      }
                                      self->linger();
@@ -621,7 +621,7 @@ void HttpServer::Impl::stop() {
             connection->shut();
         }
         // Answers under way get a few seconds; then every connection is closed.
-        self->grace_timer.expires_after(kStopGrace);
+        self->grace_timer.expires_after(stop_grace);
         self->grace_timer.async_wait([self](error_code error) {
             if (error) {
                 return;

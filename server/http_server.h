@@ -5,7 +5,7 @@
 // complete request to `handle` and each refusal of its own to `refuse`.
 #pragma once
 
-#include "http_message.h"
+#include "server/http_message.h"
 
 #include <chrono>
 #include <cstddef>

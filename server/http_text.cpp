@@ -1,4 +1,4 @@
-#include "http_text.h"
+#include "server/http_text.h"
 
 #include "common/percent_decode.h"
 
@@ -60,12 +60,12 @@ std::vector<std::string_view> cookie_values(std::string_view cookie_header, std:
 }
 
 std::string session_cookie(std::string_view value, std::int64_t max_age_seconds, Transport transport) {
-    return std::string(kSessionCookieName) + "=" + std::string(value) +
+    return std::string(session_cookie_name) + "=" + std::string(value) +
            cookie_attributes(max_age_seconds, transport);
 }
 
 std::string cleared_session_cookie(Transport transport) {
-    return std::string(kSessionCookieName) + "=" + cookie_attributes(0, transport);
+    return std::string(session_cookie_name) + "=" + cookie_attributes(0, transport);
 }
 
 std::optional<std::string> query_parameter(std::string_view target, std::string_view name) {

@@ -9,7 +9,7 @@
 
 namespace brambledock::store {
 
-inline constexpr std::string_view kSessionCookieName = "bd_session";
+inline constexpr std::string_view session_cookie_name = "bd_session";
 
 // Every value of the cookie `name` in a Cookie header ("a=1; b=2").
 std::vector<std::string_view> cookie_values(std::string_view cookie_header, std::string_view name);

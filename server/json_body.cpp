@@ -1,11 +1,11 @@
-#include "json_body.h"
+#include "server/json_body.h"
 
 #include "common/strict_json.h"
 
 namespace brambledock::store {
 
 Result<Json> parse_json_body(std::string_view text) {
-    auto parsed = parse_strict_json(text, every_member_counts, kMaxJsonDepth);
+    auto parsed = parse_strict_json(text, every_member_counts, max_json_depth);
     if (!parsed)
         return Error{std::string(parsed.error().kind == StrictJsonError::Kind::TooDeep ? "JSON trop imbriqué"
                                                                                        : "JSON invalide")};

@@ -1,4 +1,4 @@
-#include "json_body.h"
+#include "server/json_body.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // "/api/library.php?action=list|buy": the signed-in user's games.
-#include "library_store.h"
-#include "routes.h"
+#include "server/library_store.h"
+#include "server/routes.h"
 
 namespace brambledock::store {
 
 namespace {
 
-constexpr const char* kPath = R"(/api/library\.php)";
+constexpr const char* route_path = R"(/api/library\.php)";
 
 std::vector<std::int64_t> read_game_ids(const Request& request) {
     const auto body = read_json_object(request);
@@ -62,8 +62,8 @@ void add_library_routes(Router& router, ApiContext& context) {
         }
         send_json(response, 200, Json{{"added", purchase.added}});
     };
-    router.get(kPath, handler);
-    router.post(kPath, handler);
+    router.get(route_path, handler);
+    router.post(route_path, handler);
 }
 
 } // namespace brambledock::store

@@ -1,4 +1,4 @@
-#include "library_store.h"
+#include "server/library_store.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Which games each user owns, and purchases.
 #pragma once
 
-#include "database.h"
+#include "server/database.h"
 
 #include <cstdint>
 #include <vector>

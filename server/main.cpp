@@ -1,5 +1,5 @@
 // brambledock-store: the reference store server and its administration commands.
-#include "cli.h"
+#include "server/cli.h"
 
 #include <iostream>
 #include <string>

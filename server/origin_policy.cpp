@@ -1,4 +1,4 @@
-#include "origin_policy.h"
+#include "server/origin_policy.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "release_formats.h"
+#include "server/release_formats.h"
 
 #include "update/rfc3339.h"
 #include "update/signed_version.h"

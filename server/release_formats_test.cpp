@@ -1,5 +1,5 @@
-#include "release_formats.h"
-#include "tests/signature_text.h"
+#include "server/release_formats.h"
+#include "server/tests/signature_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // "/api/updates.php" and the release files its manifest points to.
-#include "release_store.h"
-#include "routes.h"
+#include "server/release_store.h"
+#include "server/routes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,13 +10,13 @@ namespace brambledock::store {
 
 namespace {
 
-constexpr const char* kManifestPath = R"(/api/updates\.php)";
-constexpr const char* kFilePath = R"(/releases/([^/]+)/([^/]+))";
+constexpr const char* manifest_path = R"(/api/updates\.php)";
+constexpr const char* file_path = R"(/releases/([^/]+)/([^/]+))";
 
 } // namespace
 
 void add_release_routes(Router& router, ApiContext& context) {
-    router.get(kManifestPath, [&](const Request&, Response& response) {
+    router.get(manifest_path, [&](const Request&, Response& response) {
         auto database = context.database();
         const auto manifest = latest_manifest(*database, context.public_url());
         if (!manifest) {
@@ -28,7 +28,7 @@ void add_release_routes(Router& router, ApiContext& context) {
 
     // The path names a row; the file on disk is found through it, never through the path,
     // so no request can reach another file.
-    router.get(kFilePath, [&](const Request& request, Response& response) {
+    router.get(file_path, [&](const Request& request, Response& response) {
         const auto id = parse_id(request.matches[1]);
         std::optional<ReleaseFile> file;
         if (id) {

@@ -1,6 +1,6 @@
-#include "release_store.h"
+#include "server/release_store.h"
 
-#include "release_formats.h"
+#include "server/release_formats.h"
 
 #include <fstream>
 #include <sodium.h>

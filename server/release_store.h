@@ -3,8 +3,8 @@
 #pragma once
 
 #include "common/result.h"
-#include "database.h"
-#include "json_body.h"
+#include "server/database.h"
+#include "server/json_body.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,8 +14,8 @@
 
 namespace brambledock::store {
 
-inline constexpr std::string_view kDefaultPlatform = "linux-x86_64";
-inline constexpr std::size_t kMaxSignatureFileBytes = 4096;
+inline constexpr std::string_view default_platform = "linux-x86_64";
+inline constexpr std::size_t max_signature_file_bytes = 4096;
 
 // "<database>.releases", created on first publish.
 std::filesystem::path release_folder_for(const std::filesystem::path& database_path);
@@ -24,7 +24,7 @@ struct ReleaseToPublish {
     std::string version;
     std::string notes;
     std::string pub_date; // RFC 3339
-    std::string platform = std::string(kDefaultPlatform);
+    std::string platform = std::string(default_platform);
     std::filesystem::path file;
     std::string signature_text; // the .minisig file's content
 };

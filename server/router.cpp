@@ -1,6 +1,6 @@
-#include "router.h"
+#include "server/router.h"
 
-#include "store_error.h"
+#include "server/store_error.h"
 
 #include <array>
 #include <string_view>
@@ -10,9 +10,9 @@ namespace brambledock::store {
 namespace {
 
 bool is_known_method(std::string_view method) {
-    constexpr std::array<std::string_view, 7> kKnown = {"GET",    "HEAD",    "POST", "PUT",
-                                                        "DELETE", "OPTIONS", "PATCH"};
-    for (const auto known : kKnown) {
+    constexpr std::array<std::string_view, 7> known_methods = {"GET",    "HEAD",    "POST", "PUT",
+                                                               "DELETE", "OPTIONS", "PATCH"};
+    for (const auto known : known_methods) {
         if (known == method) {
             return true;
         }

@@ -2,7 +2,7 @@
 // the GET routes (the HTTP layer drops the body).
 #pragma once
 
-#include "http_message.h"
+#include "server/http_message.h"
 
 #include <functional>
 #include <regex>

@@ -1,8 +1,8 @@
 // Each resource registers its own routes.
 #pragma once
 
-#include "api_context.h"
-#include "router.h"
+#include "server/api_context.h"
+#include "server/router.h"
 
 namespace brambledock::store {
 

@@ -1,7 +1,7 @@
 // The demonstration catalogue that `seed` writes into an empty store.
 #pragma once
 
-#include "json_body.h"
+#include "server/json_body.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // Everything `serve` can be told; the defaults are those of a small store on loopback.
 #pragma once
 
-#include "accounts_store.h"
 #include "assets/origin.h"
-#include "http_server.h"
+#include "server/accounts_store.h"
+#include "server/http_server.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace brambledock::store {
 using Clock = std::function<std::int64_t()>;
 std::int64_t system_clock_seconds();
 
-inline constexpr std::string_view kInterfaceOrigin = assets::interface_origin;
+inline constexpr std::string_view interface_origin = assets::interface_origin;
 
 // Sign-ins and registrations from one client address (IPv6: one /64), counted in memory.
 struct AddressLimits {
@@ -40,7 +40,7 @@ struct ServerSettings {
     int port = 8787; // 0: any free port
     std::optional<TlsFiles> tls;
     // Origins admitted to credentialed cross-origin calls and to state-changing requests.
-    std::vector<std::string> allowed_origins{std::string(kInterfaceOrigin)};
+    std::vector<std::string> allowed_origins{std::string(interface_origin)};
     // Base of the release urls in the manifest; empty: the listen address.
     std::string public_url;
     std::int64_t session_lifetime_seconds = std::int64_t{30} * 24 * 3600;

@@ -1,4 +1,4 @@
-#include "store_error.h"
+#include "server/store_error.h"
 
 namespace brambledock::store {
 
@@ -21,7 +21,7 @@ std::string status_text(int status) {
     case 431:
         return "En-têtes de requête trop volumineux";
     default:
-        return status >= 500 ? std::string(kInternalErrorText) : "Requête refusée";
+        return status >= 500 ? std::string(internal_error_text) : "Requête refusée";
     }
 }
 
@@ -29,7 +29,7 @@ std::string status_text(int status) {
 
 StoreError::StoreError(int status, std::string text) : m_status(status), m_message(std::move(text)) {
     m_body = nlohmann::ordered_json::object();
-    m_body["error"] = status >= 500 ? std::string(kInternalErrorText) : m_message;
+    m_body["error"] = status >= 500 ? std::string(internal_error_text) : m_message;
 }
 
 StoreError StoreError::internal(std::string detail) {

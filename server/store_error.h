@@ -1,6 +1,6 @@
 // The server's one error type. A refusal carries the HTTP status and the French text the
 // client reads (plus any further JSON members); an internal failure carries a detail for the
-// operator, and clients only ever see kInternalErrorText for it. Everything below the HTTP
+// operator, and clients only ever see internal_error_text for it. Everything below the HTTP
 // edge throws it; the edge (StoreServer::answer) turns it into the JSON answer, once.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 namespace brambledock::store {
 
-inline constexpr std::string_view kInternalErrorText = "Erreur interne du serveur";
+inline constexpr std::string_view internal_error_text = "Erreur interne du serveur";
 
 class StoreError : public std::exception {
 public:

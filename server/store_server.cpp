@@ -1,10 +1,10 @@
-#include "store_server.h"
+#include "server/store_server.h"
 
-#include "api_context.h"
-#include "credentials.h"
-#include "database_schema.h"
-#include "http_server.h"
-#include "routes.h"
+#include "server/api_context.h"
+#include "server/credentials.h"
+#include "server/database_schema.h"
+#include "server/http_server.h"
+#include "server/routes.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,8 +13,8 @@ namespace brambledock::store {
 
 namespace {
 
-constexpr const char* kAllowedMethods = "GET, POST, PUT, DELETE, OPTIONS";
-constexpr const char* kAllowedHeaders = "Content-Type";
+constexpr const char* allowed_methods = "GET, POST, PUT, DELETE, OPTIONS";
+constexpr const char* allowed_headers = "Content-Type";
 
 bool is_wildcard_host(const std::string& host) {
     return host == "0.0.0.0" || host == "::" || host.empty();
@@ -117,8 +117,8 @@ void StoreServer::preflight(const Request& request, Response& response) const {
         throw StoreError(403, "Origine non autorisée");
     }
     response.status = 204;
-    response.set_header("Access-Control-Allow-Methods", kAllowedMethods);
-    response.set_header("Access-Control-Allow-Headers", kAllowedHeaders);
+    response.set_header("Access-Control-Allow-Methods", allowed_methods);
+    response.set_header("Access-Control-Allow-Headers", allowed_headers);
     response.set_header("Access-Control-Max-Age", "600");
 }
 

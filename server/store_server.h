@@ -2,10 +2,10 @@
 // the one mapping of errors to answers. One instance per process or test.
 #pragma once
 
-#include "http_message.h"
-#include "router.h"
-#include "server_settings.h"
-#include "store_error.h"
+#include "server/http_message.h"
+#include "server/router.h"
+#include "server/server_settings.h"
+#include "server/store_error.h"
 
 #include <memory>
 #include <string>

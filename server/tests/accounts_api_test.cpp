@@ -1,5 +1,5 @@
 // The account endpoint over real HTTP: registration, sign-in, sessions and throttling.
-#include "test_store.h"
+#include "server/tests/test_store.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The catalogue endpoint over real HTTP.
-#include "accounts_store.h"
-#include "test_store.h"
+#include "server/accounts_store.h"
+#include "server/tests/test_store.h"
 
 #include <gtest/gtest.h>
 
 namespace brambledock::store::testing {
 namespace {
 
-constexpr const char* kJson = "application/json";
+constexpr const char* json_content_type = "application/json";
 
-const std::string kNewGame =
+const std::string new_game_record =
     R"({"id":0,"title":"Nouveau","genre":"Puzzle","tags":["Solo"],"price":5,"discount":0,"rating":70,"size":1,)"
     R"("color":"from-indigo-900 via-purple-900 to-black","emoji":"🎮","description":"D"})";
 
@@ -45,7 +45,7 @@ TEST(CatalogApi, AdministratorCreatesUpdatesAndDeletesKeepingUnknownMembers) {
         R"({"id":0,"title":"Nouveau","studio":{"name":"Atelier","since":2019},"genre":"Puzzle","tags":["Solo"],)"
         R"("price":5,"discount":0,"rating":70,"size":1,"color":"from-lime-800 via-green-900 to-black","emoji":"🧩",)"
         R"("description":"D","zeta":[1,"deux",null]})";
-    const auto created = client.Post("/api/games.php", headers, sent, kJson);
+    const auto created = client.Post("/api/games.php", headers, sent, json_content_type);
     ASSERT_EQ(created->status, 201) << created->body;
     const auto id = json_of(created)["id"].get<std::int64_t>();
     EXPECT_EQ(id, 15);
@@ -59,21 +59,21 @@ TEST(CatalogApi, AdministratorCreatesUpdatesAndDeletesKeepingUnknownMembers) {
     const std::string changed =
         R"({"zeta":false,"id":15,"title":"Renommé","genre":"Puzzle","tags":[],"price":7.5,"discount":0.2,)"
         R"("rating":71,"size":1.25,"color":"x","emoji":"🎯","description":"","nouveau":"ok"})";
-    const auto updated = client.Put("/api/games.php/15", headers, changed, kJson);
+    const auto updated = client.Put("/api/games.php/15", headers, changed, json_content_type);
     ASSERT_EQ(updated->status, 200) << updated->body;
     EXPECT_EQ(updated->body, changed);
     listed = json_of(client.Get("/api/games.php"));
     EXPECT_EQ(listed.back().dump(), changed);
     EXPECT_EQ(listed.size(), 15u);
 
-    const auto deleted = client.Delete("/api/games.php/15", headers, "", kJson);
+    const auto deleted = client.Delete("/api/games.php/15", headers, "", json_content_type);
     EXPECT_EQ(deleted->status, 200);
     EXPECT_EQ(json_of(client.Get("/api/games.php")).size(), 14u);
-    EXPECT_EQ(client.Delete("/api/games.php/15", headers, "", kJson)->status, 404);
-    EXPECT_EQ(client.Put("/api/games.php/15", headers, changed, kJson)->status, 404);
+    EXPECT_EQ(client.Delete("/api/games.php/15", headers, "", json_content_type)->status, 404);
+    EXPECT_EQ(client.Put("/api/games.php/15", headers, changed, json_content_type)->status, 404);
 
     // A new game after a deletion never takes the deleted id.
-    EXPECT_EQ(json_of(client.Post("/api/games.php", headers, kNewGame, kJson))["id"], 16);
+    EXPECT_EQ(json_of(client.Post("/api/games.php", headers, new_game_record, json_content_type))["id"], 16);
 }
 
 TEST(CatalogApi, WritesNeedAValidSessionAndAdministratorRights) {
@@ -95,26 +95,28 @@ TEST(CatalogApi, WritesNeedAValidSessionAndAdministratorRights) {
     };
     for (const auto& c : cases) {
         const auto headers = with_cookie(c.cookie);
-        for (const auto& result : {client.Post("/api/games.php", headers, kNewGame, kJson),
-                                   client.Put("/api/games.php/1", headers, kNewGame, kJson),
-                                   client.Delete("/api/games.php/1", headers, "", kJson)}) {
+        for (const auto& result :
+             {client.Post("/api/games.php", headers, new_game_record, json_content_type),
+              client.Put("/api/games.php/1", headers, new_game_record, json_content_type),
+              client.Delete("/api/games.php/1", headers, "", json_content_type)}) {
             EXPECT_EQ(result->status, c.status) << c.cookie;
             EXPECT_EQ(json_of(result)["error"], c.error);
         }
     }
 
     // Rights are read on every request: a demotion or an ended session takes effect at once.
-    EXPECT_EQ(client.Post("/api/games.php", with_cookie(admin), kNewGame, kJson)->status, 201);
+    EXPECT_EQ(client.Post("/api/games.php", with_cookie(admin), new_game_record, json_content_type)->status,
+              201);
     {
         auto database = store.open_database();
         set_role(database, "admin@example.test", Role::Customer);
     }
-    EXPECT_EQ(client.Delete("/api/games.php/1", with_cookie(admin), "", kJson)->status, 403);
+    EXPECT_EQ(client.Delete("/api/games.php/1", with_cookie(admin), "", json_content_type)->status, 403);
     {
         auto database = store.open_database();
         close_sessions_of(database, "admin@example.test");
     }
-    EXPECT_EQ(client.Delete("/api/games.php/1", with_cookie(admin), "", kJson)->status, 401);
+    EXPECT_EQ(client.Delete("/api/games.php/1", with_cookie(admin), "", json_content_type)->status, 401);
     EXPECT_EQ(json_of(client.Get("/api/games.php")).size(), 15u);
 }
 
@@ -139,25 +141,30 @@ TEST(CatalogApi, RefusesFaultyRecordsWithoutWritingAnything) {
         {"", 400, "JSON invalide"},
         {"[1,2]", 400, "Objet JSON attendu"},
         {R"({"id":0,"title":"T"})", 400, "Champ manquant : « genre »"},
-        {std::string(kNewGame).replace(kNewGame.find("\"price\":5"), 9, "\"price\":\"5\""), 400,
+        {std::string(new_game_record).replace(new_game_record.find("\"price\":5"), 9, "\"price\":\"5\""), 400,
          "Champ « price » : nombre attendu"},
-        {std::string(kNewGame).replace(kNewGame.find("[\"Solo\"]"), 8, "[1]"), 400,
+        {std::string(new_game_record).replace(new_game_record.find("[\"Solo\"]"), 8, "[1]"), 400,
          "Champ « tags » : liste de textes attendue"},
         {R"({"title":"a","title":"b"})", 400, "JSON invalide : clé « title » en double"},
         {"{\"description\":\"" + std::string(5000, 'x') + "\"}", 413, "Requête trop volumineuse"},
     };
     for (const auto& c : cases) {
-        for (const auto& result : {client.Post("/api/games.php", headers, c.body, kJson),
+        for (const auto& result : {client.Post("/api/games.php", headers, c.body, json_content_type),
                                    client.Put("/api/games.php/1", headers, c.body, "text/plain")}) {
             EXPECT_EQ(result->status, c.status) << c.body.substr(0, 60);
             EXPECT_EQ(json_of(result)["error"], c.error) << c.body.substr(0, 60);
         }
     }
-    EXPECT_EQ(client.Post("/api/games.php", headers, std::string(kNewGame).replace(6, 1, "9"), kJson)->status,
+    EXPECT_EQ(client
+                  .Post("/api/games.php", headers, std::string(new_game_record).replace(6, 1, "9"),
+                        json_content_type)
+                  ->status,
               400);
-    EXPECT_EQ(
-        client.Put("/api/games.php/2", headers, std::string(kNewGame).replace(6, 1, "3"), kJson)->status,
-        400);
+    EXPECT_EQ(client
+                  .Put("/api/games.php/2", headers, std::string(new_game_record).replace(6, 1, "3"),
+                       json_content_type)
+                  ->status,
+              400);
     EXPECT_EQ(client.Get("/api/games.php")->body, before);
 }
 
@@ -170,7 +177,7 @@ TEST(CatalogApi, HostileRecordPathsNameNoGame) {
          {"/api/games.php/0", "/api/games.php/01", "/api/games.php/1/", "/api/games.php//1",
           "/api/games.php/1%00", "/api/games.php/..%2F1", "/api/games.php/-1",
           "/api/games.php/99999999999999999999", "/api/games.php/1/../2", "/api/gamesXphp"}) {
-        const auto result = client.Delete(path, headers, "", kJson);
+        const auto result = client.Delete(path, headers, "", json_content_type);
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 404) << path;
         EXPECT_TRUE(json_of(result).contains("error")) << path;

@@ -1,10 +1,10 @@
 // The command line: in-process for the administration commands, as a real process for
 // `serve`, whose first line of output other tools read.
-#include "accounts_store.h"
-#include "catalog_store.h"
-#include "cli.h"
-#include "database_schema.h"
-#include "test_store.h"
+#include "server/accounts_store.h"
+#include "server/catalog_store.h"
+#include "server/cli.h"
+#include "server/database_schema.h"
+#include "server/tests/test_store.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // Cross-origin answers and the refusal of state-changing requests from foreign origins.
-#include "test_store.h"
+#include "server/tests/test_store.h"
 
 #include <gtest/gtest.h>
 
 namespace brambledock::store::testing {
 namespace {
 
-constexpr const char* kForeign = "https://evil.example";
+constexpr const char* foreign_origin = "https://evil.example";
 
 TEST(CrossOriginApi, AdmitsOnlyAllowedOriginsWithCredentials) {
     TestStore store;
@@ -15,7 +15,7 @@ TEST(CrossOriginApi, AdmitsOnlyAllowedOriginsWithCredentials) {
         const char* origin;
         bool admitted;
     };
-    for (const auto& c : {Case{kInterface, true}, Case{kForeign, false}, Case{"null", false},
+    for (const auto& c : {Case{interface_origin_text, true}, Case{foreign_origin, false}, Case{"null", false},
                           Case{"bramble://localhost.evil.example", false}, Case{"", false}}) {
         httplib::Headers headers;
         if (*c.origin) {
@@ -43,15 +43,15 @@ TEST(CrossOriginApi, PreflightsAnswerAllowedOriginsOnly) {
                                                {"Access-Control-Request-Method", "PUT"},
                                                {"Access-Control-Request-Headers", "content-type"}});
     };
-    const auto admitted = preflight(kInterface);
+    const auto admitted = preflight(interface_origin_text);
     EXPECT_EQ(admitted->status, 204);
-    EXPECT_EQ(admitted->get_header_value("Access-Control-Allow-Origin"), kInterface);
+    EXPECT_EQ(admitted->get_header_value("Access-Control-Allow-Origin"), interface_origin_text);
     EXPECT_EQ(admitted->get_header_value("Access-Control-Allow-Credentials"), "true");
     EXPECT_NE(admitted->get_header_value("Access-Control-Allow-Methods").find("PUT"), std::string::npos);
     EXPECT_NE(admitted->get_header_value("Access-Control-Allow-Methods").find("DELETE"), std::string::npos);
     EXPECT_EQ(admitted->get_header_value("Access-Control-Allow-Headers"), "Content-Type");
 
-    const auto refused = preflight(kForeign);
+    const auto refused = preflight(foreign_origin);
     EXPECT_EQ(refused->status, 403);
     EXPECT_EQ(refused->get_header_value("Access-Control-Allow-Origin"), "");
 }
@@ -66,7 +66,7 @@ TEST(CrossOriginApi, ForeignOriginsChangeNothing) {
     // text/plain POSTs need no preflight, so a foreign page could send these with the
     // user's cookie; each must be refused before it does anything.
     const auto game = json_of(client.Get("/api/games.php"))[0].dump();
-    const auto foreign = with_cookie(admin, kForeign);
+    const auto foreign = with_cookie(admin, foreign_origin);
     const httplib::Result refused[] = {
         client.Post("/api/auth.php?action=register", foreign,
                     R"({"email":"eve@example.test","username":"Eve","password":"12345678"})", "text/plain"),
@@ -106,11 +106,11 @@ TEST(CrossOriginApi, TheOriginListIsASetting) {
     EXPECT_EQ(client.Get("/api/games.php", httplib::Headers{{"Origin", "https://shop.example"}})
                   ->get_header_value("Access-Control-Allow-Origin"),
               "https://shop.example");
-    EXPECT_EQ(client.Get("/api/games.php", httplib::Headers{{"Origin", kInterface}})
+    EXPECT_EQ(client.Get("/api/games.php", httplib::Headers{{"Origin", interface_origin_text}})
                   ->get_header_value("Access-Control-Allow-Origin"),
               "");
     const auto from_interface =
-        client.Post("/api/auth.php?action=register", httplib::Headers{{"Origin", kInterface}},
+        client.Post("/api/auth.php?action=register", httplib::Headers{{"Origin", interface_origin_text}},
                     R"({"email":"a@b.c","username":"Ada","password":"12345678"})", "text/plain");
     EXPECT_EQ(from_interface->status, 403);
 }

@@ -1,10 +1,10 @@
 // What an attacker on the network can and cannot do: the HTTP layer's limits, sign-in
 // counting under concurrency, per-address limits, the bounded password hashing, and the
 // smaller rules (GET sign-out, password change, record ranges), over real sockets.
-#include "accounts_store.h"
-#include "cli.h"
-#include "hashing_gate.h"
-#include "test_store.h"
+#include "server/accounts_store.h"
+#include "server/cli.h"
+#include "server/hashing_gate.h"
+#include "server/tests/test_store.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -221,10 +221,10 @@ TEST(HardeningApi, ConcurrentWrongPasswordsCannotOutrunTheLock) {
     settings.per_address = AddressLimits{1000, 1000, 60};
     TestStore store(settings);
     store.signed_in("ada@example.test", false);
-    constexpr int kGuesses = 12;
-    std::vector<int> statuses(kGuesses, 0);
+    constexpr int guess_count = 12;
+    std::vector<int> statuses(guess_count, 0);
     std::vector<std::thread> guessers;
-    for (int i = 0; i < kGuesses; ++i) {
+    for (int i = 0; i < guess_count; ++i) {
         guessers.emplace_back([&, i] {
             auto client = store.client();
             const auto result = sign_in(client, "ada@example.test", "wrong guess " + std::to_string(i));
@@ -236,14 +236,14 @@ TEST(HardeningApi, ConcurrentWrongPasswordsCannotOutrunTheLock) {
     }
     const auto wrong = std::count(statuses.begin(), statuses.end(), 401);
     const auto blocked = std::count(statuses.begin(), statuses.end(), 429);
-    EXPECT_EQ(wrong + blocked, kGuesses);
+    EXPECT_EQ(wrong + blocked, guess_count);
     EXPECT_LE(wrong, 2); // the third failure answers 429 itself
     auto client = store.client();
-    const auto right = sign_in(client, "ada@example.test", kPassword);
+    const auto right = sign_in(client, "ada@example.test", test_password);
     EXPECT_EQ(right->status, 429);
     EXPECT_EQ(json_of(right)["error"], "Trop de tentatives de connexion — réessayez plus tard");
     store.advance_clock(120);
-    EXPECT_EQ(sign_in(client, "ada@example.test", kPassword)->status, 200);
+    EXPECT_EQ(sign_in(client, "ada@example.test", test_password)->status, 200);
 }
 
 TEST(HardeningApi, LimitsSignInsAndRegistrationsPerAddress) {
@@ -328,10 +328,10 @@ TEST(HardeningApi, SignInStormsAreRefusedNotQueuedWithoutEnd) {
     settings.hashing = HashingLimits{1, 2};
     settings.per_address = AddressLimits{1000, 1000, 60};
     TestStore store(settings);
-    constexpr int kAttempts = 12;
-    std::vector<int> statuses(kAttempts, 0);
+    constexpr int attempt_count = 12;
+    std::vector<int> statuses(attempt_count, 0);
     std::vector<std::thread> clients;
-    for (int i = 0; i < kAttempts; ++i) {
+    for (int i = 0; i < attempt_count; ++i) {
         clients.emplace_back([&, i] {
             auto client = store.client();
             const auto result = sign_in(client, "nobody" + std::to_string(i) + "@example.test", "12345678");
@@ -344,7 +344,7 @@ TEST(HardeningApi, SignInStormsAreRefusedNotQueuedWithoutEnd) {
     }
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401) +
                   std::count(statuses.begin(), statuses.end(), 429),
-              kAttempts);
+              attempt_count);
     EXPECT_GE(std::count(statuses.begin(), statuses.end(), 429), 1);
 }
 
@@ -360,7 +360,7 @@ TEST(HardeningApi, GetSignOutNeedsTheAllowedOrigin) {
     const Case cases[] = {
         {"", 403, true},                     // an <img> or a link on another page
         {"https://evil.example", 403, true}, // another site's fetch
-        {kInterface, 200, false},            // the interface
+        {interface_origin_text, 200, false}, // the interface
     };
     for (const auto& c : cases) {
         const auto result = client.Get("/api/auth.php?action=logout", with_cookie(cookie, c.origin));
@@ -379,7 +379,7 @@ TEST(HardeningApi, ChangingAPasswordEndsTheSessions) {
     TestStore store;
     const auto first = store.signed_in("ada@example.test", false);
     auto client = store.client();
-    const auto second = cookie_from(sign_in(client, "ada@example.test", kPassword));
+    const auto second = cookie_from(sign_in(client, "ada@example.test", test_password));
     std::istringstream in("a new password\n");
     std::ostringstream out;
     std::ostringstream err;
@@ -391,7 +391,7 @@ TEST(HardeningApi, ChangingAPasswordEndsTheSessions) {
     for (const auto& cookie : {first, second}) {
         EXPECT_EQ(client.Get("/api/auth.php?action=me", with_cookie(cookie))->status, 401);
     }
-    EXPECT_EQ(sign_in(client, "ada@example.test", kPassword)->status, 401);
+    EXPECT_EQ(sign_in(client, "ada@example.test", test_password)->status, 401);
     EXPECT_EQ(sign_in(client, "ada@example.test", "a new password")->status, 200);
 }
 

@@ -1,5 +1,5 @@
 // The library endpoint over real HTTP.
-#include "test_store.h"
+#include "server/tests/test_store.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -8,14 +8,14 @@
 namespace brambledock::store::testing {
 namespace {
 
-constexpr const char* kJson = "application/json";
+constexpr const char* json_content_type = "application/json";
 
 Json owned(httplib::Client& client, const std::string& cookie) {
     return json_of(client.Get("/api/library.php?action=list", with_cookie(cookie)))["owned"];
 }
 
 httplib::Result buy(httplib::Client& client, const std::string& cookie, const std::string& payload) {
-    return client.Post("/api/library.php?action=buy", with_cookie(cookie), payload, kJson);
+    return client.Post("/api/library.php?action=buy", with_cookie(cookie), payload, json_content_type);
 }
 
 TEST(LibraryApi, PurchasesAddOnlyNewGames) {
@@ -37,7 +37,7 @@ TEST(LibraryApi, PurchasesAddOnlyNewGames) {
 
     // A game removed from the catalogue leaves the list.
     const auto admin = store.signed_in_admin();
-    ASSERT_EQ(client.Delete("/api/games.php/9", with_cookie(admin), "", kJson)->status, 200);
+    ASSERT_EQ(client.Delete("/api/games.php/9", with_cookie(admin), "", json_content_type)->status, 200);
     mine = owned(client, cookie).get<std::vector<int>>();
     std::sort(mine.begin(), mine.end());
     EXPECT_EQ(mine, (std::vector<int>{2, 4}));
@@ -71,8 +71,9 @@ TEST(LibraryApi, RefusalsAddNothing) {
     EXPECT_EQ(json_of(buy(client, cookie, R"({"game_ids":[1,999]})"))["unknown"], Json::array({999}));
     EXPECT_EQ(owned(client, cookie), Json::array());
 
-    for (const auto& result : {client.Get("/api/library.php?action=list"),
-                               client.Post("/api/library.php?action=buy", R"({"game_ids":[1]})", kJson)}) {
+    for (const auto& result :
+         {client.Get("/api/library.php?action=list"),
+          client.Post("/api/library.php?action=buy", R"({"game_ids":[1]})", json_content_type)}) {
         EXPECT_EQ(result->status, 401);
         EXPECT_EQ(json_of(result)["error"], "Connexion requise");
     }
@@ -85,10 +86,10 @@ TEST(LibraryApi, ConcurrentPurchasesOfTheSameGameAddItOnce) {
     TestStore store;
     store.seed();
     const auto cookie = store.signed_in("ada@example.test", false);
-    constexpr int kBuyers = 8;
-    std::vector<int> added(kBuyers, -1);
+    constexpr int buyer_count = 8;
+    std::vector<int> added(buyer_count, -1);
     std::vector<std::thread> buyers;
-    for (int i = 0; i < kBuyers; ++i) {
+    for (int i = 0; i < buyer_count; ++i) {
         buyers.emplace_back([&, i] {
             auto client = store.client();
             const auto result = buy(client, cookie, R"({"game_ids":[3,5]})");

@@ -1,7 +1,7 @@
 // Publishing releases, the update manifest and the release files over real HTTP.
-#include "release_store.h"
-#include "test_store.h"
-#include "tests/signature_text.h"
+#include "server/release_store.h"
+#include "server/tests/signature_text.h"
+#include "server/tests/test_store.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/signature_text.h"
+#include "server/tests/signature_text.h"
 
 #include <sodium.h>
 

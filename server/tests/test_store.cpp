@@ -1,11 +1,11 @@
-#include "test_store.h"
+#include "server/tests/test_store.h"
 
-#include "accounts_store.h"
-#include "catalog_store.h"
-#include "credentials.h"
-#include "database_schema.h"
-#include "seed_catalog.h"
-#include "tests/signature_text.h"
+#include "server/accounts_store.h"
+#include "server/catalog_store.h"
+#include "server/credentials.h"
+#include "server/database_schema.h"
+#include "server/seed_catalog.h"
+#include "server/tests/signature_text.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -79,13 +79,13 @@ Database TestStore::open_database() const {
 std::string TestStore::signed_in(const std::string& email, bool admin) {
     {
         auto database = open_database();
-        const auto created = create_user(database, email, "Testeur", hash_password(kPassword),
+        const auto created = create_user(database, email, "Testeur", hash_password(test_password),
                                          admin ? Role::Administrator : Role::Customer, m_now.load());
         EXPECT_TRUE(created.ok());
     }
     auto client = this->client();
     const auto result =
-        client.Post("/api/auth.php?action=login", Json{{"email", email}, {"password", kPassword}}.dump(),
+        client.Post("/api/auth.php?action=login", Json{{"email", email}, {"password", test_password}}.dump(),
                     "text/plain;charset=UTF-8");
     EXPECT_EQ(result->status, 200);
     return cookie_from(result);

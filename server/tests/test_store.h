@@ -2,10 +2,10 @@
 // run on its own thread, plus helpers to call it over HTTP.
 #pragma once
 
-#include "database.h"
-#include "json_body.h"
-#include "server_settings.h"
-#include "store_server.h"
+#include "server/database.h"
+#include "server/json_body.h"
+#include "server/server_settings.h"
+#include "server/store_server.h"
 
 #include <atomic>
 #include <filesystem>
@@ -16,8 +16,8 @@
 
 namespace brambledock::store::testing {
 
-inline constexpr const char* kPassword = "correct horse";
-inline constexpr const char* kInterface = "bramble://localhost";
+inline constexpr const char* test_password = "correct horse";
+inline constexpr const char* interface_origin_text = "bramble://localhost";
 
 // A temporary folder removed with everything in it.
 class TemporaryFolder {
@@ -91,6 +91,6 @@ std::string cookie_from(const httplib::Result& result);
 
 Json json_of(const httplib::Result& result);
 
-httplib::Headers with_cookie(const std::string& cookie, const std::string& origin = kInterface);
+httplib::Headers with_cookie(const std::string& cookie, const std::string& origin = interface_origin_text);
 
 } // namespace brambledock::store::testing
