@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Attacks brambledock-store from loopback, as the store-server hardening issue lists them,
+# Attacks brambledock-store from loopback the way a store in the open gets attacked,
 # while a normal client GETs the catalogue once a second; prints one row per attack (the
 # normal client's worst latency, the server's peak RSS, the password guesses it checked,
 # whether the right password was refused while locked) and keeps it in bench/results/.
