@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "update/file_kind.h"
+#include "update/install_linux.h"
 
 #include <array>
 #include <cerrno>
@@ -119,12 +120,7 @@ Result<Ok> install_deb_release(const PendingUpdate& update, const ReleaseFile& r
     if (outcome->exit_code != 0)
         return Error{package_tool_failure_text(command, outcome->exit_code, outcome->output)};
 
-    if (update.relaunch) {
-        auto failed = host.start_and_exit(executable, update.program_args);
-        return Error{"the update was installed, but the new program could not be started: " + failed.value};
-    }
-    host.exit_after_cleanup();
-    return Ok{};
+    return relaunch_or_exit(update, executable, host);
 }
 
 } // namespace brambledock::update

@@ -81,6 +81,11 @@ Result<Ok> install_release(const PendingUpdate& update, const ReleaseFile& relea
     // The copy is in place: the downloaded file and anything extracted beside it go now.
     release.installed();
 
+    return relaunch_or_exit(update, executable, host);
+}
+
+Result<Ok> relaunch_or_exit(const PendingUpdate& update, const std::filesystem::path& executable,
+                            HostExit& host) {
     if (update.relaunch) {
         auto failed = host.start_and_exit(executable, update.program_args);
         return Error{"the update was installed, but the new program could not be started: " + failed.value};

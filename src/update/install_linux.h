@@ -25,4 +25,11 @@ Result<Ok> install_release(const PendingUpdate& update, const ReleaseFile& relea
                            const VerifiedRelease& verified, const std::filesystem::path& executable,
                            HostExit& host);
 
+// The last step of every installation, once the new version is in place: start `executable`
+// again with the update's program arguments when its relaunch flag is set, else run the exit
+// clean-up; either way the process ends with code 0 through `host`. An error means the new
+// program could not be started.
+Result<Ok> relaunch_or_exit(const PendingUpdate& update, const std::filesystem::path& executable,
+                            HostExit& host);
+
 } // namespace brambledock::update
