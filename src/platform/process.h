@@ -16,4 +16,19 @@ Result<std::filesystem::path> executable_path();
 // process that inherits the environment and outlives this one. Never goes through a shell.
 Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
+struct ProcessOutcome {
+    int exit_code = 0;  // 128 + the signal's number when the program was killed
+    std::string output; // its standard output and error output, interleaved
+};
+
+// Runs `command` (program path first) to its end without a shell, its input empty, and
+// collects everything it writes.
+Result<ProcessOutcome> run_to_end(const std::vector<std::string>& command);
+
+// Whether this process runs with root's rights.
+bool running_as_root();
+
+// Whether `program` exists and this process may run it.
+bool is_executable(const std::filesystem::path& program);
+
 } // namespace brambledock::platform

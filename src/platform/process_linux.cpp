@@ -1,7 +1,9 @@
 #include "platform/process.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -41,6 +43,57 @@ Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vecto
     if (status != 0)
         return Error{"cannot start " + program.string() + ": " + std::strerror(status)};
     return Ok{};
+}
+
+Result<ProcessOutcome> run_to_end(const std::vector<std::string>& command) {
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0)
+        return Error{std::string("cannot start " + command.front() + ": ") + std::strerror(errno)};
+    std::vector<std::string> storage = command;
+    std::vector<char*> argv;
+    for (auto& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    if (spawned != 0) {
+        close(pipe_ends[0]);
+        return Error{"cannot start " + command.front() + ": " + std::strerror(spawned)};
+    }
+
+    ProcessOutcome outcome;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const auto count = read(pipe_ends[0], buffer.data(), buffer.size());
+        if (count > 0)
+            outcome.output.append(buffer.data(), static_cast<std::size_t>(count));
+        else if (count == 0 || errno != EINTR)
+            break;
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return Error{std::string("cannot wait for " + command.front() + ": ") + std::strerror(errno)};
+    }
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+bool running_as_root() {
+    return geteuid() == 0;
+}
+
+bool is_executable(const std::filesystem::path& program) {
+    return access(program.c_str(), X_OK) == 0;
 }
 
 } // namespace brambledock::platform

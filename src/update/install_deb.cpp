@@ -1,19 +1,12 @@
 #include "update/install_deb.h"
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "update/file_kind.h"
 #include "update/install_linux.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace brambledock::update {
 namespace {
@@ -49,55 +42,13 @@ Result<std::filesystem::path> verified_copy(const PendingUpdate& update, const R
     return package;
 }
 
-Result<PackageToolOutcome> run_to_end(const std::vector<std::string>& command) {
-    int pipe_ends[2];
-    if (pipe2(pipe_ends, O_CLOEXEC) != 0)
-        return Error{std::string("cannot start the package tool: ") + std::strerror(errno)};
-    std::vector<std::string> storage = command;
-    std::vector<char*> argv;
-    for (auto& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[1]);
-    if (spawned != 0) {
-        close(pipe_ends[0]);
-        return Error{"cannot start " + command.front() + ": " + std::strerror(spawned)};
-    }
-
-    PackageToolOutcome outcome;
-    std::array<char, 4096> buffer{};
-    for (;;) {
-        const auto count = read(pipe_ends[0], buffer.data(), buffer.size());
-        if (count > 0)
-            outcome.output.append(buffer.data(), static_cast<std::size_t>(count));
-        else if (count == 0 || errno != EINTR)
-            break;
-    }
-    close(pipe_ends[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return Error{std::string("cannot wait for the package tool: ") + std::strerror(errno)};
-    }
-    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
-}
-
 } // namespace
 
 PackageSystem this_package_system() {
     return PackageSystem{
-        .setup = {.as_root = geteuid() == 0, .apt_get_available = access("/usr/bin/apt-get", X_OK) == 0},
-        .run = run_to_end,
+        .setup = {.as_root = platform::running_as_root(),
+                  .apt_get_available = platform::is_executable("/usr/bin/apt-get")},
+        .run = platform::run_to_end,
     };
 }
 

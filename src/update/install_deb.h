@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "platform/process.h"
 #include "update/download.h"
 #include "update/host_exit.h"
 #include "update/package_tool.h"
@@ -16,10 +17,7 @@
 
 namespace brambledock::update {
 
-struct PackageToolOutcome {
-    int exit_code = 0;  // 128 + the signal's number when the tool was killed
-    std::string output; // its standard output and error output, interleaved
-};
+using PackageToolOutcome = platform::ProcessOutcome;
 
 // Runs a command (program path first) to its end, without a shell, its input empty.
 using PackageToolRunner = std::function<Result<PackageToolOutcome>(const std::vector<std::string>&)>;
