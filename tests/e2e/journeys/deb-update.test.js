@@ -13,7 +13,7 @@ import path from 'node:path';
 import { before } from 'node:test';
 
 import { commandLine, endProcess, executableOf, journey, processesWith, tempDir, waitFor } from '../lib/index.js';
-import { dialogText, waitForToast } from '../lib/interface.js';
+import { dialogText, installRefusal, waitForToast } from '../lib/interface.js';
 import { run } from '../lib/command.js';
 import { debPackages, installedVersion, purge } from '../lib/packages.js';
 import { publishRelease, signRelease } from '../lib/releases.js';
@@ -143,13 +143,7 @@ for (const { name, release, reason } of refused) {
       assert.equal(installedVersion('brambledock'), '0.1.1');
       assert.equal(program.exitCodeNow(), undefined, 'the program keeps running');
 
-      const error = await program.session.executeAsync(`
-        const done = arguments[0];
-        const bridge = window.__BRAMBLE_INTERNALS__;
-        bridge.invoke('plugin:updater|check')
-          .then((offer) => bridge.invoke('plugin:updater|download_and_install', { rid: offer.rid, onEvent: new bridge.Channel() }))
-          .then(() => done('installed'), (e) => done(String(e)));
-      `);
+      const error = await installRefusal(program.session);
       assert.ok(reason(error), error);
       assert.equal(installedVersion('brambledock'), '0.1.1');
       assert.equal(await versionOf(program.session), '0.1.1');

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { before } from 'node:test';
 
 import { commandLine, endProcess, executableOf, journey, processesWith, tempDir, waitFor } from '../lib/index.js';
-import { dialogButtons, dialogText, keepScreenshot, openEntry, press, waitForText, waitForToast } from '../lib/interface.js';
+import { dialogButtons, dialogText, installRefusal, keepScreenshot, openEntry, press, waitForText, waitForToast } from '../lib/interface.js';
 import { run } from '../lib/command.js';
 import { installedCopy, publishRelease, sha256, signingKey, signRelease, updateBuilds, updatesAnswered } from '../lib/releases.js';
 
@@ -202,13 +202,7 @@ for (const { name, publish, reason } of refused) {
     assert.equal(program.exitCodeNow(), undefined, 'the program keeps running');
 
     // Why the host refused it, asked the way the dialog asks.
-    const error = await program.session.executeAsync(`
-      const done = arguments[0];
-      const bridge = window.__BRAMBLE_INTERNALS__;
-      bridge.invoke('plugin:updater|check')
-        .then((offer) => bridge.invoke('plugin:updater|download_and_install', { rid: offer.rid, onEvent: new bridge.Channel() }))
-        .then(() => done('installed'), (e) => done(String(e)));
-    `);
+    const error = await installRefusal(program.session);
     assert.equal(error, reason);
     assert.equal(sha256(binary), original);
     // Still usable: the offer can be postponed.

@@ -63,6 +63,20 @@ export function dialogButtons(session) {
 }
 
 /** The side bar's entries as the user reads them, e.g. ["Boutique", "Bibliothèque", "Panier2"]. */
+/**
+ * Asks the host to install the offered update the way the dialog does and resolves with
+ * the host's refusal text, or 'installed' when it went through.
+ */
+export function installRefusal(session) {
+  return session.executeAsync(`
+    const done = arguments[0];
+    const bridge = window.__BRAMBLE_INTERNALS__;
+    bridge.invoke('plugin:updater|check')
+      .then((offer) => bridge.invoke('plugin:updater|download_and_install', { rid: offer.rid, onEvent: new bridge.Channel() }))
+      .then(() => done('installed'), (e) => done(String(e)));
+  `);
+}
+
 export function sideEntries(session) {
   return session.execute("return [...document.querySelectorAll('nav button')].map((b) => b.innerText.replace(/\\s+/g, ''));");
 }
