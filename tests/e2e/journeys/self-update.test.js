@@ -55,13 +55,21 @@ async function launchInstalled(launch, store, options = {}) {
   return { program, binary };
 }
 
-/** Presses "Mettre à jour" and reads the buttons right after the frame has redrawn. */
+/**
+ * Presses "Mettre à jour" and reads the buttons as the first redraw after the press left them.
+ * A refused release can come back before a timer would fire, so the redraw itself is observed.
+ */
 function pressInstall(session) {
   return session.executeAsync(`
     const done = arguments[arguments.length - 1];
-    const buttons = () => [...document.querySelectorAll('[role=dialog] button')];
-    buttons().find((b) => b.innerText.trim() === 'Mettre à jour').click();
-    setTimeout(() => done(buttons().map((b) => [b.innerText.trim(), b.disabled])), 0);
+    const dialog = document.querySelector('[role=dialog]');
+    const buttons = () => [...dialog.querySelectorAll('button')].map((b) => [b.innerText.trim(), b.disabled]);
+    const observer = new MutationObserver(() => {
+      observer.disconnect();
+      done(buttons());
+    });
+    observer.observe(dialog, { subtree: true, childList: true, characterData: true, attributes: true });
+    [...dialog.querySelectorAll('button')].find((b) => b.innerText.trim() === 'Mettre à jour').click();
   `);
 }
 
