@@ -99,8 +99,10 @@ const cartButton = {
 export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: CardState; onOpen: () => void; onAdd: () => void }) {
   const button = cartButton[state];
   return (
+    // Contained: a card's size and drawing never depend on the others, so a keystroke
+    // that changes some cards lays out and repaints only those.
     <article
-      class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors hover:border-accent/40"
+      class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors contain-strict hover:border-accent/40"
       style={{ height: CARD_HEIGHT }}
     >
       <button
@@ -110,7 +112,9 @@ export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: Ca
         class="flex h-32 w-full cursor-pointer items-center justify-center focus-visible:-outline-offset-4"
         style={backdrop(game.color)}
       >
-        <span aria-hidden="true" class="text-5xl leading-normal drop-shadow-2xl">
+        {/* The drop-shadow-2xl shadow as a text shadow (same offset, blur and colour): a
+            filter would make WebKit draw every card's picture into a layer of its own. */}
+        <span aria-hidden="true" class="text-5xl leading-normal [text-shadow:0_25px_25px_rgb(0_0_0/0.15)]">
           {game.emoji}
         </span>
       </button>
