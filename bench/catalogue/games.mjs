@@ -1,19 +1,13 @@
+import fs from 'node:fs';
+
 // A generated catalogue of `count` games, the same every run: varied titles (so a query
 // narrows the grid step by step), every backdrop and picture, two or three tags.
 const words = [
   'Star', 'Forge', 'Tide', 'Runner', 'Ember', 'Quest', 'Iron', 'Harbor', 'Velvet', 'Rogue',
   'Crystal', 'Drift', 'Hollow', 'Knight', 'Nova', 'Orchard', 'Pixel', 'Rune', 'Signal', 'Tactics',
 ];
-const gradients = [
-  'from-indigo-900 via-purple-900 to-black',
-  'from-amber-900 via-stone-800 to-black',
-  'from-cyan-800 via-blue-900 to-black',
-  'from-teal-900 via-slate-900 to-black',
-  'from-lime-800 via-green-900 to-black',
-  'from-rose-900 via-red-900 to-black',
-  'from-fuchsia-900 via-pink-900 to-black',
-  'from-sky-800 via-slate-900 to-black',
-];
+// The interface's own backdrops, so that every generated game has a known one.
+const gradients = JSON.parse(fs.readFileSync(new URL('../../ui/src/model/gameGradients.json', import.meta.url), 'utf8'));
 const emojis = ['🎮', '🚀', '⚔️', '🏎️', '🌊', '🌾', '♟️', '🧙', '🐉', '🔫', '🧩', '🏗️', '🛸', '👹', '⛰️', '🎯'];
 const tags = ['Solo', 'Coop', 'Espace', 'Stratégie', 'Course', 'Aventure', 'Puzzle', 'Rétro'];
 

@@ -1,14 +1,10 @@
-/** The eight backdrops a game can be drawn on; the first is the default. */
-export const gameGradients = [
-  'from-indigo-900 via-purple-900 to-black',
-  'from-amber-900 via-stone-800 to-black',
-  'from-cyan-800 via-blue-900 to-black',
-  'from-teal-900 via-slate-900 to-black',
-  'from-lime-800 via-green-900 to-black',
-  'from-rose-900 via-red-900 to-black',
-  'from-fuchsia-900 via-pink-900 to-black',
-  'from-sky-800 via-slate-900 to-black',
-] as const;
+import names from './gameGradients.json';
+
+/**
+ * The eight backdrops a game can be drawn on; the first is the default. Kept in a JSON
+ * file so that the catalogue benchmark draws its generated games on the same ones.
+ */
+export const gameGradients: readonly string[] = names;
 
 // The backdrop of each `color` text: towards the bottom-right corner, mixed in OKLab,
 // from the first stop through the second at 50 % to black. A Map, not an object: the
