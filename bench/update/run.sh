@@ -78,6 +78,7 @@ summary() {
   [[ -n ${BENCH_SUMMARY:-} ]] || return 0
   printf "%s\t%s\t%s\t%s\t%s\t%s\n" "$@" >> "$BENCH_SUMMARY"
 }
+s3() { awk -v v="$1" 'BEGIN { printf "%.3f", v }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
 at_most() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "yes" : "no" }'; }
 
@@ -103,12 +104,12 @@ time_ratio=$(ratio "$ours_s_ED" "$ref_s_ED")
 memory_ratio=$(ratio "$ours_mib_ED" "$ref_mib_ED")
 met=$([[ $(at_most "$time_ratio" 1.0) == yes && $(at_most "$memory_ratio" 2) == yes ]] && echo yes || echo no)
 summary "verify a ${size_mb} MB release, \"ED\" signature: time / peak memory" \
-  "${ours_s_ED} s / ${ours_mib_ED} MiB" "minisign -V ${ref_s_ED} s / ${ref_mib_ED} MiB" \
+  "$(s3 "$ours_s_ED") s / ${ours_mib_ED} MiB" "minisign -V $(s3 "$ref_s_ED") s / ${ref_mib_ED} MiB" \
   "${time_ratio}× / ${memory_ratio}×" "≤ 1.0× / ≤ 2×" "$met"
 time_ratio=$(ratio "$ours_s_Ed" "$ref_s_Ed")
-summary "verify, legacy \"Ed\" signature: time" "${ours_s_Ed} s" "minisign -V ${ref_s_Ed} s" \
+summary "verify, legacy \"Ed\" signature: time" "$(s3 "$ours_s_Ed") s" "minisign -V $(s3 "$ref_s_Ed") s" \
   "${time_ratio}×" "≤ 1.0×" "$(at_most "$time_ratio" 1.0)"
 throughput=$(ratio "$curl_download" "$ours_download")
-summary "download ${size_mb} MB from loopback to a file (peak ${ours_download_mib} MiB)" "${ours_download} s" \
-  "curl -o file ${curl_download} s" "${throughput}× throughput" "≥ 0.95×" \
+summary "download ${size_mb} MB from loopback to a file (peak ${ours_download_mib} MiB)" "$(s3 "$ours_download") s" \
+  "curl -o file $(s3 "$curl_download") s" "${throughput}× throughput" "≥ 0.95×" \
   "$(awk -v r="$throughput" 'BEGIN { print (r >= 0.95) ? "yes" : "no" }')"
