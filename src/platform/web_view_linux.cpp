@@ -327,6 +327,8 @@ Result<std::unique_ptr<Shell>> Shell::create(const ShellOptions& options) {
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     impl->context.reset(webkit_web_context_new_with_website_data_manager(impl->data_manager.get()));
+    if (options.single_page)
+        webkit_web_context_set_cache_model(impl->context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     impl->content.reset(webkit_user_content_manager_new());
     impl->settings.reset(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(impl->settings.get(), options.developer_tools);
@@ -391,20 +393,26 @@ Result<Ok> Shell::add_message_handler(const std::string& name, MessageHandler ha
     return Ok{};
 }
 
-Result<Ok> Shell::report_first_paint(const std::vector<std::string>& allowed_urls,
-                                     std::function<void()> painted) {
+Result<Ok> Shell::report_paint_marks(const std::vector<std::string>& allowed_urls,
+                                     std::function<void(const std::string&)> reached) {
     // The frame after DOMContentLoaded is the first that shows the parsed page with its
-    // scripts run; the message goes out once that frame's callbacks and paint are over.
-    static constexpr const char* handler_name = "brambledockFirstPaint";
+    // scripts run; a message goes out once that frame's callbacks and paint are over. The
+    // page's own marks are reported the same way, after the frame that follows them.
+    static constexpr const char* handler_name = "brambledockPaintMark";
     static constexpr const char* script = R"js(
-document.addEventListener('DOMContentLoaded', () => {
-  requestAnimationFrame(() => setTimeout(() => {
-    window.webkit.messageHandlers.brambledockFirstPaint.postMessage('painted');
+(() => {
+  const afterNextFrame = (mark) => requestAnimationFrame(() => setTimeout(() => {
+    window.webkit.messageHandlers.brambledockPaintMark.postMessage(mark);
   }, 0));
-});
+  document.addEventListener('DOMContentLoaded', () => afterNextFrame('first-paint'));
+  new PerformanceObserver((marks) => {
+    for (const entry of marks.getEntries())
+      if (entry.name.startsWith('brambledock:')) afterNextFrame(entry.name.slice(12));
+  }).observe({ entryTypes: ['mark'] });
+})();
 )js";
     if (auto added = add_message_handler(
-            handler_name, [painted = std::move(painted)](std::string, std::string) { painted(); });
+            handler_name, [reached = std::move(reached)](std::string mark, std::string) { reached(mark); });
         !added)
         return added;
     return add_user_script({script, allowed_urls});
