@@ -69,7 +69,7 @@ std::string js_value_text(JSCValue* value, bool as_json) {
 // SchemeResponder
 
 namespace {
-void finish_with(WebKitURISchemeRequest* request, const SchemeResponse& response);
+void finish_with(WebKitURISchemeRequest* request, SchemeResponse& response);
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& message);
 } // namespace
 
@@ -94,12 +94,16 @@ struct SchemeResponder::State {
 
 namespace {
 
-void finish_with(WebKitURISchemeRequest* request, const SchemeResponse& response) {
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+// Takes the body over without copying it: the stream WebKit reads owns it from here on.
+void finish_with(WebKitURISchemeRequest* request, SchemeResponse& response) {
+    const auto size = response.body.size();
+    auto* body = new std::string(std::move(response.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     GObjectPtr<WebKitURISchemeResponse> answer(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
     webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
@@ -127,8 +131,9 @@ SchemeResponder::SchemeResponder(std::shared_ptr<State> state) : m_state(std::mo
 void SchemeResponder::respond(SchemeResponse response) const {
     if (!m_state || !m_state->claim())
         return;
-    Shell::run_on_main(
-        [state = m_state, response = std::move(response)] { finish_with(state->request, response); });
+    Shell::run_on_main([state = m_state, response = std::move(response)]() mutable {
+        finish_with(state->request, response);
+    });
 }
 
 void SchemeResponder::fail(std::string message) const {
