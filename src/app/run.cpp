@@ -36,8 +36,8 @@ public:
         if (!m_on)
             return;
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - m_start;
-        std::fprintf(stderr, "startup %8.1f %.*s\n", elapsed.count(), static_cast<int>(step.size()),
-                     step.data());
+        (void)std::fprintf(stderr, "startup %8.1f %.*s\n", elapsed.count(), static_cast<int>(step.size()),
+                           step.data());
     }
 
 private:
