@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sodium.h>
+#include <span>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brambledock::update;
@@ -28,8 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)signed_version_field(signature->trusted_comment);
         (void)check_signed_version(signature->trusted_comment, "0.2.0", RequireSignedVersion::Yes);
     }
-    if (key && signature)
-        (void)minisign::verify(key.value(), signature.value(),
-                               {{reinterpret_cast<const unsigned char*>(message.data()), message.size()}});
+    if (key && signature) {
+        const std::span bytes(reinterpret_cast<const unsigned char*>(message.data()), message.size());
+        const auto whole = minisign::verify(key.value(), signature.value(), {bytes});
+        // The legacy check made piece by piece must agree with the one over the whole message
+        // (for keys of the prime-order group, which is every key minisign makes).
+        if (!signature->is_prehashed() && crypto_core_ed25519_is_valid_point(key->record.public_key.data())) {
+            minisign::StreamedVerification streamed(key.value(), signature.value());
+            streamed.update(bytes.first(bytes.size() / 2));
+            streamed.update(bytes.subspan(bytes.size() / 2));
+            const auto pieces = streamed.finish();
+            if (pieces.ok() != whole.ok() || (!pieces.ok() && pieces.error() != whole.error()))
+                __builtin_trap();
+        }
+    }
     return 0;
 }

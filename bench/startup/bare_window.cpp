@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
         responder.respond(
             {200, {{"Content-Type", "text/html"}}, "<!doctype html><html><head></head><body></body></html>"});
     });
-    if (auto reported = s.report_first_paint({"bench://localhost/*"},
-                                             [] { std::puts("first-paint"), std::fflush(stdout); });
+    if (auto reported = s.report_paint_marks(
+            {"bench://localhost/*"},
+            [](const std::string& mark) { std::puts(mark.c_str()), std::fflush(stdout); });
         !reported) {
         std::cerr << "bare-window: " << reported.error() << '\n';
         return 101;

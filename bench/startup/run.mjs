@@ -2,9 +2,12 @@
 //
 // For each program, several cold starts with a fresh data folder: the time from spawn
 // to the first painted frame of the page ("first-paint" on stdout, printed by test
-// builds when BRAMBLEDOCK_REPORT_FIRST_PAINT=1 and by bare-window always), then, after
-// the program has been idle for a while, the resident memory of the program and all its
-// child processes (the web and network processes). Needs DISPLAY (run.sh provides one).
+// builds when BRAMBLEDOCK_REPORT_FIRST_PAINT=1 and by bare-window always) and, for
+// brambledock, to the frame after the store's grid first has games ("catalogue-shown",
+// from a store of 14 games), then, after the program has been idle for a while, the
+// resident memory of the program and all its child processes (the web and network
+// processes). Needs DISPLAY (run.sh provides one). BRAMBLEDOCK_TRACE_STARTUP=1 makes the
+// program write its own start-up steps with their times on the error output.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -17,14 +20,34 @@ const bin = process.env.BRAMBLEDOCK_BIN_DIR ?? path.resolve(here, '../../build/t
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const idleMs = Number(process.env.BENCH_IDLE_MS ?? 3000);
 
-// A store that answers at once, so the interface settles on a screen and goes idle.
+// A store that answers at once, with a catalogue of 14 games and no update, so that the
+// interface settles on the store screen and goes idle.
+const games = Array.from({ length: 14 }, (_, i) => ({
+  id: i + 1,
+  title: `Jeu de démarrage ${i + 1}`,
+  genre: 'Action',
+  tags: ['Solo', 'Coop'].slice(0, 1 + (i % 2)),
+  price: 5 + i,
+  discount: i % 4 === 0 ? 0.25 : 0,
+  rating: 60 + i,
+  size: 1 + i,
+  color: 'from-indigo-900 via-purple-900 to-black',
+  emoji: '🎮',
+  description: `Jeu ${i + 1}`,
+}));
 const store = http.createServer((req, res) => {
-  res.writeHead(200, {
+  const headers = {
     'Content-Type': 'application/json',
     'Access-Control-Allow-Origin': 'bramble://localhost',
     'Access-Control-Allow-Credentials': 'true',
-  });
-  res.end('[]');
+  };
+  if (req.url.startsWith('/api/updates.php')) {
+    res.writeHead(204, headers);
+    res.end();
+    return;
+  }
+  res.writeHead(200, headers);
+  res.end(req.url.startsWith('/api/games.php') ? JSON.stringify(games) : '[]');
 });
 await new Promise((resolve) => store.listen(0, '127.0.0.1', resolve));
 const storeUrl = `http://127.0.0.1:${store.address().port}`;
@@ -61,16 +84,19 @@ function memoryKiB(pids) {
   return { rss, pss };
 }
 
-function once(program, args, env) {
+// One start: the time to each of the program's marks (the lines it prints), then, once the
+// last has come and the program has been idle for a while, its memory.
+function once({ binary, args, env, marks }) {
   return new Promise((resolve, reject) => {
     const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), 'brambledock-bench-'));
     const started = process.hrtime.bigint();
-    const child = spawn(program, args(dataHome), {
+    const child = spawn(binary, args(dataHome), {
       env: { ...process.env, XDG_DATA_HOME: dataHome, ...env },
       stdio: ['ignore', 'pipe', 'ignore'],
     });
     let out = '';
-    const timer = setTimeout(() => finish(new Error(`${program}: no first paint within 30 s`)), 30000);
+    const times = {};
+    const timer = setTimeout(() => finish(new Error(`${binary}: not every mark of ${marks} within 30 s`)), 30000);
     function finish(error, result) {
       clearTimeout(timer);
       child.kill('SIGTERM');
@@ -82,44 +108,58 @@ function once(program, args, env) {
     child.on('error', (error) => finish(error));
     child.stdout.on('data', (chunk) => {
       out += chunk;
-      if (!out.includes('first-paint')) return;
-      out = '';
-      const paintMs = Number(process.hrtime.bigint() - started) / 1e6;
+      const now = Number(process.hrtime.bigint() - started) / 1e6;
+      for (const mark of marks) if (!(mark in times) && out.includes(`${mark}\n`)) times[mark] = now;
+      if (Object.keys(times).length < marks.length) return;
+      child.stdout.removeAllListeners('data');
       setTimeout(() => {
         const pids = children(child.pid);
-        finish(null, { paintMs, processes: pids.length, ...memoryKiB(pids) });
+        finish(null, { ...times, processes: pids.length, ...memoryKiB(pids) });
       }, idleMs);
     });
   });
 }
 
-async function measure(name, program, args, env = {}) {
-  const results = [];
-  await once(program, args, env); // warm the file cache; not counted
-  for (let i = 0; i < runs; ++i) results.push(await once(program, args, env));
-  const median = (key) => {
-    const sorted = results.map((r) => r[key]).sort((a, b) => a - b);
-    return sorted[Math.floor(sorted.length / 2)];
-  };
-  const min = (key) => Math.min(...results.map((r) => r[key]));
-  return {
-    name,
-    paintMedian: median('paintMs'),
-    paintMin: min('paintMs'),
-    rss: median('rss') / 1024,
-    pss: median('pss') / 1024,
-    processes: median('processes'),
-  };
-}
-
-const rows = [
-  await measure('brambledock', path.join(bin, 'brambledock'), () => [], {
-    BRAMBLEDOCK_REPORT_FIRST_PAINT: '1',
-    BRAMBLEDOCK_STORE_URL: storeUrl,
-  }),
-  await measure('bare WebKitGTK window', path.join(bin, 'bare-window'), (dataHome) => [path.join(dataHome, 'bare')]),
+const programs = [
+  {
+    name: 'brambledock',
+    binary: path.join(bin, 'brambledock'),
+    args: () => [],
+    env: { BRAMBLEDOCK_REPORT_FIRST_PAINT: '1', BRAMBLEDOCK_STORE_URL: storeUrl },
+    marks: ['first-paint', 'catalogue-shown'],
+  },
+  {
+    name: 'bare WebKitGTK window',
+    binary: path.join(bin, 'bare-window'),
+    args: (dataHome) => [path.join(dataHome, 'bare')],
+    env: {},
+    marks: ['first-paint'],
+  },
 ];
+// One unmeasured start each to warm the file cache, then the programs in turn, start by
+// start, so that a change in the machine's load meanwhile falls on both alike.
+const results = programs.map(() => []);
+for (const program of programs) await once(program);
+for (let i = 0; i < runs; ++i) for (const [n, program] of programs.entries()) results[n].push(await once(program));
 store.close();
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const rows = programs.map((program, n) => {
+  const of = (key) => results[n].map((r) => r[key]);
+  return {
+    name: program.name,
+    paintMedian: median(of('first-paint')),
+    paintMin: Math.min(...of('first-paint')),
+    catalogueMedian: program.marks.includes('catalogue-shown') ? median(of('catalogue-shown')) : undefined,
+    rss: median(of('rss')) / 1024,
+    pss: median(of('pss')) / 1024,
+    processes: median(of('processes')),
+  };
+});
 
 const pad = (text, width) => String(text).padStart(width);
 console.log(`startup: ${runs} cold starts each (fresh data folder), memory after ${idleMs} ms idle`);
@@ -135,3 +175,21 @@ console.log(
   `${'difference'.padEnd(24)}${pad(signed(app.paintMedian - bare.paintMedian, 0, 'ms'), 20)}${pad('', 10)}` +
     `${pad(signed(app.rss - bare.rss, 1, 'MiB'), 16)}${pad(signed(app.pss - bare.pss, 1, 'MiB'), 16)}`,
 );
+console.log(
+  `${'catalogue on screen'.padEnd(24)}${pad(app.catalogueMedian.toFixed(0) + ' ms', 20)}  (${games.length} games, brambledock only)`,
+);
+
+// The rows of bench/run.sh's summary table.
+if (process.env.BENCH_SUMMARY) {
+  const row = (measure, ours, reference, ratio, target, met) =>
+    fs.appendFileSync(process.env.BENCH_SUMMARY, [measure, ours, reference, ratio, target, met ? 'yes' : 'no'].join('\t') + '\n');
+  const paint = app.paintMedian / bare.paintMedian;
+  row('exec → first paint', `${app.paintMedian.toFixed(0)} ms`, `bare WebKitGTK window ${bare.paintMedian.toFixed(0)} ms`,
+    `${paint.toFixed(2)}×`, '≤ 1.15×', paint <= 1.15);
+  const catalogue = app.catalogueMedian / bare.paintMedian;
+  row(`exec → catalogue on screen (${games.length} games)`, `${app.catalogueMedian.toFixed(0)} ms`,
+    `bare window's first paint ${bare.paintMedian.toFixed(0)} ms`, `${catalogue.toFixed(2)}×`, '≤ 1.5×', catalogue <= 1.5);
+  const extra = app.pss - bare.pss;
+  row('idle PSS, all processes', `${app.pss.toFixed(1)} MiB`, `bare window ${bare.pss.toFixed(1)} MiB`,
+    signed(extra, 1, 'MiB'), '≤ +15 MiB', extra <= 15);
+}

@@ -1,51 +1,20 @@
-// brambledock-update-bench: runs one piece of the updater on real files so that bench/update/run.sh
-// can measure it from the outside, exactly like the tools it is compared with.
+// brambledock-update-bench: runs the updater's download on real files so that bench/update/run.sh
+// can measure it from the outside, exactly like the tool it is compared with (verification has
+// its own command, verify.cpp).
 //
-//   verify <file> <signature file> <public key file> <version>
 //   download <url> <temporary directory>
 //   serve <directory> <port file>        (a loopback HTTP server for the download figures)
 #include "update/download.h"
-#include "update/release_verification.h"
 
-#include <chrono>
 #include <fstream>
 #include <httplib.h>
 #include <iostream>
-#include <sodium.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace brambledock;
-
-std::string base64_of_file(const std::string& path) {
-    std::ifstream input(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << input.rdbuf();
-    const auto bytes = contents.str();
-    std::vector<char> text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL));
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    return text.data();
-}
-
-int verify(const std::string& file, const std::string& signature, const std::string& pubkey,
-           const std::string& version) {
-    if (sodium_init() < 0)
-        return 1;
-    const auto pubkey_setting = base64_of_file(pubkey);
-    const auto signature_setting = base64_of_file(signature);
-    auto verified = update::verify_release_file(
-        file, {pubkey_setting, signature_setting, version, update::RequireSignedVersion::Yes});
-    if (!verified) {
-        std::cerr << "verification failed: " << verified.error() << "\n";
-        return 1;
-    }
-    std::cout << "verified " << verified->size << " bytes\n";
-    return 0;
-}
 
 int download(const std::string& url, const std::string& temp_root) {
     update::PendingUpdate release;
@@ -96,14 +65,11 @@ int serve(const std::string& directory, const std::string& port_file) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 5 && args[0] == "verify")
-        return verify(args[1], args[2], args[3], args[4]);
     if (args.size() == 3 && args[0] == "download")
         return download(args[1], args[2]);
     if (args.size() == 3 && args[0] == "serve")
         return serve(args[1], args[2]);
-    std::cerr << "usage: brambledock-update-bench verify <file> <signature> <public key> <version>\n"
-                 "       brambledock-update-bench download <url> <temporary directory>\n"
+    std::cerr << "usage: brambledock-update-bench download <url> <temporary directory>\n"
                  "       brambledock-update-bench serve <directory> <port file>\n";
     return 2;
 }

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# The updater against the usual tools, on one 200 MB release, in one run:
+# The updater against the usual tools, on one 200 MB release:
 #   verification: ours beside `minisign -V`, for both signature kinds
 #   download from loopback: ours (streamed to a private file) beside `curl -o /dev/null` and `curl -o <file>`
-# Each line: wall time and peak resident memory, as /usr/bin/time measures any process.
-# Needs the test build (make build-test): build/test/bin/brambledock-update-bench.
+# Each line: the median over BENCH_RUNS runs (default 5) of the wall time and of the peak
+# resident memory, as /usr/bin/time measures any process. With BENCH_SUMMARY naming a file,
+# the rows of bench/run.sh's summary table are appended to it.
+# Needs the test build (make build-test): build/test/bin/brambledock-update-bench and
+# brambledock-verify-bench.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bench="$root/build/test/bin/brambledock-update-bench"
+verify="$root/build/test/bin/brambledock-verify-bench"
 size_mb=${BENCH_RELEASE_MB:-200}
-[[ -x $bench ]] || { echo "missing $bench: run 'make build-test' first" >&2; exit 1; }
+runs=${BENCH_RUNS:-5}
+[[ -x $bench && -x $verify ]] || { echo "missing $bench or $verify: run 'make build-test' first" >&2; exit 1; }
 command -v minisign >/dev/null && command -v curl >/dev/null && [[ -x /usr/bin/time ]] ||
   { echo "needs minisign, curl and /usr/bin/time (scripts/install-deps.sh)" >&2; exit 1; }
 
@@ -37,24 +42,74 @@ mkdir -p "$work/tmp"
 # Warm the page cache so the first measured run does not pay for the disk.
 cat "$work/release" > /dev/null
 
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs a command BENCH_RUNS times (after one unmeasured run) and sets `seconds` and `mib` to
+# the medians; prints one line. Wall time from the shell's clock, which resolves microseconds
+# (/usr/bin/time's resolves 10 ms, a tenth of a download); peak memory from /usr/bin/time.
 measure() { # label, program, command...
-  local label=$1 program=$2
+  local label=$1 program=$2 status kib start end
   shift 2
-  local status seconds kib
-  /usr/bin/time -o "$work/time" -f "%x %e %M" "$@" >/dev/null 2>&1 || true
-  read -r status seconds kib < <(tail -1 "$work/time")
-  [[ $status == 0 ]] || { printf "%-26s %-34s FAILED (exit %s)\n" "$label" "$program" "$status"; return; }
-  awk -v l="$label" -v p="$program" -v s="$seconds" -v k="$kib" \
-    'BEGIN { printf "%-26s %-34s %8s s %9.1f MiB\n", l, p, s, k / 1024 }'
+  : > "$work/seconds"
+  : > "$work/kib"
+  for i in $(seq 0 "$runs"); do
+    rm -f "$work/tmp/curl-copy"
+    start=$EPOCHREALTIME
+    /usr/bin/time -o "$work/time" -f "%x %M" "$@" >/dev/null 2>&1 || true
+    end=$EPOCHREALTIME
+    read -r status kib < <(tail -1 "$work/time")
+    if [[ $status != 0 && -z ${any_status:-} ]]; then
+      printf "%-26s %-34s FAILED (exit %s)\n" "$label" "$program" "$status"
+      seconds=nan mib=nan
+      return
+    fi
+    ((i == 0)) && continue
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }' >> "$work/seconds"
+    echo "$kib" >> "$work/kib"
+  done
+  seconds=$(median < "$work/seconds")
+  mib=$(awk -v k="$(median < "$work/kib")" 'BEGIN { printf "%.1f", k / 1024 }')
+  awk -v l="$label" -v p="$program" -v s="$seconds" -v m="$mib" \
+    'BEGIN { printf "%-26s %-34s %8.3f s %9.1f MiB\n", l, p, s, m }'
 }
 
-printf "\n%-26s %-34s %10s %13s\n" "task (${size_mb} MB)" "program" "time" "peak memory"
+# One row of the summary table: measure, ours, reference, ratio, target, met.
+summary() {
+  [[ -n ${BENCH_SUMMARY:-} ]] || return 0
+  printf "%s\t%s\t%s\t%s\t%s\t%s\n" "$@" >> "$BENCH_SUMMARY"
+}
+s3() { awk -v v="$1" 'BEGIN { printf "%.3f", v }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
+at_most() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "yes" : "no" }'; }
+
+printf "\n%s runs each, medians\n" "$runs"
+printf "%-26s %-34s %10s %13s\n" "task (${size_mb} MB)" "program" "time" "peak memory"
+# What the verification program holds before it verifies anything (it stops at its usage text).
+any_status=1 measure "nothing (process floor)" "brambledock-verify-bench" "$verify"
 for kind in ED Ed; do
-  measure "verify, signature $kind" "brambledock-update-bench verify" \
-    "$bench" verify "$work/release" "$work/release.$kind.minisig" "$work/release.pub" 0.2.0
+  measure "verify, signature $kind" "brambledock-verify-bench" \
+    "$verify" "$work/release" "$work/release.$kind.minisig" "$work/release.pub" 0.2.0
+  declare "ours_s_$kind=$seconds" "ours_mib_$kind=$mib"
   measure "verify, signature $kind" "minisign -V" \
     minisign -V -q -p "$work/release.pub" -m "$work/release" -x "$work/release.$kind.minisig"
+  declare "ref_s_$kind=$seconds" "ref_mib_$kind=$mib"
 done
 measure "download from loopback" "brambledock-update-bench download" "$bench" download "$url" "$work/tmp"
+ours_download=$seconds ours_download_mib=$mib
 measure "download from loopback" "curl -o /dev/null" curl -sS -o /dev/null "$url"
 measure "download from loopback" "curl -o <file>" curl -sS -o "$work/tmp/curl-copy" "$url"
+curl_download=$seconds
+
+time_ratio=$(ratio "$ours_s_ED" "$ref_s_ED")
+memory_ratio=$(ratio "$ours_mib_ED" "$ref_mib_ED")
+met=$([[ $(at_most "$time_ratio" 1.0) == yes && $(at_most "$memory_ratio" 2) == yes ]] && echo yes || echo no)
+summary "verify a ${size_mb} MB release, \"ED\" signature: time / peak memory" \
+  "$(s3 "$ours_s_ED") s / ${ours_mib_ED} MiB" "minisign -V $(s3 "$ref_s_ED") s / ${ref_mib_ED} MiB" \
+  "${time_ratio}× / ${memory_ratio}×" "≤ 1.0× / ≤ 2×" "$met"
+time_ratio=$(ratio "$ours_s_Ed" "$ref_s_Ed")
+summary "verify, legacy \"Ed\" signature: time" "$(s3 "$ours_s_Ed") s" "minisign -V $(s3 "$ref_s_Ed") s" \
+  "${time_ratio}×" "≤ 1.0×" "$(at_most "$time_ratio" 1.0)"
+throughput=$(ratio "$curl_download" "$ours_download")
+summary "download ${size_mb} MB from loopback to a file (peak ${ours_download_mib} MiB)" "$(s3 "$ours_download") s" \
+  "curl -o file $(s3 "$curl_download") s" "${throughput}× throughput" "≥ 0.95×" \
+  "$(awk -v r="$throughput" 'BEGIN { print (r >= 0.95) ? "yes" : "no" }')"

@@ -16,6 +16,7 @@
 #include "platform/web_view.h"
 
 #include <brambledock/build_settings.h>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -24,6 +25,25 @@ namespace brambledock::app {
 namespace {
 
 constexpr std::size_t config_thread_stack = std::size_t{8} * 1024 * 1024;
+
+// Test builds with BRAMBLEDOCK_TRACE_STARTUP=1 write "startup <ms> <step>" lines on the error
+// output, the milliseconds counted from the start of run(): where start-up spends its time.
+class StartupTrace {
+public:
+    StartupTrace()
+        : m_on(build::webdriver && process_environment("BRAMBLEDOCK_TRACE_STARTUP").value_or("") == "1") {}
+    void operator()(std::string_view step) const {
+        if (!m_on)
+            return;
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - m_start;
+        (void)std::fprintf(stderr, "startup %8.1f %.*s\n", elapsed.count(), static_cast<int>(step.size()),
+                           step.data());
+    }
+
+private:
+    bool m_on;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
 
 int fatal(std::string_view prefix, std::string_view detail = {}) {
     std::cerr << prefix << detail << std::endl;
@@ -48,6 +68,7 @@ platform::ErrorDialog runtime_missing_dialog() {
 int run(int argc, char** argv) {
     platform::name_current_thread("main");
     record_program_arguments(argc, argv);
+    const StartupTrace trace;
 
     // 1. The key that guards the command bridge for this run.
     const std::string invoke_key = bridge::make_invoke_key();
@@ -79,6 +100,7 @@ int run(int argc, char** argv) {
         return fatal(thread_creation_failed);
     if (!*built)
         return fatal(context_creation_failed, built->error());
+    trace("configuration and updater built");
     const Context context = std::move(*built).value();
     const AppConfig& config = context.config;
 
@@ -88,6 +110,7 @@ int run(int argc, char** argv) {
         .developer_tools = config.developer_tools,
         .autoplay_without_gesture = true,
         .automation = config.automation,
+        .single_page = true,
         .application_name = config.product_name,
         .version_major = build::version_major,
         .version_minor = build::version_minor,
@@ -96,13 +119,16 @@ int run(int argc, char** argv) {
     if (!created)
         return fatal(running_failed, created.error());
     platform::Shell& shell = **created;
+    trace("web context created");
 
-    shell.register_scheme(
-        std::string(assets::interface_scheme),
-        [table = context.interface](platform::SchemeRequest request, platform::SchemeResponder responder) {
-            auto answer = assets::serve_asset(table, request.uri);
-            responder.respond({answer.status, std::move(answer.headers), std::move(answer.body)});
-        });
+    shell.register_scheme(std::string(assets::interface_scheme), [table = context.interface, &trace](
+                                                                     platform::SchemeRequest request,
+                                                                     platform::SchemeResponder responder) {
+        trace("asset requested: " + request.uri);
+        auto answer = assets::serve_asset(table, request.uri);
+        trace("asset decompressed: " + request.uri);
+        responder.respond({answer.status, std::move(answer.headers), std::move(answer.body)});
+    });
     const std::vector<std::string> our_pages = {std::string(assets::interface_url_pattern)};
     if (auto added = shell.add_user_script({store_bootstrap_script(config.store_url), our_pages}); !added)
         return fatal(running_failed, added.error());
@@ -125,14 +151,20 @@ int run(int argc, char** argv) {
         {.lifecycle = lifecycle, .updater = context.updater, .test_commands = test_commands});
 
     if constexpr (build::webdriver) {
-        // Start-up measurements (bench/startup) read this line.
+        // Start-up measurements (bench/startup) read these lines: "first-paint", and
+        // "catalogue-shown" once the store's grid has games in it.
         if (process_environment("BRAMBLEDOCK_REPORT_FIRST_PAINT").value_or("") == "1") {
-            if (auto reported = shell.report_first_paint(
-                    our_pages, [] { std::puts("first-paint"), std::fflush(stdout); });
+            if (auto reported = shell.report_paint_marks(our_pages,
+                                                         [&trace](const std::string& mark) {
+                                                             trace(mark);
+                                                             std::puts(mark.c_str()), std::fflush(stdout);
+                                                         });
                 !reported)
                 return fatal(running_failed, reported.error());
         }
     }
+
+    trace("schemes, scripts and commands registered");
 
     // The web view cannot be used: tell the user as the runtime-missing dialog does, then stop.
     int exit_code = 0;
@@ -152,8 +184,10 @@ int run(int argc, char** argv) {
             .height = config.main_window.height,
             .icon = window_icon_png(),
         };
+        trace("event loop ready");
         if (auto opened = shell.open_main_window(window, std::string(assets::interface_entry_uri)); !opened)
             setup_failed_with(opened.error());
+        trace("window and web view created, entry page requested");
     });
 
     exit_code = shell.run();

@@ -61,25 +61,4 @@ Result<Ok> replace_file_atomically(const std::filesystem::path& target, std::fil
 // ended while writing one: those no running process holds. Best effort.
 void remove_abandoned_replacements(const std::filesystem::path& target);
 
-// A read-only view of a whole file through the page cache, so large files can be read
-// in one piece without copying them onto the heap. Owns the mapping; movable.
-class MappedFile {
-public:
-    static Result<MappedFile> open(const std::filesystem::path& path);
-
-    MappedFile(MappedFile&& other) noexcept;
-    MappedFile& operator=(MappedFile&& other) noexcept;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
-
-    std::span<const std::byte> bytes() const { return {static_cast<const std::byte*>(m_address), m_size}; }
-
-private:
-    MappedFile(void* address, std::size_t size) : m_address(address), m_size(size) {}
-
-    void* m_address = nullptr;
-    std::size_t m_size = 0;
-};
-
 } // namespace brambledock::platform

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -171,48 +170,6 @@ Result<Ok> replace_file_atomically(const std::filesystem::path& target, std::fil
         ::close(directory);
     }
     return Ok{};
-}
-
-Result<MappedFile> MappedFile::open(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return Error{describe("cannot open", path, errno)};
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        return Error{describe("cannot read", path, error)};
-    }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    if (size == 0) {
-        ::close(descriptor);
-        return MappedFile(nullptr, 0);
-    }
-    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    const int error = errno;
-    ::close(descriptor);
-    if (address == MAP_FAILED)
-        return Error{describe("cannot map", path, error)};
-    return MappedFile(address, size);
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : m_address(std::exchange(other.m_address, nullptr)), m_size(std::exchange(other.m_size, 0)) {
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        if (m_address)
-            ::munmap(m_address, m_size);
-        m_address = std::exchange(other.m_address, nullptr);
-        m_size = std::exchange(other.m_size, 0);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile() {
-    if (m_address)
-        ::munmap(m_address, m_size);
 }
 
 } // namespace brambledock::platform

@@ -89,6 +89,9 @@ struct ShellOptions {
     // Lets a WebDriver session drive the main window. Only honoured by builds that
     // compiled automation in; elsewhere create() refuses it.
     bool automation = false;
+    // One page for the whole run, never navigated away from: WebKit keeps no earlier pages
+    // for going back and only a small memory cache (its document-viewer cache model).
+    bool single_page = false;
     // Shown to the automation client.
     std::string application_name{};
     int version_major = 0, version_minor = 0, version_patch = 0;
@@ -122,11 +125,13 @@ public:
     Result<Ok> add_user_script(const UserScript& script);
     Result<Ok> add_message_handler(const std::string& name, MessageHandler handler);
 
-    // Calls `painted` once per page load, right after the first frame that shows the page
-    // as parsed, with its scripts run, has been drawn. For start-up measurements; it adds
-    // a script to pages matching `allowed_urls`. Before open_main_window().
-    Result<Ok> report_first_paint(const std::vector<std::string>& allowed_urls,
-                                  std::function<void()> painted);
+    // For start-up measurements: calls `reached("first-paint")` once per page load, right
+    // after the first frame that shows the page as parsed, with its scripts run, has been
+    // drawn, and `reached(name)` after the frame that follows each performance.mark() the
+    // page makes under the name "brambledock:<name>". It adds a script to pages matching
+    // `allowed_urls`. Before open_main_window().
+    Result<Ok> report_paint_marks(const std::vector<std::string>& allowed_urls,
+                                  std::function<void(const std::string& mark)> reached);
 
     // `ready` runs once the event loop runs (the place to open the main window).
     void on_ready(std::function<void()> ready);

@@ -69,7 +69,7 @@ std::string js_value_text(JSCValue* value, bool as_json) {
 // SchemeResponder
 
 namespace {
-void finish_with(WebKitURISchemeRequest* request, const SchemeResponse& response);
+void finish_with(WebKitURISchemeRequest* request, SchemeResponse& response);
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& message);
 } // namespace
 
@@ -94,12 +94,16 @@ struct SchemeResponder::State {
 
 namespace {
 
-void finish_with(WebKitURISchemeRequest* request, const SchemeResponse& response) {
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+// Takes the body over without copying it: the stream WebKit reads owns it from here on.
+void finish_with(WebKitURISchemeRequest* request, SchemeResponse& response) {
+    const auto size = response.body.size();
+    auto* body = new std::string(std::move(response.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     GObjectPtr<WebKitURISchemeResponse> answer(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
     webkit_uri_scheme_response_set_status(answer.get(), static_cast<guint>(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
@@ -127,8 +131,9 @@ SchemeResponder::SchemeResponder(std::shared_ptr<State> state) : m_state(std::mo
 void SchemeResponder::respond(SchemeResponse response) const {
     if (!m_state || !m_state->claim())
         return;
-    Shell::run_on_main(
-        [state = m_state, response = std::move(response)] { finish_with(state->request, response); });
+    Shell::run_on_main([state = m_state, response = std::move(response)]() mutable {
+        finish_with(state->request, response);
+    });
 }
 
 void SchemeResponder::fail(std::string message) const {
@@ -327,6 +332,8 @@ Result<std::unique_ptr<Shell>> Shell::create(const ShellOptions& options) {
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     impl->context.reset(webkit_web_context_new_with_website_data_manager(impl->data_manager.get()));
+    if (options.single_page)
+        webkit_web_context_set_cache_model(impl->context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     impl->content.reset(webkit_user_content_manager_new());
     impl->settings.reset(webkit_settings_new());
     webkit_settings_set_enable_developer_extras(impl->settings.get(), options.developer_tools);
@@ -391,20 +398,26 @@ Result<Ok> Shell::add_message_handler(const std::string& name, MessageHandler ha
     return Ok{};
 }
 
-Result<Ok> Shell::report_first_paint(const std::vector<std::string>& allowed_urls,
-                                     std::function<void()> painted) {
+Result<Ok> Shell::report_paint_marks(const std::vector<std::string>& allowed_urls,
+                                     std::function<void(const std::string&)> reached) {
     // The frame after DOMContentLoaded is the first that shows the parsed page with its
-    // scripts run; the message goes out once that frame's callbacks and paint are over.
-    static constexpr const char* handler_name = "brambledockFirstPaint";
+    // scripts run; a message goes out once that frame's callbacks and paint are over. The
+    // page's own marks are reported the same way, after the frame that follows them.
+    static constexpr const char* handler_name = "brambledockPaintMark";
     static constexpr const char* script = R"js(
-document.addEventListener('DOMContentLoaded', () => {
-  requestAnimationFrame(() => setTimeout(() => {
-    window.webkit.messageHandlers.brambledockFirstPaint.postMessage('painted');
+(() => {
+  const afterNextFrame = (mark) => requestAnimationFrame(() => setTimeout(() => {
+    window.webkit.messageHandlers.brambledockPaintMark.postMessage(mark);
   }, 0));
-});
+  document.addEventListener('DOMContentLoaded', () => afterNextFrame('first-paint'));
+  new PerformanceObserver((marks) => {
+    for (const entry of marks.getEntries())
+      if (entry.name.startsWith('brambledock:')) afterNextFrame(entry.name.slice(12));
+  }).observe({ entryTypes: ['mark'] });
+})();
 )js";
     if (auto added = add_message_handler(
-            handler_name, [painted = std::move(painted)](std::string, std::string) { painted(); });
+            handler_name, [reached = std::move(reached)](std::string mark, std::string) { reached(mark); });
         !added)
         return added;
     return add_user_script({script, allowed_urls});

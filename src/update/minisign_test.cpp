@@ -187,6 +187,77 @@ TEST_F(MinisignTest, MalformedKeysAndSignatures) {
     }
 }
 
+// A legacy signature checked piece by piece must agree with libsodium's check of the whole
+// message, also on signatures libsodium refuses although their group equation holds.
+TEST(StreamedVerification, AgreesWithLibsodiumOnTheWholeMessage) {
+    ASSERT_GE(sodium_init(), 0);
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> public_key{};
+    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secret_key{};
+    crypto_sign_keypair(public_key.data(), secret_key.data());
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> other_public{};
+    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> other_secret{};
+    crypto_sign_keypair(other_public.data(), other_secret.data());
+    const minisign::PublicKey key{{minisign::ed25519_algorithm, {1, 2, 3, 4, 5, 6, 7, 8}, public_key}};
+
+    std::vector<unsigned char> message(200'000);
+    randombytes_buf(message.data(), message.size());
+    const auto sign = [&](const std::vector<unsigned char>& bytes, const unsigned char* secret) {
+        minisign::Signature signature{
+            {minisign::ed25519_algorithm, key.record.key_id, {}}, "version:0.2.0", {}};
+        crypto_sign_detached(signature.record.signature.data(), nullptr, bytes.data(), bytes.size(), secret);
+        std::vector<unsigned char> global(signature.record.signature.begin(),
+                                          signature.record.signature.end());
+        global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+        crypto_sign_detached(signature.global_signature.data(), nullptr, global.data(), global.size(),
+                             secret_key.data());
+        return signature;
+    };
+    // S + L: the same point equation, but S is no longer below the group order L.
+    const auto with_s_plus_order = [](minisign::Signature signature) {
+        constexpr std::array<unsigned char, 32> order = {
+            0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+            0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
+        unsigned carry = 0;
+        for (std::size_t i = 0; i < 32; ++i) {
+            carry += signature.record.signature[32 + i] + order[i];
+            signature.record.signature[32 + i] = static_cast<unsigned char>(carry);
+            carry >>= 8;
+        }
+        return signature;
+    };
+    auto tampered = message;
+    tampered[123'456] ^= 0x40;
+    const std::vector<unsigned char> empty;
+
+    struct Case {
+        const char* label;
+        minisign::Signature signature;
+        const std::vector<unsigned char>& message;
+        bool verifies;
+    };
+    const Case cases[] = {
+        {"genuine", sign(message, secret_key.data()), message, true},
+        {"empty message", sign(empty, secret_key.data()), empty, true},
+        {"one bit of the message changed", sign(message, secret_key.data()), tampered, false},
+        {"signed by another key", sign(message, other_secret.data()), message, false},
+        {"S not reduced", with_s_plus_order(sign(message, secret_key.data())), message, false},
+    };
+    for (const auto& test : cases) {
+        const bool libsodium =
+            crypto_sign_verify_detached(test.signature.record.signature.data(), test.message.data(),
+                                        test.message.size(), public_key.data()) == 0;
+        EXPECT_EQ(libsodium, test.verifies) << test.label;
+        // Uneven pieces, so that SHA-512's own blocks never line up with them.
+        for (std::size_t piece_size : {std::size_t{1}, std::size_t{777}, std::size_t{65'536}}) {
+            minisign::StreamedVerification streamed(key, test.signature);
+            for (std::size_t at = 0; at < test.message.size(); at += piece_size)
+                streamed.update(
+                    std::span(test.message).subspan(at, std::min(piece_size, test.message.size() - at)));
+            EXPECT_EQ(streamed.finish().ok(), test.verifies) << test.label << ", pieces of " << piece_size;
+        }
+    }
+}
+
 TEST(SignedVersion, TheFirstVersionFieldDecides) {
     struct Case {
         const char* comment;

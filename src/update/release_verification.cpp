@@ -1,10 +1,10 @@
 #include "update/release_verification.h"
 
 #include "common/utf8.h"
-#include "platform/files.h"
 #include "update/minisign.h"
 
 #include <fstream>
+#include <optional>
 #include <sodium.h>
 #include <vector>
 
@@ -53,7 +53,8 @@ Result<VerifiedRelease> digest_file(const std::filesystem::path& file, const Fil
     VerifiedRelease result;
     if (crypto_generichash_init(&state, nullptr, 0, result.digest.size()) != 0)
         return Error{"cannot start a BLAKE2b digest"};
-    std::vector<char> buffer(std::size_t{256} * 1024);
+    // Small enough to stay in the processor's cache while both hashes go over it.
+    std::vector<char> buffer(std::size_t{64} * 1024);
     while (input) {
         input.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(input.gcount());
@@ -90,27 +91,25 @@ Result<VerifiedRelease> verify_release_file(const std::filesystem::path& file,
     if (!signature)
         return Error{failure(signature.error())};
 
-    VerifiedRelease verified;
-    if (signature->is_prehashed()) {
-        auto digest = digest_file(file);
-        if (!digest)
-            return Error{digest.error()};
-        verified = digest.value();
-        if (auto checked = minisign::verify(key.value(), signature.value(), {verified.digest}); !checked)
-            return Error{failure(checked.error())};
-    } else {
-        auto mapped = platform::MappedFile::open(file);
-        if (!mapped)
-            return Error{mapped.error()};
-        const std::span bytes(reinterpret_cast<const unsigned char*>(mapped->bytes().data()),
-                              mapped->bytes().size());
-        if (crypto_generichash(verified.digest.data(), verified.digest.size(), bytes.data(), bytes.size(),
-                               nullptr, 0) != 0)
-            return Error{"cannot compute a BLAKE2b digest"};
-        verified.size = bytes.size();
-        if (auto checked = minisign::verify(key.value(), signature.value(), {bytes}); !checked)
-            return Error{failure(checked.error())};
+    // One pass over the file with one small buffer: BLAKE2b for the installation's proof and,
+    // for a legacy signature, the SHA-512 that Ed25519 takes over the whole file.
+    std::optional<minisign::StreamedVerification> legacy;
+    FilePieceSink also_verify;
+    if (!signature->is_prehashed()) {
+        legacy.emplace(key.value(), signature.value());
+        also_verify = [&legacy](std::span<const std::byte> piece) -> Result<Ok> {
+            legacy->update({reinterpret_cast<const unsigned char*>(piece.data()), piece.size()});
+            return Ok{};
+        };
     }
+    auto digest = digest_file(file, also_verify);
+    if (!digest)
+        return Error{digest.error()};
+    const VerifiedRelease verified = digest.value();
+    auto checked =
+        legacy ? legacy->finish() : minisign::verify(key.value(), signature.value(), {verified.digest});
+    if (!checked)
+        return Error{failure(checked.error())};
 
     if (auto version = check_signed_version(signature->trusted_comment, signed_by.announced_version,
                                             signed_by.require_signed_version);

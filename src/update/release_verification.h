@@ -30,9 +30,9 @@ struct ReleaseSignature {
     RequireSignedVersion require_signed_version = RequireSignedVersion::Yes;
 };
 
-// Reads the file from disk without holding it on the heap: a prehashed ("ED") signature is
-// checked against a BLAKE2b-512 digest computed piece by piece; a legacy ("Ed") signature
-// covers the whole file, which is mapped read-only for the check.
+// Reads the file once, piece by piece through one small buffer, whatever its size: a prehashed
+// ("ED") signature is checked against the BLAKE2b-512 digest computed on the way; a legacy
+// ("Ed") signature covers the whole file, whose SHA-512 for Ed25519 is computed in the same pass.
 Result<VerifiedRelease> verify_release_file(const std::filesystem::path& file,
                                             const ReleaseSignature& signature);
 

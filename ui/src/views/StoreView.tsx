@@ -1,4 +1,5 @@
 import { Component } from 'preact';
+import { useEffect } from 'preact/hooks';
 import { useComputed, useSignal, type ReadonlySignal } from '@preact/signals';
 import type { Game } from '../model/game';
 import { matchingGames } from '../model/search';
@@ -44,6 +45,17 @@ export function StoreView(props: StoreViewProps) {
   );
 }
 
+/**
+ * Start-up measurements time the catalogue's arrival on screen from this mark (test builds
+ * of the host report it once the frame after it is drawn; elsewhere nobody reads it).
+ */
+let catalogueMarked = false;
+function markFirstCatalogue() {
+  if (catalogueMarked) return;
+  catalogueMarked = true;
+  performance.mark('brambledock:catalogue-shown');
+}
+
 function MatchingGames({ games, titles, cartIds, ownedIds, onOpen, addToCart, query }: StoreViewProps & { query: ReadonlySignal<string> }) {
   const shown = useComputed(() => matchingGames(games.value, query.value, titles.value)).value;
   const columns = useWideWindow('64rem') ? 3 : 2;
@@ -52,6 +64,10 @@ function MatchingGames({ games, titles, cartIds, ownedIds, onOpen, addToCart, qu
   const [gridRef, { first, end }] = useRowWindow(rows, pitch);
   const owned = ownedIds.value;
   const cart = cartIds.value;
+  const hasGames = shown.length > 0;
+  useEffect(() => {
+    if (hasGames) markFirstCatalogue();
+  }, [hasGames]);
   return (
     <CatalogGrid count={shown.length} gridRef={gridRef} above={first * pitch} below={(rows - end) * pitch}>
       {shown.slice(first * columns, end * columns).map((game) => (
