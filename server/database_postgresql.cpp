@@ -189,8 +189,12 @@ public:
         ResultHandle result(PQexecPrepared(m_handle, name.c_str(), static_cast<int>(values.size()),
                                            pointers.data(), lengths.data(), formats.data(), 0));
         check(result.get(), "database statement failed");
-        const char* changed = PQcmdTuples(result.get());
-        m_changes = changed && *changed ? std::atoi(changed) : 0;
+        // Rows changed by the last write, as SQLite counts them: a SELECT leaves the count alone.
+        const std::string_view command = PQcmdStatus(result.get());
+        if (command.starts_with("INSERT") || command.starts_with("UPDATE") || command.starts_with("DELETE")) {
+            const char* changed = PQcmdTuples(result.get());
+            m_changes = changed && *changed ? std::atoi(changed) : 0;
+        }
         return result;
     }
 
