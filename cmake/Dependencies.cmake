@@ -12,6 +12,8 @@ endif()
 pkg_check_modules(curl REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(archive REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(sqlite REQUIRED IMPORTED_TARGET sqlite3)
+# The store server's second database engine, for several instances on one database.
+pkg_check_modules(libpq REQUIRED IMPORTED_TARGET libpq)
 # Debian ships cpp-httplib as a header plus a compiled library built with TLS, zlib and
 # brotli support; its pkg-config flags carry the matching defines, which every file that
 # includes httplib.h must see or the class layouts disagree with the library. Used by the

@@ -15,6 +15,8 @@ packages=(
   # reference store server (Boost.Beast and Asio are header-only; TLS through OpenSSL);
   # cpp-httplib is the HTTP client of the updater and of the server's tests
   libboost-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
+  # its second database engine (libpq), and the server the tests start on a private socket
+  libpq-dev postgresql
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (make fuzz): clang with its libFuzzer and sanitizer runtimes

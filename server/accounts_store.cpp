@@ -1,5 +1,7 @@
 #include "server/accounts_store.h"
 
+#include <algorithm>
+
 namespace brambledock::store {
 
 namespace {
@@ -29,10 +31,18 @@ Result<User> create_user(Database& database, std::string_view email, std::string
         }
     }
     const bool is_admin = role == Role::Administrator;
-    database.execute(
-        "INSERT INTO users (email, username, password_hash, is_admin, created_at) VALUES (?, ?, ?, ?, ?)",
-        email, username, password_hash, is_admin ? 1 : 0, now);
-    User user{database.last_insert_id(), std::string(email), std::string(username), is_admin};
+    std::int64_t id = 0;
+    {
+        auto inserted =
+            database.query("INSERT INTO users (email, username, password_hash, is_admin, created_at) "
+                           "VALUES (?, ?, ?, ?, ?) RETURNING id",
+                           email, username, password_hash, is_admin ? 1 : 0, now);
+        if (!inserted.next()) {
+            throw StoreError::internal("the new user has no id");
+        }
+        id = inserted.integer(0);
+    }
+    User user{id, std::string(email), std::string(username), is_admin};
     transaction.commit();
     return user;
 }
@@ -192,6 +202,37 @@ std::optional<std::int64_t> settle_failed_sign_in(Database& database, const std:
 
 void clear_failed_sign_ins(Database& database, const std::string& key) {
     database.execute("DELETE FROM sign_in_failures WHERE email_key = ?", key);
+}
+
+std::optional<std::int64_t> take_address_attempt(Database& database, std::string_view kind,
+                                                 const std::string& client_key, std::int64_t now,
+                                                 int max_attempts, std::int64_t window_seconds) {
+    max_attempts = std::max(max_attempts, 1);
+    window_seconds = std::max<std::int64_t>(window_seconds, 1);
+    WriteTransaction transaction(database);
+    std::int64_t started_at = now;
+    std::int64_t attempts = 0;
+    {
+        auto query = database.query(
+            "SELECT started_at, attempts FROM address_attempts WHERE kind = ? AND client_key = ?", kind,
+            client_key);
+        if (query.next() && now - query.integer(0) < window_seconds) {
+            started_at = query.integer(0);
+            attempts = query.integer(1);
+        }
+    }
+    if (attempts >= max_attempts) {
+        return std::max<std::int64_t>(started_at + window_seconds - now, 1); // rolled back: nothing written
+    }
+    database.execute(
+        "INSERT INTO address_attempts (kind, client_key, started_at, attempts) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT (kind, client_key) DO UPDATE SET started_at = excluded.started_at, "
+        "attempts = excluded.attempts",
+        kind, client_key, started_at, attempts + 1);
+    // Windows that have ended only take space.
+    database.execute("DELETE FROM address_attempts WHERE started_at <= ?", now - window_seconds);
+    transaction.commit();
+    return std::nullopt;
 }
 
 } // namespace brambledock::store

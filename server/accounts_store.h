@@ -71,4 +71,13 @@ std::optional<std::int64_t> settle_failed_sign_in(Database& database, const std:
                                                   std::int64_t now, const SignInThrottle& throttle);
 void clear_failed_sign_ins(Database& database, const std::string& key);
 
+// Attempts of one kind ("sign-in", "registration") per client address within a window,
+// counted in the database so that every instance on a shared PostgreSQL database counts
+// against the same limit (AddressLimiter counts them in memory for one instance). Counts
+// one attempt; nothing when it is allowed, the seconds until the window ends when the
+// address has used all of it. Only the PostgreSQL schema has the table.
+std::optional<std::int64_t> take_address_attempt(Database& database, std::string_view kind,
+                                                 const std::string& client_key, std::int64_t now,
+                                                 int max_attempts, std::int64_t window_seconds);
+
 } // namespace brambledock::store

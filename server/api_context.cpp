@@ -9,8 +9,11 @@ namespace brambledock::store {
 
 namespace {
 
-// Each thread holds at most one connection at a time.
+// Each thread holds at most one connection at a time, so more than this would stay idle.
 std::size_t pool_size(const ServerSettings& settings) {
+    if (settings.database_connections > 0) {
+        return settings.database_connections;
+    }
     return static_cast<std::size_t>(settings.threads) + 2;
 }
 
@@ -31,22 +34,37 @@ StoreError too_many_from_address(std::int64_t seconds) {
 
 ApiContext::ApiContext(ServerSettings settings, std::string public_url)
     : m_settings(std::move(settings)), m_public_url(std::move(public_url)),
-      m_release_folder(release_folder_for(m_settings.database)), m_origins(m_settings.allowed_origins),
-      m_pool(m_settings.database, pool_size(m_settings)),
+      m_release_folder(release_folder_for(m_settings.database, m_settings.release_folder)),
+      m_origins(m_settings.allowed_origins), m_pool(m_settings.database, pool_size(m_settings)),
       m_hashing(fitted(m_settings.hashing, m_settings.threads).concurrency,
                 fitted(m_settings.hashing, m_settings.threads).queue),
       m_sign_ins(m_settings.per_address.sign_ins, m_settings.per_address.window_seconds),
-      m_registrations(m_settings.per_address.registrations, m_settings.per_address.window_seconds) {
+      m_registrations(m_settings.per_address.registrations, m_settings.per_address.window_seconds),
+      m_shared_database(backend_of(m_settings.database.native()) == Backend::Postgresql) {
+}
+
+// One instance on SQLite counts in memory; instances sharing a PostgreSQL database count in
+// it, so that an address spreading its attempts over them meets the same limit.
+std::optional<std::int64_t> ApiContext::take_attempt(AddressLimiter& limiter, std::string_view kind,
+                                                     int max_attempts, const Request& request) {
+    const auto key = client_key(request.remote_address);
+    if (m_shared_database) {
+        auto database = this->database();
+        return take_address_attempt(*database, kind, key, now(), max_attempts,
+                                    m_settings.per_address.window_seconds);
+    }
+    return limiter.take(key, now());
 }
 
 void ApiContext::count_sign_in_attempt(const Request& request) {
-    if (const auto blocked = m_sign_ins.take(client_key(request.remote_address), now())) {
+    if (const auto blocked = take_attempt(m_sign_ins, "sign-in", m_settings.per_address.sign_ins, request)) {
         throw too_many_from_address(*blocked);
     }
 }
 
 void ApiContext::count_registration(const Request& request) {
-    if (const auto blocked = m_registrations.take(client_key(request.remote_address), now())) {
+    if (const auto blocked =
+            take_attempt(m_registrations, "registration", m_settings.per_address.registrations, request)) {
         throw too_many_from_address(*blocked);
     }
 }

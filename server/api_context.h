@@ -1,5 +1,6 @@
 // What every route handler shares: the settings, the connection pool, the session lookup,
-// the per-address limits and the gate in front of password hashing. Lives as long as the
+// the per-address limits (in memory on SQLite, in the database on PostgreSQL, where several
+// instances share them) and the gate in front of password hashing. Lives as long as the
 // server; handlers run on the server's threads and touch only the pool, the limiters (all
 // thread-safe) and immutable members. Handlers refuse by throwing StoreError; the server
 // turns it into the answer (store_server.cpp), so no handler writes its own error path.
@@ -61,6 +62,10 @@ private:
     HashingGate m_hashing;
     AddressLimiter m_sign_ins;
     AddressLimiter m_registrations;
+    bool m_shared_database; // PostgreSQL: the per-address counts live in the database
+
+    std::optional<std::int64_t> take_attempt(AddressLimiter& limiter, std::string_view kind, int max_attempts,
+                                             const Request& request);
 };
 
 // The hashes of the request's session cookies that have the form of our tokens, in the order

@@ -22,8 +22,15 @@ std::string catalog_json(Database& database) {
 Json create_game(Database& database, const Json& record, std::int64_t now) {
     WriteTransaction transaction(database);
     // The id is the row's, and the stored text carries it: reserve the row first.
-    database.execute("INSERT INTO games (record, updated_at) VALUES ('{}', ?)", now);
-    const auto id = database.last_insert_id();
+    std::int64_t id = 0;
+    {
+        auto inserted =
+            database.query("INSERT INTO games (record, updated_at) VALUES ('{}', ?) RETURNING id", now);
+        if (!inserted.next()) {
+            throw StoreError::internal("the new game has no id");
+        }
+        id = inserted.integer(0);
+    }
     auto stored = with_game_id(record, id);
     database.execute("UPDATE games SET record = ? WHERE id = ?", stored.dump(), id);
     transaction.commit();

@@ -164,8 +164,8 @@ Done publish(PublishCommand command, std::ostream& out) {
         command.release.pub_date = format_rfc3339_utc(now);
     }
     auto database = open_store_database(command.database);
-    const auto published =
-        publish_release(database, release_folder_for(command.database), command.release, now);
+    const auto published = publish_release(
+        database, release_folder_for(command.database, command.release_folder), command.release, now);
     if (!published) {
         return Error(published.error());
     }

@@ -8,12 +8,12 @@ namespace brambledock::store {
 
 const char* const usage_text =
     "usage:\n"
-    "  brambledock-store serve --db PATH --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
+    "  brambledock-store serve --db PATH|URI --listen HOST:PORT [--tls-cert FILE --tls-key FILE]\n"
     "        [--allowed-origin ORIGIN]... [--public-url URL] [--session-lifetime DURATION]\n"
     "        [--login-max-failures N] [--login-window DURATION] [--login-lockout DURATION]\n"
     "        [--max-body BYTES] [--threads N] [--max-connections N] [--max-connections-per-address N]\n"
     "        [--address-sign-ins N] [--address-registrations N] [--address-window DURATION]\n"
-    "        [--hash-concurrency N] [--hash-queue N] [--quiet]\n"
+    "        [--hash-concurrency N] [--hash-queue N] [--releases DIR] [--db-connections N] [--quiet]\n"
     "  brambledock-store seed --db PATH\n"
     "  brambledock-store user add --db PATH --email EMAIL --username NAME [--admin]   (password on stdin)\n"
     "  brambledock-store user admin --db PATH --email EMAIL on|off\n"
@@ -21,6 +21,9 @@ const char* const usage_text =
     "  brambledock-store session expire --db PATH --email EMAIL\n"
     "  brambledock-store publish --db PATH --version VERSION --notes TEXT --file FILE\n"
     "        --signature FILE.minisig [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339]\n"
+    "        [--releases DIR]\n"
+    "PATH: a SQLite file; every --db also takes a PostgreSQL URI (postgresql://USER@HOST/DATABASE),\n"
+    "whose release files lie in the folder given by --releases.\n"
     "DURATION: seconds, or a number followed by s, m, h or d (15m, 30d).\n";
 
 namespace {
@@ -89,13 +92,29 @@ std::optional<std::int64_t> parse_positive(std::string_view text) {
 }
 
 Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
-    auto options = read_options(
-        arguments, 1,
-        {"--db", "--listen", "--tls-cert", "--tls-key", "--allowed-origin", "--public-url",
-         "--session-lifetime", "--login-max-failures", "--login-window", "--login-lockout", "--max-body",
-         "--threads", "--max-connections", "--max-connections-per-address", "--address-sign-ins",
-         "--address-registrations", "--address-window", "--hash-concurrency", "--hash-queue"},
-        {"--quiet"}, 0);
+    auto options = read_options(arguments, 1,
+                                {"--db",
+                                 "--listen",
+                                 "--tls-cert",
+                                 "--tls-key",
+                                 "--allowed-origin",
+                                 "--public-url",
+                                 "--session-lifetime",
+                                 "--login-max-failures",
+                                 "--login-window",
+                                 "--login-lockout",
+                                 "--max-body",
+                                 "--threads",
+                                 "--max-connections",
+                                 "--max-connections-per-address",
+                                 "--address-sign-ins",
+                                 "--address-registrations",
+                                 "--address-window",
+                                 "--hash-concurrency",
+                                 "--hash-queue",
+                                 "--releases",
+                                 "--db-connections"},
+                                {"--quiet"}, 0);
     if (!options) {
         return Error(options.error());
     }
@@ -138,6 +157,9 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
         }
         settings.public_url = *url;
     }
+    if (auto folder = options->get("--releases")) {
+        settings.release_folder = *folder;
+    }
 
     struct Setting {
         const char* option;
@@ -153,6 +175,7 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
     std::int64_t address_registrations = settings.per_address.registrations;
     std::int64_t hash_concurrency = settings.hashing.concurrency;
     std::int64_t hash_queue = settings.hashing.queue;
+    auto database_connections = static_cast<std::int64_t>(settings.database_connections);
     const Setting numbers[] = {
         {"--session-lifetime", true, &settings.session_lifetime_seconds},
         {"--login-window", true, &settings.throttle.window_seconds},
@@ -167,6 +190,7 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
         {"--address-window", true, &settings.per_address.window_seconds},
         {"--hash-concurrency", false, &hash_concurrency},
         {"--hash-queue", false, &hash_queue},
+        {"--db-connections", false, &database_connections},
     };
     for (const auto& setting : numbers) {
         const auto text = options->get(setting.option);
@@ -182,8 +206,8 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
         }
         *setting.target = *value;
     }
-    if (max_failures > 1000 || threads > 1024) {
-        return Error("--login-max-failures is at most 1000 and --threads at most 1024");
+    if (max_failures > 1000 || threads > 1024 || database_connections > 1024) {
+        return Error("--login-max-failures is at most 1000, --threads and --db-connections at most 1024");
     }
     constexpr std::int64_t one_million = 1'000'000;
     if (max_connections > one_million || per_address > one_million || address_sign_ins > one_million ||
@@ -201,13 +225,15 @@ Result<ServeCommand> parse_serve(const std::vector<std::string>& arguments) {
     settings.per_address.registrations = static_cast<int>(address_registrations);
     settings.hashing.concurrency = static_cast<int>(hash_concurrency);
     settings.hashing.queue = static_cast<int>(hash_queue);
+    settings.database_connections = static_cast<std::size_t>(database_connections);
     settings.access_log = !options->has_flag("--quiet");
     return command;
 }
 
 Result<PublishCommand> parse_publish(const std::vector<std::string>& arguments) {
     auto options = read_options(
-        arguments, 1, {"--db", "--version", "--notes", "--file", "--signature", "--platform", "--date"}, {},
+        arguments, 1,
+        {"--db", "--version", "--notes", "--file", "--signature", "--platform", "--date", "--releases"}, {},
         0);
     if (!options) {
         return Error(options.error());
@@ -229,6 +255,9 @@ Result<PublishCommand> parse_publish(const std::vector<std::string>& arguments) 
     if (auto date = options->get("--date")) {
         command.release.pub_date = *date;
         command.date_given = true;
+    }
+    if (auto folder = options->get("--releases")) {
+        command.release_folder = *folder;
     }
     return command;
 }

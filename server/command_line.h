@@ -1,19 +1,21 @@
 // The command line of brambledock-store, read into one struct per command (no I/O).
 //
-//   serve   --db PATH --listen HOST:PORT [--tls-cert F --tls-key F] [--allowed-origin O]...
+//   serve   --db PATH|URI --listen HOST:PORT [--tls-cert F --tls-key F] [--allowed-origin O]...
 //           [--public-url URL] [--session-lifetime D] [--login-max-failures N]
 //           [--login-window D] [--login-lockout D] [--max-body BYTES] [--threads N]
 //           [--max-connections N] [--max-connections-per-address N] [--address-sign-ins N]
 //           [--address-registrations N] [--address-window D] [--hash-concurrency N]
-//           [--hash-queue N] [--quiet]
+//           [--hash-queue N] [--releases DIR] [--db-connections N] [--quiet]
 //   seed    --db PATH
 //   user add      --db PATH --email E --username U [--admin]     (password on standard input)
 //   user admin    --db PATH --email E on|off
 //   user password --db PATH --email E                            (password on standard input)
 //   session expire --db PATH --email E
 //   publish --db PATH --version V --notes TEXT --file F --signature F.minisig
-//           [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339]
+//           [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339] [--releases DIR]
 //
+// Every --db PATH (a SQLite file) may be a PostgreSQL URI instead (postgresql://...); the
+// release files then lie in the --releases folder, which has no default.
 // Durations D are seconds, or a number with s, m, h or d.
 #pragma once
 
@@ -60,6 +62,7 @@ struct PublishCommand {
     std::filesystem::path database;
     ReleaseToPublish release; // signature_text read later from signature_file
     std::filesystem::path signature_file;
+    std::filesystem::path release_folder; // empty: beside a SQLite file
     bool date_given = false;
 };
 struct HelpCommand {};

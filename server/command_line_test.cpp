@@ -37,6 +37,10 @@ TEST(CommandLine, ServeReadsEverySetting) {
                                 "4096",
                                 "--threads",
                                 "4",
+                                "--releases",
+                                "/srv/releases",
+                                "--db-connections",
+                                "12",
                                 "--quiet"});
     ASSERT_TRUE(command.ok()) << command.error();
     const auto& settings = std::get<ServeCommand>(*command).settings;
@@ -54,6 +58,8 @@ TEST(CommandLine, ServeReadsEverySetting) {
     EXPECT_EQ(settings.throttle.lockout_seconds, 90);
     EXPECT_EQ(settings.max_body_bytes, 4096u);
     EXPECT_EQ(settings.threads, 4);
+    EXPECT_EQ(settings.release_folder, "/srv/releases");
+    EXPECT_EQ(settings.database_connections, 12u);
     EXPECT_FALSE(settings.access_log);
 }
 
@@ -118,6 +124,13 @@ TEST(CommandLine, ReadsTheAccountCommands) {
                                  "f.deb", "--signature", "f.deb.minisig", "--platform", "linux-x86_64-deb"});
     ASSERT_TRUE(packaged.ok());
     EXPECT_EQ(std::get<PublishCommand>(*packaged).release.platform, "linux-x86_64-deb");
+    // A store on PostgreSQL: the URI as it is, and the release folder named.
+    const auto shared =
+        parse({"publish", "--db", "postgresql://store@/shop?host=/run/postgresql", "--version", "1.0.0",
+               "--notes", "n", "--file", "f", "--signature", "f.minisig", "--releases", "/srv/releases"});
+    ASSERT_TRUE(shared.ok()) << shared.error();
+    EXPECT_EQ(std::get<PublishCommand>(*shared).database, "postgresql://store@/shop?host=/run/postgresql");
+    EXPECT_EQ(std::get<PublishCommand>(*shared).release_folder, "/srv/releases");
 }
 
 TEST(CommandLine, RefusesWrongUsage) {
@@ -130,6 +143,8 @@ TEST(CommandLine, RefusesWrongUsage) {
         {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--tls-cert", "c.pem"},
         {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--session-lifetime", "forever"},
         {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--threads", "0"},
+        {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--db-connections", "0"},
+        {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--db-connections", "5000"},
         {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--public-url", "shop.example"},
         {"serve", "--db", "a", "--db", "b", "--listen", "127.0.0.1:1"},
         {"serve", "--db", "s.db", "--listen", "127.0.0.1:1", "--verbose"},

@@ -1,6 +1,7 @@
 #include "server/database.h"
 
 #include <sqlite3.h>
+#include <unordered_map>
 
 namespace brambledock::store {
 
@@ -33,25 +34,130 @@ std::shared_ptr<std::mutex> writer_for(const std::filesystem::path& path) {
     return writer;
 }
 
+class SqliteStatement final : public Statement {
+public:
+    explicit SqliteStatement(sqlite3_stmt* statement) : m_statement(statement) {}
+    ~SqliteStatement() override { sqlite3_finalize(m_statement); }
+
+    void bind_integer(int index, std::int64_t value) override {
+        check(sqlite3_bind_int64(m_statement, index, value));
+    }
+    void bind_real(int index, double value) override {
+        check(sqlite3_bind_double(m_statement, index, value));
+    }
+    void bind_text(int index, std::string_view value) override {
+        check(sqlite3_bind_text64(m_statement, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                                  SQLITE_UTF8));
+    }
+    void bind_blob(int index, std::string_view bytes) override {
+        check(sqlite3_bind_blob64(m_statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    }
+    void bind_null(int index) override { check(sqlite3_bind_null(m_statement, index)); }
+
+    bool next() override {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            return false;
+        }
+        fail(sqlite3_db_handle(m_statement), "database step failed");
+    }
+    [[nodiscard]] std::int64_t integer(int column) const override {
+        return sqlite3_column_int64(m_statement, column);
+    }
+    [[nodiscard]] double real(int column) const override {
+        return sqlite3_column_double(m_statement, column);
+    }
+    [[nodiscard]] std::string_view text_view(int column) const override {
+        const auto* bytes = sqlite3_column_blob(m_statement, column);
+        const int size = sqlite3_column_bytes(m_statement, column);
+        if (!bytes) {
+            return {};
+        }
+        return {static_cast<const char*>(bytes), static_cast<std::size_t>(size)};
+    }
+    [[nodiscard]] bool is_null(int column) const override {
+        return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+    }
+    void reset() override {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+
+private:
+    void check(int rc) const {
+        if (rc != SQLITE_OK) {
+            fail(sqlite3_db_handle(m_statement), "bind failed");
+        }
+    }
+
+    sqlite3_stmt* m_statement;
+};
+
+class SqliteConnection final : public Connection {
+public:
+    SqliteConnection(sqlite3* handle, std::shared_ptr<std::mutex> writer)
+        : m_handle(handle), m_writer(std::move(writer)) {}
+    ~SqliteConnection() override {
+        // Statements first: a connection with live statements does not close.
+        m_statements.clear();
+        sqlite3_close_v2(m_handle);
+    }
+
+    [[nodiscard]] Backend backend() const override { return Backend::Sqlite; }
+
+    Statement& prepare(std::string_view sql) override {
+        const std::string key(sql);
+        if (auto found = m_statements.find(key); found != m_statements.end()) {
+            return *found->second;
+        }
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(m_handle, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
+                               &statement, nullptr) != SQLITE_OK) {
+            fail(m_handle, "cannot prepare statement");
+        }
+        auto& stored = m_statements[key];
+        stored = std::make_unique<SqliteStatement>(statement);
+        return *stored;
+    }
+
+    void execute_script(const char* sql) override {
+        char* error = nullptr;
+        if (sqlite3_exec(m_handle, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw StoreError::internal("database script failed: " + message);
+        }
+    }
+
+    [[nodiscard]] int changes() const override { return sqlite3_changes(m_handle); }
+    [[nodiscard]] bool in_transaction() const override { return sqlite3_get_autocommit(m_handle) == 0; }
+    void begin_write() override { Query(&prepare("BEGIN IMMEDIATE")).run_to_end(); }
+    [[nodiscard]] std::mutex* writer_turn() const override { return m_writer.get(); }
+    [[nodiscard]] bool usable() const override { return true; }
+
+private:
+    sqlite3* m_handle;
+    std::shared_ptr<std::mutex> m_writer;
+    std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> m_statements;
+};
+
 } // namespace
 
-Query::~Query() {
-    if (!m_statement) {
-        return;
-    }
-    sqlite3_reset(m_statement);
-    sqlite3_clear_bindings(m_statement);
+bool is_postgresql_uri(std::string_view location) {
+    return location.starts_with("postgresql://") || location.starts_with("postgres://");
 }
 
-bool Query::next() {
-    const int rc = sqlite3_step(m_statement);
-    if (rc == SQLITE_ROW) {
-        return true;
+Backend backend_of(std::string_view location) {
+    return is_postgresql_uri(location) ? Backend::Postgresql : Backend::Sqlite;
+}
+
+Query::~Query() {
+    if (m_statement) {
+        m_statement->reset();
     }
-    if (rc == SQLITE_DONE) {
-        return false;
-    }
-    fail(sqlite3_db_handle(m_statement), "database step failed");
 }
 
 void Query::run_to_end() {
@@ -59,61 +165,30 @@ void Query::run_to_end() {
     }
 }
 
-std::int64_t Query::integer(int column) const {
-    return sqlite3_column_int64(m_statement, column);
-}
-
-double Query::real(int column) const {
-    return sqlite3_column_double(m_statement, column);
-}
-
-std::string_view Query::text_view(int column) const {
-    const auto* bytes = sqlite3_column_blob(m_statement, column);
-    const int size = sqlite3_column_bytes(m_statement, column);
-    if (!bytes) {
-        return {};
+Database Database::open(const std::string& location, Create create) {
+    if (is_postgresql_uri(location)) {
+        return open_postgresql(location);
     }
-    return {static_cast<const char*>(bytes), static_cast<std::size_t>(size)};
+    return open_sqlite(location, create);
 }
 
-std::string Query::text(int column) const {
-    return std::string(text_view(column));
-}
-
-bool Query::is_null(int column) const {
-    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-}
-
-void Database::Closer::operator()(sqlite3* handle) const {
-    sqlite3_close_v2(handle);
-}
-
-void Database::Finalizer::operator()(sqlite3_stmt* statement) const {
-    sqlite3_finalize(statement);
-}
-
-Database::Database(sqlite3* handle) : m_handle(handle) {
-}
-Database::Database(Database&&) noexcept = default;
-Database& Database::operator=(Database&&) noexcept = default;
-
-Database::~Database() {
-    // Statements first: a connection with live statements does not close.
-    m_statements.clear();
-}
-
-Database Database::open(const std::filesystem::path& path, Create create) {
+Database Database::open_sqlite(const std::filesystem::path& path, Create create) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create == Create::IfMissing) {
         flags |= SQLITE_OPEN_CREATE;
     }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-    Database database(raw);
     if (rc != SQLITE_OK) {
-        fail(raw, "cannot open database " + path.string());
+        std::string message = "cannot open database " + path.string();
+        if (raw) {
+            message += ": ";
+            message += sqlite3_errmsg(raw);
+            sqlite3_close_v2(raw);
+        }
+        throw StoreError::internal(message);
     }
-    database.m_writer = writer_for(path);
+    Database database(std::make_unique<SqliteConnection>(raw, writer_for(path)));
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 10000);
     database.execute_script("PRAGMA journal_mode = WAL;"
@@ -122,79 +197,16 @@ Database Database::open(const std::filesystem::path& path, Create create) {
     return database;
 }
 
-void Database::execute_script(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(m_handle.get(), sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw StoreError::internal("database script failed: " + message);
-    }
-}
-
-sqlite3_stmt* Database::prepare(std::string_view sql) {
-    const std::string key(sql);
-    if (auto found = m_statements.find(key); found != m_statements.end()) {
-        return found->second.get();
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(m_handle.get(), key.c_str(), static_cast<int>(key.size()),
-                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
-        fail(m_handle.get(), "cannot prepare statement");
-    }
-    m_statements.emplace(key, statement);
-    return statement;
-}
-
-void Database::bind(sqlite3_stmt* statement, int index, std::int64_t value) {
-    if (sqlite3_bind_int64(statement, index, value) != SQLITE_OK) {
-        fail(m_handle.get(), "bind failed");
-    }
-}
-
-void Database::bind(sqlite3_stmt* statement, int index, double value) {
-    if (sqlite3_bind_double(statement, index, value) != SQLITE_OK) {
-        fail(m_handle.get(), "bind failed");
-    }
-}
-
-void Database::bind(sqlite3_stmt* statement, int index, std::string_view value) {
-    if (sqlite3_bind_text64(statement, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-        SQLITE_OK) {
-        fail(m_handle.get(), "bind failed");
-    }
-}
-
-void Database::bind(sqlite3_stmt* statement, int index, Blob value) {
-    if (sqlite3_bind_blob64(statement, index, value.bytes.data(), value.bytes.size(), SQLITE_TRANSIENT) !=
-        SQLITE_OK) {
-        fail(m_handle.get(), "bind failed");
-    }
-}
-
-void Database::bind(sqlite3_stmt* statement, int index, Null) {
-    if (sqlite3_bind_null(statement, index) != SQLITE_OK) {
-        fail(m_handle.get(), "bind failed");
-    }
-}
-
-std::int64_t Database::last_insert_id() const {
-    return sqlite3_last_insert_rowid(m_handle.get());
-}
-
-int Database::changes() const {
-    return sqlite3_changes(m_handle.get());
-}
-
-bool Database::in_transaction() const {
-    return sqlite3_get_autocommit(m_handle.get()) == 0;
-}
-
 WriteTransaction::WriteTransaction(Database& database)
     : m_database(database), m_nested(database.in_transaction()) {
-    if (!m_nested && m_database.m_writer) {
-        m_turn = std::unique_lock(*m_database.m_writer);
+    if (m_nested) {
+        m_database.execute("SAVEPOINT nested_write");
+        return;
     }
-    m_database.execute(m_nested ? "SAVEPOINT nested_write" : "BEGIN IMMEDIATE");
+    if (auto* turn = m_database.connection().writer_turn()) {
+        m_turn = std::unique_lock(*turn);
+    }
+    m_database.connection().begin_write();
 }
 
 WriteTransaction::~WriteTransaction() {
@@ -209,7 +221,8 @@ WriteTransaction::~WriteTransaction() {
             m_database.execute("ROLLBACK");
         }
     } catch (const StoreError&) {
-        // Nothing more to undo: SQLite has rolled the transaction back itself.
+        // Nothing more to undo: the database has rolled the transaction back itself (or the
+        // connection is gone, and the transaction with it).
     }
 }
 
@@ -221,8 +234,8 @@ void WriteTransaction::commit() {
     }
 }
 
-ConnectionPool::ConnectionPool(std::filesystem::path path, std::size_t limit)
-    : m_path(std::move(path)), m_limit(limit == 0 ? 1 : limit) {
+ConnectionPool::ConnectionPool(std::string location, std::size_t limit)
+    : m_location(std::move(location)), m_limit(limit == 0 ? 1 : limit) {
 }
 
 ConnectionPool::Lease ConnectionPool::acquire() {
@@ -236,7 +249,7 @@ ConnectionPool::Lease ConnectionPool::acquire() {
     ++m_open;
     lock.unlock();
     try {
-        return Lease(*this, std::make_unique<Database>(Database::open(m_path, Database::Create::No)));
+        return Lease(*this, std::make_unique<Database>(Database::open(m_location, Database::Create::No)));
     } catch (...) {
         lock.lock();
         --m_open;
@@ -246,9 +259,17 @@ ConnectionPool::Lease ConnectionPool::acquire() {
 }
 
 void ConnectionPool::release(std::unique_ptr<Database> database) {
+    std::unique_ptr<Database> dropped; // closed outside the lock
     {
         const std::lock_guard lock(m_mutex);
-        m_idle.push_back(std::move(database));
+        // A lost connection (the database server restarted) is dropped; the next acquire
+        // opens a new one in its place.
+        if (database->connection().usable() && !database->in_transaction()) {
+            m_idle.push_back(std::move(database));
+        } else {
+            --m_open;
+            dropped = std::move(database);
+        }
     }
     m_available.notify_one();
 }

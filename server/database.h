@@ -1,6 +1,8 @@
-// SQLite access: one connection with cached prepared statements, scoped queries and
-// transactions, and a small pool so that each request thread works on its own connection.
-// Every failure throws StoreError::internal; nothing here builds SQL from outside input.
+// Database access for the stores: one storage interface (Connection and its Statements) with
+// two implementations, SQLite for a store on one machine and PostgreSQL for several server
+// instances sharing one database. The stores write one SQL text for both, with `?` for each
+// parameter; every query is a prepared statement cached on its connection, so nothing here
+// ever builds SQL from outside input. Every failure throws StoreError::internal.
 #pragma once
 
 #include "server/store_error.h"
@@ -13,12 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace brambledock::store {
 
@@ -28,11 +26,69 @@ struct Blob {
 };
 struct Null {};
 
+enum class Backend { Sqlite, Postgresql };
+
+// Where the store's data lives: a PostgreSQL connection URI ("postgresql://..." or
+// "postgres://...") or else the path of a SQLite file.
+[[nodiscard]] bool is_postgresql_uri(std::string_view location);
+[[nodiscard]] Backend backend_of(std::string_view location);
+
+// One prepared statement of a connection and its current execution: parameters are bound
+// first, then rows are read. Used by one Query at a time.
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    virtual ~Statement() = default;
+
+    virtual void bind_integer(int index, std::int64_t value) = 0;
+    virtual void bind_real(int index, double value) = 0;
+    virtual void bind_text(int index, std::string_view value) = 0;
+    virtual void bind_blob(int index, std::string_view bytes) = 0;
+    virtual void bind_null(int index) = 0;
+
+    // Runs the statement on the first call; true while there is a row to read.
+    virtual bool next() = 0;
+    [[nodiscard]] virtual std::int64_t integer(int column) const = 0;
+    [[nodiscard]] virtual double real(int column) const = 0;
+    // Valid until the next call to next() or reset().
+    [[nodiscard]] virtual std::string_view text_view(int column) const = 0;
+    [[nodiscard]] virtual bool is_null(int column) const = 0;
+    // Forgets the execution and the bound values, so the statement can run again.
+    virtual void reset() = 0;
+};
+
+// One connection to the database. Not thread-safe: one thread at a time (the pool hands it out).
+class Connection {
+public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    virtual ~Connection() = default;
+
+    [[nodiscard]] virtual Backend backend() const = 0;
+    // The statement prepared for this text on this connection, prepared on first use.
+    virtual Statement& prepare(std::string_view sql) = 0;
+    // Runs statements without parameters (the schema).
+    virtual void execute_script(const char* sql) = 0;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    [[nodiscard]] virtual int changes() const = 0;
+    [[nodiscard]] virtual bool in_transaction() const = 0;
+    // Opens a write transaction (see WriteTransaction).
+    virtual void begin_write() = 0;
+    // Writers of this process queue on this mutex before begin_write(), when the backend
+    // wants them to; null otherwise.
+    [[nodiscard]] virtual std::mutex* writer_turn() const = 0;
+    // false once the connection is lost; the pool then drops it instead of handing it out again.
+    [[nodiscard]] virtual bool usable() const = 0;
+};
+
 // One execution of a cached statement; resets it when it goes out of scope so the
 // statement can be used again. Owned by the caller for the time of one query.
 class Query {
 public:
-    explicit Query(sqlite3_stmt* statement) : m_statement(statement) {}
+    explicit Query(Statement* statement) : m_statement(statement) {}
     Query(Query&& other) noexcept : m_statement(std::exchange(other.m_statement, nullptr)) {}
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -40,40 +96,47 @@ public:
     ~Query();
 
     // Steps to the next row; false when the statement is done.
-    bool next();
+    bool next() { return m_statement->next(); }
     void run_to_end();
 
-    [[nodiscard]] std::int64_t integer(int column) const;
-    [[nodiscard]] double real(int column) const;
-    [[nodiscard]] std::string text(int column) const;
-    [[nodiscard]] std::string_view text_view(int column) const;
-    [[nodiscard]] bool is_null(int column) const;
+    [[nodiscard]] std::int64_t integer(int column) const { return m_statement->integer(column); }
+    [[nodiscard]] double real(int column) const { return m_statement->real(column); }
+    [[nodiscard]] std::string text(int column) const { return std::string(text_view(column)); }
+    [[nodiscard]] std::string_view text_view(int column) const { return m_statement->text_view(column); }
+    [[nodiscard]] bool is_null(int column) const { return m_statement->is_null(column); }
 
 private:
-    sqlite3_stmt* m_statement;
+    Statement* m_statement;
 };
 
-// One connection. Not thread-safe: one thread at a time (the pool hands it out).
+// A connection of either backend, with the typed binding the stores use.
 class Database {
 public:
     enum class Create { IfMissing, No };
 
+    // A SQLite file (Create applies) or a PostgreSQL server (the database must exist).
+    static Database open(const std::string& location, Create create);
     // Opens the file in WAL mode with foreign keys on and a busy timeout, so that a second
     // process (the command line while the server runs) can write too. synchronous = FULL:
     // a commit is on disk (the log synced) before it returns, so an answered purchase
     // survives a power loss, not only the death of the process.
-    static Database open(const std::filesystem::path& path, Create create);
+    static Database open_sqlite(const std::filesystem::path& path, Create create);
+    // Connects with libpq to the URI (its password, if any, is never repeated in an error).
+    static Database open_postgresql(const std::string& uri);
 
-    Database(Database&&) noexcept;
-    Database& operator=(Database&&) noexcept;
-    ~Database();
+    explicit Database(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
+    Database(Database&&) noexcept = default;
+    Database& operator=(Database&&) noexcept = default;
+    ~Database() = default;
 
-    // Runs statements without parameters (pragmas, the schema).
-    void execute_script(const char* sql);
+    [[nodiscard]] Backend backend() const { return m_connection->backend(); }
+    [[nodiscard]] Connection& connection() const { return *m_connection; }
+
+    void execute_script(const char* sql) { m_connection->execute_script(sql); }
 
     template <class... Args> Query query(std::string_view sql, const Args&... args) {
-        sqlite3_stmt* statement = prepare(sql);
-        Query query(statement);
+        Statement& statement = m_connection->prepare(sql);
+        Query query(&statement);
         int index = 1;
         (bind(statement, index++, args), ...);
         return query;
@@ -83,47 +146,38 @@ public:
         query(sql, args...).run_to_end();
     }
 
-    [[nodiscard]] std::int64_t last_insert_id() const;
-    [[nodiscard]] int changes() const;
-    [[nodiscard]] bool in_transaction() const;
+    [[nodiscard]] int changes() const { return m_connection->changes(); }
+    [[nodiscard]] bool in_transaction() const { return m_connection->in_transaction(); }
 
 private:
-    explicit Database(sqlite3* handle);
-    sqlite3_stmt* prepare(std::string_view sql);
-
-    void bind(sqlite3_stmt* statement, int index, std::int64_t value);
-    void bind(sqlite3_stmt* statement, int index, int value) { bind(statement, index, std::int64_t{value}); }
-    void bind(sqlite3_stmt* statement, int index, double value);
-    void bind(sqlite3_stmt* statement, int index, std::string_view value);
-    void bind(sqlite3_stmt* statement, int index, const std::string& value) {
-        bind(statement, index, std::string_view(value));
+    static void bind(Statement& statement, int index, std::int64_t value) {
+        statement.bind_integer(index, value);
     }
-    void bind(sqlite3_stmt* statement, int index, const char* value) {
-        bind(statement, index, std::string_view(value));
+    static void bind(Statement& statement, int index, int value) { statement.bind_integer(index, value); }
+    static void bind(Statement& statement, int index, double value) { statement.bind_real(index, value); }
+    static void bind(Statement& statement, int index, std::string_view value) {
+        statement.bind_text(index, value);
     }
-    void bind(sqlite3_stmt* statement, int index, Blob value);
-    void bind(sqlite3_stmt* statement, int index, Null);
+    static void bind(Statement& statement, int index, const std::string& value) {
+        statement.bind_text(index, value);
+    }
+    static void bind(Statement& statement, int index, const char* value) {
+        statement.bind_text(index, value);
+    }
+    static void bind(Statement& statement, int index, Blob value) { statement.bind_blob(index, value.bytes); }
+    static void bind(Statement& statement, int index, Null) { statement.bind_null(index); }
 
-    struct Closer {
-        void operator()(sqlite3* handle) const;
-    };
-    struct Finalizer {
-        void operator()(sqlite3_stmt* statement) const;
-    };
-    std::unique_ptr<sqlite3, Closer> m_handle;
-    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalizer>> m_statements;
-    // Shared by every connection of this process to the same file (see WriteTransaction).
-    std::shared_ptr<std::mutex> m_writer;
-
-    friend class WriteTransaction;
+    std::unique_ptr<Connection> m_connection;
 };
 
-// A write transaction taken at once (BEGIN IMMEDIATE), so two writers queue on the busy
-// timeout instead of failing when a read would have to become a write. Writers of this
-// process queue on a mutex first, so they take turns at once instead of polling SQLite's
-// busy handler (which sleeps up to 100 ms between tries); another process (the command
-// line) still waits on the busy timeout. Rolled back unless committed. Inside another
-// transaction it is a savepoint of that one.
+// A write transaction taken at once, so that concurrent writers take turns instead of both
+// reading what only one of them may change. SQLite: BEGIN IMMEDIATE; writers of this process
+// queue on a mutex first, so they take turns at once instead of polling SQLite's busy
+// handler (which sleeps up to 100 ms between tries); another process (the command line)
+// still waits on the busy timeout. PostgreSQL: BEGIN plus one transaction-level advisory
+// lock, so writers take turns across every server instance on the database as they do in
+// one SQLite file. Rolled back unless committed. Inside another transaction it is a
+// savepoint of that one.
 class WriteTransaction {
 public:
     explicit WriteTransaction(Database& database);
@@ -139,11 +193,11 @@ private:
     bool m_open = true;
 };
 
-// Connections to one database file, opened on demand up to a limit. acquire() blocks while
+// Connections to one database, opened on demand up to a limit. acquire() blocks while
 // all are in use. The pool must outlive every lease.
 class ConnectionPool {
 public:
-    ConnectionPool(std::filesystem::path path, std::size_t limit);
+    ConnectionPool(std::string location, std::size_t limit);
 
     class Lease {
     public:
@@ -167,7 +221,7 @@ public:
 private:
     void release(std::unique_ptr<Database> database);
 
-    std::filesystem::path m_path;
+    std::string m_location;
     std::size_t m_limit;
     std::size_t m_open = 0;
     std::vector<std::unique_ptr<Database>> m_idle;

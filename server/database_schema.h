@@ -3,7 +3,7 @@
 
 #include "server/database.h"
 
-#include <filesystem>
+#include <string>
 
 namespace brambledock::store {
 
@@ -11,7 +11,8 @@ inline constexpr int schema_version = 1;
 
 void apply_schema(Database& database);
 
-// Opens (creating if missing) a store database with its schema in place.
-Database open_store_database(const std::filesystem::path& path);
+// Opens (creating a missing SQLite file) a store database with its schema in place.
+// `location`: a SQLite file's path or a PostgreSQL URI.
+Database open_store_database(const std::string& location);
 
 } // namespace brambledock::store

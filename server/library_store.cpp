@@ -30,7 +30,8 @@ Purchase buy_games(Database& database, std::int64_t user_id, const std::vector<s
         return purchase; // rolled back: nothing was written
     }
     for (const auto id : game_ids) {
-        database.execute("INSERT OR IGNORE INTO owned_games (user_id, game_id, acquired_at) VALUES (?, ?, ?)",
+        database.execute("INSERT INTO owned_games (user_id, game_id, acquired_at) VALUES (?, ?, ?) "
+                         "ON CONFLICT DO NOTHING",
                          user_id, id, now);
         purchase.added += database.changes();
     }

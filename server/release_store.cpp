@@ -109,8 +109,16 @@ std::string base64(std::string_view text) {
 
 } // namespace
 
-std::filesystem::path release_folder_for(const std::filesystem::path& database_path) {
-    auto folder = database_path;
+std::filesystem::path release_folder_for(const std::filesystem::path& database,
+                                         const std::filesystem::path& configured) {
+    if (!configured.empty()) {
+        return configured;
+    }
+    if (is_postgresql_uri(database.native())) {
+        throw StoreError::internal("--releases is needed with a PostgreSQL database: the folder that "
+                                   "holds the release files (shared by every instance)");
+    }
+    auto folder = database;
     folder += ".releases";
     return folder;
 }
@@ -157,12 +165,17 @@ Result<PublishedRelease> publish_release(Database& database, const std::filesyst
     WriteTransaction transaction(database);
     database.execute("DELETE FROM releases WHERE version = ? AND platform = ?", published.version,
                      release.platform);
-    database.execute(
-        "INSERT INTO releases (version, platform, notes, pub_date, file_name, file_digest, file_size, "
-        "signature, published_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        published.version, release.platform, release.notes, release.pub_date, published.file_name,
-        copy->digest, static_cast<std::int64_t>(copy->size), release.signature_text, now);
-    published.id = database.last_insert_id();
+    {
+        auto inserted = database.query(
+            "INSERT INTO releases (version, platform, notes, pub_date, file_name, file_digest, file_size, "
+            "signature, published_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+            published.version, release.platform, release.notes, release.pub_date, published.file_name,
+            copy->digest, static_cast<std::int64_t>(copy->size), release.signature_text, now);
+        if (!inserted.next()) {
+            throw StoreError::internal("the new release has no id");
+        }
+        published.id = inserted.integer(0);
+    }
     transaction.commit();
     return published;
 }

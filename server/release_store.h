@@ -17,8 +17,11 @@ namespace brambledock::store {
 inline constexpr std::string_view default_platform = "linux-x86_64";
 inline constexpr std::size_t max_signature_file_bytes = 4096;
 
-// "<database>.releases", created on first publish.
-std::filesystem::path release_folder_for(const std::filesystem::path& database_path);
+// `configured` when given, else "<database>.releases" beside a SQLite file (created on first
+// publish). A PostgreSQL database has no file to sit beside: without `configured`, throws
+// StoreError::internal asking for --releases.
+std::filesystem::path release_folder_for(const std::filesystem::path& database,
+                                         const std::filesystem::path& configured = {});
 
 struct ReleaseToPublish {
     std::string version;

@@ -1,5 +1,6 @@
 -- The store's whole schema. Applied once to a new database (user_version 0 -> 1);
--- a later change adds a numbered step in database_schema.cpp instead of editing this.
+-- a later change adds a numbered step in database_schema.cpp instead of editing this
+-- (schema_postgresql.sql holds the same tables for PostgreSQL; keep the two in step).
 
 CREATE TABLE users (
     id            INTEGER PRIMARY KEY,

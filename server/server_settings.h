@@ -35,7 +35,14 @@ struct HashingLimits {
 };
 
 struct ServerSettings {
+    // A SQLite file's path or a PostgreSQL URI (postgresql://...).
     std::filesystem::path database;
+    // Where release files are read from (shared storage when instances run on several
+    // machines); empty: "<database>.releases" beside a SQLite file. A PostgreSQL database
+    // needs it given.
+    std::filesystem::path release_folder;
+    // Connections the server keeps open to the database; 0: one per thread and two more.
+    std::size_t database_connections = 0;
     std::string host = "127.0.0.1";
     int port = 8787; // 0: any free port
     std::optional<TlsFiles> tls;

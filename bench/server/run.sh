@@ -12,6 +12,13 @@
 # A second load, PUT /api/games.php/1 by an administrator (WRITE_CONNECTIONS, default 8, for
 # WRITE_DURATION, default 5s), shows what a synced commit costs per write.
 #
+# A third column: two brambledock-store instances on one PostgreSQL database (a server of
+# its own, started here by server/tests/postgresql.sh with fsync on) behind nginx as their
+# load balancer (an upstream with keep-alive connections), as a store grows past one
+# machine. A sign-in + purchase mix (MIX_CONNECTIONS, default 8, for MIX_DURATION, default
+# 10s: one sign-in, with its Argon2id hash, then MIX_PURCHASES purchases, default 9, and
+# again) runs on the SQLite store and on the two instances.
+#
 # wrk's connections all come from 127.0.0.1, so the store runs with
 # --max-connections-per-address above CONNECTIONS (its default, 32, is for the internet).
 # A BASELINE from before the Beast layer (one thread per connection) gets --threads
@@ -35,24 +42,36 @@ done
 [[ -z $baseline || -x $baseline ]] || { echo "bench/server: BASELINE $baseline is not a program" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/brambledock-bench.XXXXXX)
+pg_dir=$(mktemp -u /tmp/brambledock-bench-pg.XXXXXX)
 store_pid=""
 baseline_pid=""
+pg1_pid=""
+pg2_pid=""
 nginx_pid=""
 cleanup() {
-  [[ -n $store_pid ]] && kill "$store_pid" 2>/dev/null && wait "$store_pid" 2>/dev/null
-  [[ -n $baseline_pid ]] && kill "$baseline_pid" 2>/dev/null && wait "$baseline_pid" 2>/dev/null
-  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  for pid in "$store_pid" "$baseline_pid" "$pg1_pid" "$pg2_pid" "$nginx_pid"; do
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  DURABLE=1 "$root/server/tests/postgresql.sh" stop "$pg_dir"
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The database of each store: a file of its own, or the one PostgreSQL database.
+db_of() {
+  case $1 in
+    pg1 | pg2) echo "$pg_uri" ;;
+    *) echo "$work/$1.db" ;;
+  esac
+}
 
 # A store, seeded, on a free port, without its access log (nginx logs nothing either).
 # start_store NAME BINARY OPTIONS...: sets NAME_pid and NAME_url.
 start_store() {
   local name=$1 binary=$2
   shift 2
-  "$binary" seed --db "$work/$name.db" >/dev/null
-  "$binary" serve --db "$work/$name.db" --listen 127.0.0.1:0 --quiet "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  "$binary" seed --db "$(db_of "$name")" >/dev/null
+  "$binary" serve --db "$(db_of "$name")" --listen 127.0.0.1:0 --quiet "$@" >"$work/$name.out" 2>"$work/$name.err" &
   printf -v "${name}_pid" '%s' $!
   for _ in $(seq 100); do grep -q '^listening on ' "$work/$name.out" && break; sleep 0.05; done
   local url
@@ -60,16 +79,27 @@ start_store() {
   [[ -n $url ]] || { echo "bench/server: $binary did not start" >&2; cat "$work/$name.err" >&2; exit 1; }
   printf -v "${name}_url" '%s' "$url"
 }
-start_store store "$store" --max-connections-per-address $((connections * 2))
+# The stores take every sign-in of the mix from 127.0.0.1 (nginx's address too).
+store_options=(--max-connections-per-address $((connections * 2)) --address-sign-ins 1000000 --hash-queue 64)
+start_store store "$store" "${store_options[@]}"
 [[ -z $baseline ]] || start_store baseline "$baseline" --threads $((connections + 8))
+echo "bench/server: starting PostgreSQL..." >&2
+pg_uri=$(DURABLE=1 "$root/server/tests/postgresql.sh" start "$pg_dir")
+start_store pg1 "$store" "${store_options[@]}" --releases "$work/releases"
+start_store pg2 "$store" "${store_options[@]}" --releases "$work/releases"
 
 # nginx with the same bytes at the same path, as application/json.
 mkdir -p "$work/www/api" "$work/nginx-temp"
 curl -sf "$store_url/api/games.php" -o "$work/www/api/games.php"
 bytes=$(stat -c %s "$work/www/api/games.php")
 games=$(grep -o '"id":' "$work/www/api/games.php" | wc -l)
-nginx_port=18080
-while (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null; do nginx_port=$((nginx_port + 1)); done
+free_port() {
+  local port=$1
+  while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+  echo "$port"
+}
+nginx_port=$(free_port 18080)
+balancer_port=$(free_port $((nginx_port + 1)))
 cat >"$work/nginx.conf" <<CONF
 daemon off;
 worker_processes auto;
@@ -89,6 +119,21 @@ http {
     root $work/www;
     location / { types { } default_type application/json; }
   }
+  # The load balancer in front of the two instances, with keep-alive connections to them.
+  upstream stores {
+    server ${pg1_url#http://};
+    server ${pg2_url#http://};
+    keepalive 64;
+  }
+  server {
+    listen 127.0.0.1:$balancer_port;
+    location / {
+      proxy_pass http://stores;
+      proxy_http_version 1.1;
+      proxy_set_header Connection "";
+      proxy_set_header Host \$host;
+    }
+  }
 }
 CONF
 chmod -R a+rX "$work" # nginx's workers drop to an unprivileged user when started as root
@@ -97,6 +142,9 @@ nginx_pid=$!
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/api/games.php" && break; sleep 0.05; done
 cmp -s <(curl -sf "http://127.0.0.1:$nginx_port/api/games.php") "$work/www/api/games.php" ||
   { echo "bench/server: nginx does not serve the catalogue" >&2; cat "$work/nginx.err" "$work/nginx-error.log" >&2; exit 1; }
+pg_url="http://127.0.0.1:$balancer_port"
+cmp -s <(curl -sf "$pg_url/api/games.php") "$work/www/api/games.php" ||
+  { echo "bench/server: the instances on PostgreSQL do not answer the same catalogue" >&2; cat "$work/nginx-error.log" >&2; exit 1; }
 
 run_wrk() { wrk -t"$threads" -c"$connections" -d"$duration" --latency "$1"; }
 echo "bench/server: wrk on the store ($duration)..." >&2
@@ -105,6 +153,8 @@ if [[ -n $baseline ]]; then
   echo "bench/server: wrk on the baseline store ($duration)..." >&2
   run_wrk "$baseline_url/api/games.php" >"$work/wrk-baseline.txt"
 fi
+echo "bench/server: wrk on the two instances on PostgreSQL behind nginx ($duration)..." >&2
+run_wrk "$pg_url/api/games.php" >"$work/wrk-pg.txt"
 # Writes: PUT of one catalogue record by an administrator, one write transaction each, so
 # each pays the database's synced commit (synchronous = FULL here; NORMAL before).
 write_connections=${WRITE_CONNECTIONS:-8}
@@ -112,7 +162,7 @@ write_duration=${WRITE_DURATION:-5s}
 run_writes() {
   local name=$1 binary=$2 url=$3
   printf '%s\n' 'bench password' |
-    "$binary" user add --db "$work/$name.db" --email "bench@example.org" --username Bench --admin >/dev/null
+    "$binary" user add --db "$(db_of "$name")" --email "bench@example.org" --username Bench --admin >/dev/null
   local cookie
   cookie=$(curl -sf -D - -o /dev/null -H 'Content-Type: text/plain' \
     --data '{"email":"bench@example.org","password":"bench password"}' "$url/api/auth.php?action=login" |
@@ -134,6 +184,48 @@ LUA
 }
 run_writes store "$store" "$store_url"
 [[ -z $baseline ]] || run_writes baseline "$baseline" "$baseline_url"
+run_writes pg1 "$store" "$pg_url"
+mv "$work/wrk-put-pg1.txt" "$work/wrk-put-pg.txt"
+
+# The mix: each wrk thread signs in (an Argon2id check), then buys MIX_PURCHASES games with
+# the session it got, and signs in again. Purchases of owned games add nothing but still take
+# their write transaction.
+mix_connections=${MIX_CONNECTIONS:-8}
+mix_duration=${MIX_DURATION:-10s}
+mix_purchases=${MIX_PURCHASES:-9}
+run_mix() {
+  local name=$1 binary=$2 url=$3
+  printf '%s\n' 'buyer password' |
+    "$binary" user add --db "$(db_of "$name")" --email "buyer@example.org" --username Buyer >/dev/null
+  cat >"$work/mix.lua" <<LUA
+local every = $((mix_purchases + 1))
+LUA
+  cat >>"$work/mix.lua" <<'LUA'
+local cookie = nil
+local step = 0
+local sign_in = '{"email":"buyer@example.org","password":"buyer password"}'
+request = function()
+  step = step + 1
+  if cookie == nil or (step - 1) % every == 0 then
+    return wrk.format("POST", "/api/auth.php?action=login", {["Content-Type"] = "text/plain"}, sign_in)
+  end
+  local game = (step % 14) + 1
+  return wrk.format("POST", "/api/library.php?action=buy",
+    {["Content-Type"] = "application/json", ["Cookie"] = cookie}, '{"game_ids":[' .. game .. ']}')
+end
+response = function(status, headers, body)
+  local set = headers["Set-Cookie"] or headers["set-cookie"]
+  if set then cookie = string.match(set, "^([^;]*)") end
+end
+LUA
+  echo "bench/server: wrk sign-in + purchase mix on $name ($mix_duration, $mix_connections connections)..." >&2
+  # A sign-in waits its turn for a hash: a longer timeout than wrk's 2 s counts it instead of dropping it.
+  wrk -t1 -c"$mix_connections" -d"$mix_duration" --timeout 10s --latency -s "$work/mix.lua" "$url" \
+    >"$work/wrk-mix-$name.txt"
+}
+run_mix store "$store" "$store_url"
+run_mix pg1 "$store" "$pg_url"
+mv "$work/wrk-mix-pg1.txt" "$work/wrk-mix-pg.txt"
 echo "bench/server: wrk on nginx ($duration)..." >&2
 run_wrk "http://127.0.0.1:$nginx_port/api/games.php" >"$work/wrk-nginx.txt"
 
@@ -158,8 +250,8 @@ if [[ -n $baseline ]]; then
   columns+=(baseline)
   names+=("baseline")
 fi
-columns+=(nginx)
-names+=("nginx (static file)")
+columns+=(pg nginx)
+names+=("2 stores, PostgreSQL" "nginx (static file)")
 row() {
   local title=$1 what=$2
   printf '%-14s' "$title"
@@ -168,6 +260,7 @@ row() {
 }
 {
   echo "GET /api/games.php: $games games, $bytes bytes; wrk $threads threads, $connections connections, $duration each"
+  echo "2 stores, PostgreSQL: two instances on one PostgreSQL database behind nginx (upstream, keep-alive)"
   [[ -z $baseline ]] || echo "baseline: $baseline"
   printf '%-14s' ""
   for name in "${names[@]}"; do printf ' %22s' "$name"; done
@@ -184,16 +277,28 @@ row() {
     if [[ $column == nginx ]]; then printf ' %22s' "-"; else printf ' %22s' "$(figure "$work/wrk-put-$column.txt" p99)"; fi
   done
   printf '\n'
+  for what in rps p99 errors; do
+    case $what in rps) title="mix req/s" ;; p99) title="mix p99" ;; errors) title="mix errors" ;; esac
+    printf '%-14s' "$title"
+    for column in "${columns[@]}"; do
+      if [[ -f $work/wrk-mix-$column.txt ]]; then printf ' %22s' "$(figure "$work/wrk-mix-$column.txt" "$what")"; else printf ' %22s' "-"; fi
+    done
+    printf '\n'
+  done
   if [[ -n $baseline ]]; then
     awk -v new="$(figure "$work/wrk-store.txt" rps)" -v old="$(figure "$work/wrk-baseline.txt" rps)" \
       'BEGIN { printf "store / baseline requests/s: %.2f\n", new / old }'
   fi
   echo
   for column in "${columns[@]}"; do echo "--- wrk on $column"; cat "$work/wrk-$column.txt"; done
-  for column in store baseline; do
+  for column in store baseline pg; do
     if [[ -f $work/wrk-put-$column.txt ]]; then
       echo "--- wrk PUT on $column"
       cat "$work/wrk-put-$column.txt"
+    fi
+    if [[ -f $work/wrk-mix-$column.txt ]]; then
+      echo "--- wrk sign-in + purchase mix on $column"
+      cat "$work/wrk-mix-$column.txt"
     fi
   done
 } >"$report"

@@ -120,6 +120,9 @@ TEST(AccountsApi, OnlyHashesOfPasswordsAndTokensAreStored) {
         ASSERT_TRUE(query.next());
         EXPECT_TRUE(query.text(0).starts_with("$argon2id$")) << query.text(0);
     }
+    if (on_postgresql()) {
+        return; // no file to read: the server keeps the data
+    }
     store.restart(); // checkpoints the write-ahead log into the file
     for (const auto* suffix : {"", "-wal"}) {
         const auto bytes = read_file(store.database_path().string() + suffix);

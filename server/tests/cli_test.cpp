@@ -35,7 +35,7 @@ Run run(std::vector<std::string> arguments, const std::string& input = "") {
 
 TEST(Cli, SeedFillsAnEmptyCatalogueOnce) {
     TemporaryFolder folder;
-    const auto db = (folder.path() / "store.db").string();
+    const auto db = fresh_database(folder.path());
     const auto first = run({"seed", "--db", db});
     EXPECT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(first.out, "seeded 14 games\n");
@@ -48,7 +48,7 @@ TEST(Cli, SeedFillsAnEmptyCatalogueOnce) {
 
 TEST(Cli, ManagesUsersAndSessions) {
     TemporaryFolder folder;
-    const auto db = (folder.path() / "store.db").string();
+    const auto db = fresh_database(folder.path());
     const auto add =
         run({"user", "add", "--db", db, "--email", "root@example.test", "--username", "Root", "--admin"},
             "s3cret-pass\n");
@@ -102,13 +102,15 @@ TEST(Cli, ManagesUsersAndSessions) {
 
 TEST(Cli, PublishRefusesWhatClientsCouldNotInstall) {
     TemporaryFolder folder;
-    const auto db = (folder.path() / "store.db").string();
+    const auto db = fresh_database(folder.path());
     const auto files = make_release_files(folder.path(), "0.3.0");
     const std::vector<std::string> base = {"publish",           "--db",        db,
                                            "--notes",           "Notes",       "--file",
                                            files.file.string(), "--signature", files.signature.string()};
     const auto with = [&](std::vector<std::string> extra) {
         auto arguments = base;
+        const auto releases = release_folder_arguments(folder.path());
+        arguments.insert(arguments.end(), releases.begin(), releases.end());
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return run(arguments);
     };
@@ -130,7 +132,7 @@ TEST(Cli, WrongUsageExitsWith2AndTheUsage) {
 // The real program: prints one "listening on" line when ready, serves, stops on SIGTERM.
 TEST(Cli, ServeAnnouncesItsAddressAndStopsOnSigterm) {
     TemporaryFolder folder;
-    const auto db = (folder.path() / "store.db").string();
+    const auto db = fresh_database(folder.path());
     ASSERT_EQ(run({"seed", "--db", db}).code, 0);
 
     int pipe_ends[2];
@@ -141,6 +143,9 @@ TEST(Cli, ServeAnnouncesItsAddressAndStopsOnSigterm) {
     posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
     std::vector<std::string> words = {
         BRAMBLEDOCK_STORE_BINARY, "serve", "--db", db, "--listen", "127.0.0.1:0", "--quiet"};
+    for (const auto& word : release_folder_arguments(folder.path())) {
+        words.push_back(word);
+    }
     std::vector<char*> argv;
     for (auto& word : words) {
         argv.push_back(word.data());

@@ -445,6 +445,9 @@ TEST(HardeningApi, GameRecordsKeepTheirNumbersInRange) {
 }
 
 TEST(HardeningApi, CommitsAreSyncedToDisk) {
+    if (on_postgresql()) {
+        GTEST_SKIP() << "a SQLite setting; PostgreSQL syncs each commit by default";
+    }
     TestStore store;
     auto database = store.open_database();
     auto query = database.query("PRAGMA synchronous");

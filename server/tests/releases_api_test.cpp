@@ -18,7 +18,7 @@ Result<PublishedRelease> publish(TestStore& store, const ReleaseFiles& files, co
     release.pub_date = date;
     release.file = files.file;
     release.signature_text = files.signature_text;
-    return publish_release(database, release_folder_for(store.database_path()), release, 1'700'000'000);
+    return publish_release(database, store.release_folder(), release, 1'700'000'000);
 }
 
 TEST(ReleasesApi, ManifestPointsAtAFileTheServerServes) {

@@ -4,6 +4,7 @@
 #include "server/catalog_store.h"
 #include "server/credentials.h"
 #include "server/database_schema.h"
+#include "server/release_store.h"
 #include "server/seed_catalog.h"
 #include "server/tests/signature_text.h"
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace brambledock::store::testing {
 
@@ -34,13 +36,61 @@ ServerSettings TestStore::quiet_settings() {
     return settings;
 }
 
+bool on_postgresql() {
+    const char* uri = std::getenv("BRAMBLEDOCK_TEST_POSTGRESQL");
+    return uri && *uri;
+}
+
+std::string fresh_database(const std::filesystem::path& folder) {
+    if (!on_postgresql()) {
+        return (folder / "store.db").string();
+    }
+    static std::atomic<int> counter{0};
+    const std::string base = std::getenv("BRAMBLEDOCK_TEST_POSTGRESQL");
+    const auto schema = "t" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    auto database = Database::open(base, Database::Create::No);
+    // citext in the shared "public" schema once, for every test's schema; the lock keeps
+    // tests of parallel processes from creating it twice.
+    database.execute("SELECT pg_advisory_lock(1)");
+    database.execute_script("CREATE EXTENSION IF NOT EXISTS citext SCHEMA public");
+    database.execute("SELECT pg_advisory_unlock(1)");
+    // The name is made of digits and letters of our own, not outside input.
+    database.execute_script(("CREATE SCHEMA " + schema).c_str());
+    return base + (base.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema +
+           "%2Cpublic";
+}
+
+std::vector<std::string> release_folder_arguments(const std::filesystem::path& folder) {
+    if (!on_postgresql()) {
+        return {};
+    }
+    return {"--releases", (folder / "releases").string()};
+}
+
 TestStore::TestStore(ServerSettings settings)
-    : m_database(m_folder.path() / "store.db"), m_settings(std::move(settings)) {
+    : m_database(fresh_database(m_folder.path())), m_settings(std::move(settings)) {
     m_settings.database = m_database;
+    if (on_postgresql() && m_settings.release_folder.empty()) {
+        m_settings.release_folder = m_folder.path() / "releases";
+    }
     m_settings.host = "127.0.0.1";
     m_settings.port = 0;
     m_settings.clock = [this] { return m_now.load(); };
     start();
+}
+
+TestStore::TestStore(const TestStore& first, ServerSettings settings)
+    : m_database(first.m_database), m_settings(std::move(settings)) {
+    m_settings.database = m_database;
+    m_settings.release_folder = first.release_folder();
+    m_settings.host = "127.0.0.1";
+    m_settings.port = 0;
+    m_settings.clock = [this] { return m_now.load(); };
+    start();
+}
+
+std::filesystem::path TestStore::release_folder() const {
+    return release_folder_for(m_database, m_settings.release_folder);
 }
 
 TestStore::~TestStore() {
@@ -73,7 +123,7 @@ httplib::Client TestStore::client() const {
 }
 
 Database TestStore::open_database() const {
-    return open_store_database(m_database);
+    return open_store_database(m_database.string());
 }
 
 std::string TestStore::signed_in(const std::string& email, bool admin) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace brambledock::store::testing {
 
@@ -32,10 +33,23 @@ private:
     std::filesystem::path m_path;
 };
 
+// The suite runs on SQLite, or on PostgreSQL when BRAMBLEDOCK_TEST_POSTGRESQL holds the URI
+// of a server's database (server/tests/postgresql.sh starts one; CTest runs the suite both ways).
+[[nodiscard]] bool on_postgresql();
+// A new, empty store database: a file in `folder` on SQLite, a schema of its own on
+// PostgreSQL (the URI selects it).
+std::string fresh_database(const std::filesystem::path& folder);
+// The --releases option for the command line: none on SQLite (the folder beside the file),
+// a folder in `folder` on PostgreSQL.
+std::vector<std::string> release_folder_arguments(const std::filesystem::path& folder);
+
 class TestStore {
 public:
     // `settings` gives anything but the database, address and clock, which the store sets.
     explicit TestStore(ServerSettings settings = quiet_settings());
+    // A second server instance on the database of `first`, with its own clock (PostgreSQL:
+    // two instances behind one load balancer).
+    TestStore(const TestStore& first, ServerSettings settings);
     ~TestStore();
     TestStore(const TestStore&) = delete;
     TestStore& operator=(const TestStore&) = delete;
@@ -47,7 +61,9 @@ public:
 
     [[nodiscard]] httplib::Client client() const;
     [[nodiscard]] const std::string& address() const { return m_server->address(); }
+    // A SQLite file's path or a PostgreSQL URI.
     [[nodiscard]] const std::filesystem::path& database_path() const { return m_database; }
+    [[nodiscard]] std::filesystem::path release_folder() const;
     Database open_database() const;
 
     // The fake clock the server reads (Unix seconds).

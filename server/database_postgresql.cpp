@@ -1,0 +1,249 @@
+// The PostgreSQL implementation of the storage interface, on libpq: every statement is
+// prepared once per connection (PQprepare) and run with its parameters apart from its text
+// (PQexecPrepared), values as text except blobs, which go as bytes.
+#include "server/database.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <unordered_map>
+
+namespace brambledock::store {
+
+namespace {
+
+// The key of the advisory lock that write transactions take in turn. Any number will do, as
+// long as nothing else on the database uses it.
+constexpr std::int64_t write_lock_key = 0x4272616d626c65; // "Bramble"
+
+struct ResultClearer {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using ResultHandle = std::unique_ptr<PGresult, ResultClearer>;
+
+std::string trimmed(const char* message) {
+    std::string text = message ? message : "unknown error";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The stores' `?` placeholders as PostgreSQL's $1, $2...; quoted text is left as it is.
+std::string numbered_placeholders(std::string_view sql, int& count) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    char quote = 0;
+    count = 0;
+    for (const char c : sql) {
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += '$';
+            out += std::to_string(++count);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void ignore_notice(void* /*context*/, const char* /*message*/) {
+}
+
+class PostgresConnection;
+
+class PostgresStatement final : public Statement {
+public:
+    PostgresStatement(PostgresConnection& connection, std::string name, int parameters)
+        : m_connection(connection), m_name(std::move(name)), m_values(static_cast<std::size_t>(parameters)),
+          m_formats(static_cast<std::size_t>(parameters), 0) {}
+
+    void bind_integer(int index, std::int64_t value) override { set(index, std::to_string(value), 0); }
+    void bind_real(int index, double value) override {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        set(index, std::string(buffer, end), 0);
+    }
+    void bind_text(int index, std::string_view value) override { set(index, std::string(value), 0); }
+    void bind_blob(int index, std::string_view bytes) override { set(index, std::string(bytes), 1); }
+    void bind_null(int index) override {
+        slot(index).reset();
+        m_formats[static_cast<std::size_t>(index - 1)] = 0;
+    }
+
+    bool next() override;
+
+    [[nodiscard]] std::int64_t integer(int column) const override {
+        const auto text = text_view(column);
+        std::int64_t value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    [[nodiscard]] double real(int column) const override {
+        const auto text = text_view(column);
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    [[nodiscard]] std::string_view text_view(int column) const override {
+        if (!m_result || PQgetisnull(m_result.get(), m_row, column)) {
+            return {};
+        }
+        return {PQgetvalue(m_result.get(), m_row, column),
+                static_cast<std::size_t>(PQgetlength(m_result.get(), m_row, column))};
+    }
+    [[nodiscard]] bool is_null(int column) const override {
+        return !m_result || PQgetisnull(m_result.get(), m_row, column) != 0;
+    }
+    void reset() override {
+        m_result.reset();
+        m_row = -1;
+        for (auto& value : m_values) {
+            value.reset();
+        }
+    }
+
+private:
+    std::optional<std::string>& slot(int index) {
+        if (index < 1 || static_cast<std::size_t>(index) > m_values.size()) {
+            throw StoreError::internal("bind failed: the statement has no parameter " +
+                                       std::to_string(index));
+        }
+        return m_values[static_cast<std::size_t>(index - 1)];
+    }
+    void set(int index, std::string value, int format) {
+        slot(index) = std::move(value);
+        m_formats[static_cast<std::size_t>(index - 1)] = format;
+    }
+
+    PostgresConnection& m_connection;
+    std::string m_name;
+    std::vector<std::optional<std::string>> m_values;
+    std::vector<int> m_formats;
+    ResultHandle m_result;
+    int m_row = -1;
+};
+
+class PostgresConnection final : public Connection {
+public:
+    explicit PostgresConnection(PGconn* handle) : m_handle(handle) {
+        PQsetNoticeProcessor(m_handle, ignore_notice, nullptr);
+    }
+    ~PostgresConnection() override {
+        m_statements.clear();
+        PQfinish(m_handle);
+    }
+
+    [[nodiscard]] Backend backend() const override { return Backend::Postgresql; }
+
+    Statement& prepare(std::string_view sql) override {
+        const std::string key(sql);
+        if (auto found = m_statements.find(key); found != m_statements.end()) {
+            return *found->second;
+        }
+        int parameters = 0;
+        const auto text = numbered_placeholders(sql, parameters);
+        auto name = "s" + std::to_string(m_statements.size() + 1);
+        const ResultHandle result(PQprepare(m_handle, name.c_str(), text.c_str(), 0, nullptr));
+        check(result.get(), "cannot prepare statement");
+        auto& stored = m_statements[key];
+        stored = std::make_unique<PostgresStatement>(*this, std::move(name), parameters);
+        return *stored;
+    }
+
+    void execute_script(const char* sql) override {
+        const ResultHandle result(PQexec(m_handle, sql));
+        check(result.get(), "database script failed");
+    }
+
+    [[nodiscard]] int changes() const override { return m_changes; }
+    [[nodiscard]] bool in_transaction() const override {
+        return PQtransactionStatus(m_handle) != PQTRANS_IDLE;
+    }
+    void begin_write() override {
+        Query(&prepare("BEGIN")).run_to_end();
+        auto& lock = prepare("SELECT pg_advisory_xact_lock(?)");
+        Query query(&lock);
+        lock.bind_integer(1, write_lock_key);
+        query.run_to_end();
+    }
+    [[nodiscard]] std::mutex* writer_turn() const override { return nullptr; }
+    [[nodiscard]] bool usable() const override { return PQstatus(m_handle) == CONNECTION_OK; }
+
+    // Runs a prepared statement; the caller owns the result.
+    ResultHandle run(const std::string& name, const std::vector<std::optional<std::string>>& values,
+                     const std::vector<int>& formats) {
+        std::vector<const char*> pointers;
+        std::vector<int> lengths;
+        pointers.reserve(values.size());
+        lengths.reserve(values.size());
+        for (const auto& value : values) {
+            pointers.push_back(value ? value->data() : nullptr);
+            lengths.push_back(value ? static_cast<int>(value->size()) : 0);
+        }
+        ResultHandle result(PQexecPrepared(m_handle, name.c_str(), static_cast<int>(values.size()),
+                                           pointers.data(), lengths.data(), formats.data(), 0));
+        check(result.get(), "database statement failed");
+        // Rows changed by the last write, as SQLite counts them: a SELECT leaves the count alone.
+        const std::string_view command = PQcmdStatus(result.get());
+        if (command.starts_with("INSERT") || command.starts_with("UPDATE") || command.starts_with("DELETE")) {
+            const char* changed = PQcmdTuples(result.get());
+            m_changes = changed && *changed ? std::atoi(changed) : 0;
+        }
+        return result;
+    }
+
+private:
+    void check(PGresult* result, std::string_view what) const {
+        const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
+            return;
+        }
+        throw StoreError::internal(std::string(what) + ": " +
+                                   trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(m_handle)));
+    }
+
+    PGconn* m_handle;
+    int m_changes = 0;
+    std::unordered_map<std::string, std::unique_ptr<PostgresStatement>> m_statements;
+};
+
+bool PostgresStatement::next() {
+    if (!m_result) {
+        m_result = m_connection.run(m_name, m_values, m_formats);
+        m_row = -1;
+    }
+    if (m_row + 1 >= PQntuples(m_result.get())) {
+        m_row = PQntuples(m_result.get());
+        return false;
+    }
+    ++m_row;
+    return true;
+}
+
+} // namespace
+
+Database Database::open_postgresql(const std::string& uri) {
+    PGconn* handle = PQconnectdb(uri.c_str());
+    if (!handle) {
+        throw StoreError::internal("cannot connect to the PostgreSQL database: out of memory");
+    }
+    if (PQstatus(handle) != CONNECTION_OK) {
+        // libpq's message names the host and the reason, never the password.
+        const auto message = trimmed(PQerrorMessage(handle));
+        PQfinish(handle);
+        throw StoreError::internal("cannot connect to the PostgreSQL database: " + message);
+    }
+    if (PQsetClientEncoding(handle, "UTF8") != 0) {
+        PQfinish(handle);
+        throw StoreError::internal("the PostgreSQL database does not speak UTF-8");
+    }
+    return Database(std::make_unique<PostgresConnection>(handle));
+}
+
+} // namespace brambledock::store
