@@ -7,7 +7,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e bench bench-server fuzz clean
+.PHONY: run test package test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys
 
 run: deps build-dev
 	scripts/run-dev.sh
@@ -77,6 +77,30 @@ bench: deps build-test
 
 bench-server: deps build-test
 	bench/server/run.sh
+
+# The Windows build, cross-built with MinGW-w64: third-party libraries from Debian's source
+# packages (cached under build/windows-deps), then the program's tests run under Wine in the
+# build's own prefix (build/wine-prefix). WINDOWS_JOBS is kept low: the source builds are long.
+WINDOWS_JOBS ?= 2
+
+windows-deps: deps
+	JOBS=$(WINDOWS_JOBS) scripts/windows-deps.sh
+
+build-windows: windows-deps
+	cmake --preset windows >/dev/null
+	nice -n 10 cmake --build --preset windows -j $(WINDOWS_JOBS)
+
+test-windows: build-windows
+	ctest --preset windows -j $(WINDOWS_JOBS)
+
+# brambledock.exe with the packed interface and its two installers (NSIS and MSI), in
+# build/windows-installers.
+windows: build-windows
+	packaging/windows/build-installers.sh build/windows build/windows-installers
+
+# The program under Xvfb in a fresh Wine prefix without WebView2: the runtime-missing dialog.
+test-windows-journeys: build-windows
+	tests/windows/runtime-missing.sh build/windows
 
 clean:
 	rm -rf build ui/dist

@@ -6,6 +6,29 @@ find_package(nlohmann_json 3.11 REQUIRED)
 pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(brotli REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 
+# The Windows build: the libraries above come from scripts/windows-deps.sh (static, built
+# from Debian's sources); HTTPS, random bytes, processes and the shell are the system's own.
+if(WIN32)
+  # libsodium's headers import from a DLL unless told the library is linked in.
+  set_property(TARGET PkgConfig::sodium APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS SODIUM_STATIC)
+  pkg_check_modules(archive REQUIRED IMPORTED_TARGET libarchive)
+  set_property(TARGET PkgConfig::archive APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBARCHIVE_STATIC)
+
+  # The WebView2 SDK from NuGet (pinned in the script), its headers used as they come. They
+  # include "EventToken.h", which MinGW-w64 spells eventtoken.h: a one-line forwarder here.
+  if(NOT BRAMBLEDOCK_UNIT_TESTS_ONLY)
+    execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/webview2-sdk.sh"
+      OUTPUT_VARIABLE _webview2_sdk OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(_forwarders "${PROJECT_BINARY_DIR}/generated/webview2-forwarders")
+    file(WRITE "${_forwarders}/EventToken.h" "#include <eventtoken.h>\n")
+    add_library(brambledock_webview2 INTERFACE)
+    target_include_directories(brambledock_webview2 SYSTEM INTERFACE
+      "${_webview2_sdk}/build/native/include" "${_forwarders}")
+    set(BRAMBLEDOCK_WEBVIEW2_LOADER "${_webview2_sdk}/build/native/x64/WebView2Loader.dll")
+  endif()
+  return()
+endif()
+
 if(NOT BRAMBLEDOCK_UNIT_TESTS_ONLY)
   pkg_check_modules(webkit REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 endif()

@@ -29,6 +29,12 @@ packages=(
   fonts-noto-color-emoji fonts-dejavu-core
   # interface
   nodejs npm
+  # the Windows build: MinGW-w64 cross compiler, Wine (64-bit alone: no i386 multiarch) to run
+  # its tests, makensis and wixl for its installers; the third-party libraries are built from
+  # Debian's source packages (scripts/windows-deps.sh), the WebView2 SDK comes from NuGet
+  g++-mingw-w64-x86-64-posix wine wine64 wixl autoconf automake libtool
+  # its journeys under Xvfb: find and press the dialog, screenshots as PNG
+  xdotool x11-apps netpbm
 )
 
 missing=()

@@ -1,5 +1,8 @@
 #include "app/app_config.h"
 #include "app/test_environment.h"
+#ifdef _WIN32
+#include "platform/known_folders.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <map>
@@ -23,7 +26,12 @@ TEST(AppConfig, MainWindowAndDataFolder) {
     EXPECT_EQ(config->main_window.title, "BrambleDock");
     EXPECT_EQ(config->main_window.width, 1250);
     EXPECT_EQ(config->main_window.height, 700);
+#ifdef _WIN32
+    // The system's local application-data folder, whatever the environment says.
+    EXPECT_EQ(config->data_folder, *platform::local_application_data_folder() / "com.ashgrove.tidelark");
+#else
     EXPECT_EQ(config->data_folder, "/tmp/d/com.ashgrove.tidelark");
+#endif
     EXPECT_FALSE(config->automation);
 }
 

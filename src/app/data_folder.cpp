@@ -1,5 +1,9 @@
 #include "app/data_folder.h"
 
+#ifdef _WIN32
+#include "platform/known_folders.h"
+#endif
+
 #include <cstdlib>
 
 namespace brambledock::app {
@@ -11,6 +15,14 @@ std::optional<std::string> process_environment(std::string_view name) {
     return std::string(value);
 }
 
+#ifdef _WIN32
+Result<std::filesystem::path> data_folder(const EnvironmentLookup&, std::string_view identifier) {
+    auto base = platform::local_application_data_folder();
+    if (!base)
+        return Error{base.error()};
+    return *base / identifier;
+}
+#else
 Result<std::filesystem::path> data_folder(const EnvironmentLookup& environment, std::string_view identifier) {
     if (const auto xdg = environment("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute())
         return std::filesystem::path(*xdg) / identifier;
@@ -18,5 +30,6 @@ Result<std::filesystem::path> data_folder(const EnvironmentLookup& environment, 
         return std::filesystem::path(*home) / ".local" / "share" / identifier;
     return Error{std::string("no data folder: neither XDG_DATA_HOME nor HOME names an absolute folder")};
 }
+#endif
 
 } // namespace brambledock::app

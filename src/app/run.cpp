@@ -139,7 +139,7 @@ int run(int argc, char** argv) {
         .interface_origin = std::string(assets::interface_origin),
         .interface_url_pattern = our_pages.front(),
         .window_label = config.main_window.label,
-        .os_name = "linux",
+        .os_name = this_build().os,
     };
     auto installed = bridge::ShellBridge::install(shell, bridge_options, lifecycle);
     if (!installed)

@@ -36,6 +36,14 @@ public:
         m_exit_process(0);
     }
 
+    Error<std::string> start_with_and_exit(const std::function<Result<Ok>()>& start) override {
+        m_lifecycle.run_cleanup();
+        if (auto started = start(); !started)
+            return Error{started.error()};
+        m_exit_process(0);
+        return Error{std::string("the process did not end")};
+    }
+
 private:
     bridge::Lifecycle& m_lifecycle;
     ExitProcess m_exit_process;

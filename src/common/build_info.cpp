@@ -35,7 +35,11 @@ const BuildInfo& this_build() {
     static const BuildInfo info{
         .product_name = std::string(build::product_name),
         .version = std::string(build::version),
+#ifdef _WIN32
+        .os = "windows",
+#else
         .os = "linux",
+#endif
         .arch = architecture(),
         .installer_kind = std::string(build::installer_kind),
         .identifier = std::string(build::identifier),

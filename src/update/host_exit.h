@@ -4,6 +4,7 @@
 #include "common/result.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
 
     // Runs the host's exit clean-up and ends the process with exit code 0.
     virtual void exit_after_cleanup() = 0;
+    // Runs the host's exit clean-up, then `start`; when it succeeds the process ends with exit
+    // code 0, otherwise its error comes back and the host keeps running (its clean-up done).
+    // Windows starts an update's installer this way, through the shell.
+    virtual Error<std::string> start_with_and_exit(const std::function<Result<Ok>()>& start) = 0;
 };
 
 } // namespace brambledock::update

@@ -2,8 +2,12 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#ifdef _WIN32
+#include "update/install_windows.h"
+#else
 #include "update/install_deb.h"
 #include "update/install_linux.h"
+#endif
 
 #include <brambledock/build_settings.h>
 
@@ -61,12 +65,18 @@ ReleaseSignature signature_of(const PendingUpdate& update) {
 }
 
 // A packaged program is replaced by the system's package tool; any other replaces its own file.
+// On Windows the release's installer does the replacing, started through the shell.
 Result<Ok> install_for_kind(const UpdaterContext& context, const PendingUpdate& update,
                             const ReleaseFile& release, const VerifiedRelease& verified, HostExit& host) {
+#ifdef _WIN32
+    (void)context;
+    return install_windows_release(update, release, verified, this_windows_shell(), host);
+#else
     if (context.build.installer_kind == "deb")
         return install_deb_release(update, release, verified, context.executable, host,
                                    this_package_system());
     return install_release(update, release, verified, context.executable, host);
+#endif
 }
 
 } // namespace

@@ -12,6 +12,31 @@
 namespace brambledock::update {
 namespace {
 
+// Paths are wide on Windows, where libarchive has wide-character variants of its calls.
+int open_archive_file(archive* reader, const std::filesystem::path& path) {
+#ifdef _WIN32
+    return archive_read_open_filename_w(reader, path.c_str(), std::size_t{64} * 1024);
+#else
+    return archive_read_open_filename(reader, path.c_str(), std::size_t{64} * 1024);
+#endif
+}
+
+void set_entry_pathname(archive_entry* entry, const std::filesystem::path& path) {
+#ifdef _WIN32
+    archive_entry_copy_pathname_w(entry, path.c_str());
+#else
+    archive_entry_set_pathname(entry, path.c_str());
+#endif
+}
+
+void set_entry_hardlink(archive_entry* entry, const std::filesystem::path& path) {
+#ifdef _WIN32
+    archive_entry_copy_hardlink_w(entry, path.c_str());
+#else
+    archive_entry_set_hardlink(entry, path.c_str());
+#endif
+}
+
 using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using DiskWriter = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
@@ -21,11 +46,23 @@ std::string archive_message(archive* handle) {
 }
 
 // A relative name whose components never climb: what may be joined under the directory.
+// Windows also separates with backslashes, and a colon names a drive ("C:x", "C:\\x") or
+// a stream of a file: neither belongs in a release's entry names.
+#ifdef _WIN32
+constexpr std::string_view separators = "/\\";
+#else
+constexpr std::string_view separators = "/";
+#endif
+
 bool stays_inside(std::string_view name) {
-    if (name.empty() || name.front() == '/')
+    if (name.empty() || separators.find(name.front()) != std::string_view::npos)
         return false;
+#ifdef _WIN32
+    if (name.find(':') != std::string_view::npos)
+        return false;
+#endif
     while (!name.empty()) {
-        const auto slash = name.find('/');
+        const auto slash = name.find_first_of(separators);
         if (name.substr(0, slash) == "..")
             return false;
         if (slash == std::string_view::npos)
@@ -104,7 +141,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                      ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                      ARCHIVE_EXTRACT_NO_OVERWRITE);
-    if (archive_read_open_filename(reader.get(), archive_path.c_str(), std::size_t{64} * 1024) != ARCHIVE_OK)
+    if (open_archive_file(reader.get(), archive_path) != ARCHIVE_OK)
         return Error{"cannot open the update archive: " + archive_message(reader.get())};
 
     std::vector<ExtractedFile> files;
@@ -138,11 +175,11 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         if (const char* hardlink = archive_entry_hardlink(entry)) {
             if (!stays_inside(hardlink))
                 return Error{"the update archive holds a link out of its folder: " + name};
-            archive_entry_set_hardlink(entry, (directory / hardlink).c_str());
+            set_entry_hardlink(entry, directory / hardlink);
         }
 
         const auto destination = directory / name;
-        archive_entry_set_pathname(entry, destination.c_str());
+        set_entry_pathname(entry, destination);
         archive_entry_set_perm(entry, type == AE_IFDIR ? 0700 : 0600);
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +

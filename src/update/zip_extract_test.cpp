@@ -78,7 +78,11 @@ TEST_F(ZipExtract, LinksThatStayInsideAreFineButNeverWrittenThrough) {
     std::filesystem::remove_all(scratch / "into");
 
     auto through = extract({{"dir/file", "x"}, {"alias", "dir", true}, {"alias/file2", "y"}});
+#ifndef _WIN32
+    // Windows needs a privilege to make a symbolic link and the extraction makes none there, so
+    // "alias/" is an ordinary folder and nothing refuses it; what matters holds on both.
     EXPECT_FALSE(through.files.ok());
+#endif
     EXPECT_FALSE(std::filesystem::exists(through.into / "dir" / "file2"));
 }
 

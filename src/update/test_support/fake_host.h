@@ -34,6 +34,13 @@ public:
         throw ProcessExited{0};
     }
 
+    Error<std::string> start_with_and_exit(const std::function<Result<Ok>()>& start) override {
+        ++cleanups;
+        if (auto started = start(); !started)
+            return Error{started.error()};
+        throw ProcessExited{0};
+    }
+
     std::atomic<int> cleanups = 0;
     std::filesystem::path started_program;
     std::vector<std::string> started_args;

@@ -10,7 +10,12 @@ namespace brambledock::update::testing {
 void write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
     std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(), &archive_write_free);
     archive_write_set_format_zip(writer.get());
-    if (archive_write_open_filename(writer.get(), path.c_str()) != ARCHIVE_OK)
+#ifdef _WIN32
+    const int opened = archive_write_open_filename_w(writer.get(), path.c_str());
+#else
+    const int opened = archive_write_open_filename(writer.get(), path.c_str());
+#endif
+    if (opened != ARCHIVE_OK)
         throw std::runtime_error("cannot create " + path.string());
     for (const auto& item : entries) {
         std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The Windows program where no WebView2 runtime exists: a fresh Wine prefix under Xvfb.
+# It must show the task dialog "Error" with the runtime texts, and after OK end with exit
+# code 101 and the set-up failure on its error output. The screenshot of the dialog is
+# written to SCREENSHOT (docs/screenshots/windows-runtime-missing.png by default).
+#   tests/windows/runtime-missing.sh [BUILD_DIR]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build/windows}" && pwd)
+screenshot=${SCREENSHOT:-$root/docs/screenshots/windows-runtime-missing.png}
+work="$root/build/journeys/runtime-missing"
+rm -rf "$work"
+mkdir -p "$work/app" "$(dirname "$screenshot")"
+cp "$build/bin/brambledock.exe" "$build/bin/WebView2Loader.dll" "$work/app/"
+
+fail() {
+  echo "runtime-missing: FAILED: $*" >&2
+  exit 1
+}
+
+# A display of our own.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+export WINEPREFIX="$work/prefix"
+program_pid=""
+cleanup() {
+  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+started=$(date +%s)
+"$root/scripts/wine-run.sh" "$work/app/brambledock.exe" --journey-argument >"$work/stdout" 2>"$work/stderr" &
+program_pid=$!
+
+# The dialog: a top-level window titled "Error" of the program.
+dialog=""
+for _ in $(seq 240); do
+  dialog=$(xdotool search --name '^Error$' 2>/dev/null | head -1 || true)
+  [[ -n $dialog ]] && break
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended without a dialog: $(cat "$work/stderr")"
+  sleep 0.5
+done
+[[ -n $dialog ]] || fail "no dialog titled Error within 120 s"
+[[ $(xdotool search --name '^Error$' | wc -l) -eq 1 ]] || fail "more than one dialog"
+sleep 1 # let it draw
+xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$screenshot"
+echo "runtime-missing: dialog shown after $(($(date +%s) - started)) s; screenshot $screenshot"
+
+# OK ends it: the dialog's default button.
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+xdotool key --window "$dialog" Return
+code=0
+for _ in $(seq 60); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.5
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program still runs after OK"
+wait "$program_pid" || code=$?
+program_pid=""
+[[ $code -eq 101 ]] || fail "exit code $code, expected 101"
+grep -q '^Failed to setup app: ' "$work/stderr" || fail "no set-up failure on the error output: $(cat "$work/stderr")"
+[[ -z $(xdotool search --name '^(Error|BrambleDock)$' 2>/dev/null || true) ]] || fail "a window stayed open"
+echo "runtime-missing: exit code 101, error output: $(grep '^Failed to setup app: ' "$work/stderr")"
+echo "1 passed, 0 failed"
