@@ -83,7 +83,8 @@ bench-server: deps build-test
 # build's own prefix (build/wine-prefix). WINDOWS_JOBS is kept low: the source builds are long.
 WINDOWS_JOBS ?= 2
 
-windows-deps: deps
+windows-deps:
+	scripts/install-deps.sh --windows
 	JOBS=$(WINDOWS_JOBS) scripts/windows-deps.sh
 
 build-windows: windows-deps

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything the build, the product and the tests need on a Debian 12 machine.
+# Installs everything the build, the product and the tests need on a Debian 12 machine
+# (with --windows, also what the Windows cross build needs).
 # Idempotent: packages already present and npm trees already in step are left alone,
 # so `make run` and `make test` can call it every time.
 set -euo pipefail
@@ -29,13 +30,16 @@ packages=(
   fonts-noto-color-emoji fonts-dejavu-core
   # interface
   nodejs npm
-  # the Windows build: MinGW-w64 cross compiler, Wine (64-bit alone: no i386 multiarch) to run
-  # its tests, makensis and wixl for its installers; the third-party libraries are built from
-  # Debian's source packages (scripts/windows-deps.sh), the WebView2 SDK comes from NuGet
-  g++-mingw-w64-x86-64-posix wine wine64 wixl autoconf automake libtool
-  # its journeys under Xvfb: find and press the dialog, screenshots as PNG
-  xdotool x11-apps netpbm
 )
+
+# The Windows build (make windows, make test-windows) only, with --windows: MinGW-w64 cross
+# compiler, Wine (64-bit alone: no i386 multiarch) to run its tests, makensis and wixl for its
+# installers; the third-party libraries are built from Debian's source packages
+# (scripts/windows-deps.sh), the WebView2 SDK comes from NuGet. Its journeys under Xvfb find
+# and press the dialog and keep screenshots as PNG.
+if [[ ${1:-} == --windows ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 wixl autoconf automake libtool xdotool x11-apps netpbm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
