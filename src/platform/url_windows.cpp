@@ -62,20 +62,4 @@ Result<ParsedUrl> parse_absolute_url(std::string_view text) {
     return parsed;
 }
 
-bool is_loopback_host(std::string_view host) {
-    if (host == "localhost" || host == "::1")
-        return true;
-    if (!host.starts_with("127."))
-        return false;
-    // A dotted IPv4 address, not a name that merely starts with "127.".
-    int dots = 0;
-    for (char c : host) {
-        if (c == '.')
-            ++dots;
-        else if (c < '0' || c > '9')
-            return false;
-    }
-    return dots == 3;
-}
-
 } // namespace brambledock::update
