@@ -16,7 +16,7 @@
 #include <utility>
 
 // Files are C runtime descriptors over Windows handles (the interface keeps an int), and
-// whatever the runtime cannot do (exclusive locks, replacing a file, mappings) goes through
+// whatever the runtime cannot do (exclusive locks, replacing a file) goes through
 // the handle underneath. Permission bits have no meaning here: the user's profile and
 // temporary folder already admit only this user, and files made there inherit that.
 
@@ -189,53 +189,6 @@ Result<Ok> replace_file_atomically(const std::filesystem::path& target, std::fil
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return fail(describe("cannot rename the new file over", target, last_error_message()));
     return Ok{};
-}
-
-Result<MappedFile> MappedFile::open(const std::filesystem::path& path) {
-    HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return Error{describe("cannot open", path, last_error_message())};
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) {
-        const std::string reason = last_error_message();
-        CloseHandle(file);
-        return Error{describe("cannot read", path, reason)};
-    }
-    if (size.QuadPart == 0) {
-        CloseHandle(file);
-        return MappedFile(nullptr, 0);
-    }
-    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    const std::string mapping_error = mapping ? std::string() : last_error_message();
-    CloseHandle(file);
-    if (!mapping)
-        return Error{describe("cannot map", path, mapping_error)};
-    void* address = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-    const std::string view_error = address ? std::string() : last_error_message();
-    CloseHandle(mapping); // the view keeps the mapping alive
-    if (!address)
-        return Error{describe("cannot map", path, view_error)};
-    return MappedFile(address, static_cast<std::size_t>(size.QuadPart));
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : m_address(std::exchange(other.m_address, nullptr)), m_size(std::exchange(other.m_size, 0)) {
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        if (m_address)
-            UnmapViewOfFile(m_address);
-        m_address = std::exchange(other.m_address, nullptr);
-        m_size = std::exchange(other.m_size, 0);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile() {
-    if (m_address)
-        UnmapViewOfFile(m_address);
 }
 
 } // namespace brambledock::platform

@@ -270,22 +270,6 @@ TEST_F(Scratch, OnlyAbandonedReplacementsAreRemoved) {
     EXPECT_EQ(read_text(target), "kept");
 }
 
-TEST_F(Scratch, MappedFileShowsTheWholeFile) {
-    std::string text(100000, 'x');
-    text[99999] = 'y';
-    write_text(folder() / "big", text);
-    auto mapped = MappedFile::open(folder() / "big");
-    ASSERT_TRUE(mapped) << mapped.error();
-    ASSERT_EQ(mapped->bytes().size(), text.size());
-    EXPECT_EQ(mapped->bytes()[99999], std::byte{'y'});
-
-    write_text(folder() / "empty", "");
-    auto empty = MappedFile::open(folder() / "empty");
-    ASSERT_TRUE(empty) << empty.error();
-    EXPECT_TRUE(empty->bytes().empty());
-    EXPECT_FALSE(MappedFile::open(folder() / "missing"));
-}
-
 TEST_F(Scratch, FolderLockIsHeldByOneHolderAtATime) {
     const auto held_folder = folder() / "download";
     fs::create_directories(held_folder);

@@ -7,6 +7,7 @@
 // post_to_main() and the hand-off inside SchemeResponder.
 #include "platform/data_folder_mode.h"
 #include "platform/glib_owners.h"
+#include "platform/paint_marks_script.h"
 #include "platform/web_view.h"
 
 #include <atomic>
@@ -400,27 +401,12 @@ Result<Ok> Shell::add_message_handler(const std::string& name, MessageHandler ha
 
 Result<Ok> Shell::report_paint_marks(const std::vector<std::string>& allowed_urls,
                                      std::function<void(const std::string&)> reached) {
-    // The frame after DOMContentLoaded is the first that shows the parsed page with its
-    // scripts run; a message goes out once that frame's callbacks and paint are over. The
-    // page's own marks are reported the same way, after the frame that follows them.
-    static constexpr const char* handler_name = "brambledockPaintMark";
-    static constexpr const char* script = R"js(
-(() => {
-  const afterNextFrame = (mark) => requestAnimationFrame(() => setTimeout(() => {
-    window.webkit.messageHandlers.brambledockPaintMark.postMessage(mark);
-  }, 0));
-  document.addEventListener('DOMContentLoaded', () => afterNextFrame('first-paint'));
-  new PerformanceObserver((marks) => {
-    for (const entry of marks.getEntries())
-      if (entry.name.startsWith('brambledock:')) afterNextFrame(entry.name.slice(12));
-  }).observe({ entryTypes: ['mark'] });
-})();
-)js";
     if (auto added = add_message_handler(
-            handler_name, [reached = std::move(reached)](std::string mark, std::string) { reached(mark); });
+            paint_marks_handler,
+            [reached = std::move(reached)](std::string mark, std::string) { reached(mark); });
         !added)
         return added;
-    return add_user_script({script, allowed_urls});
+    return add_user_script({paint_marks_script, allowed_urls});
 }
 
 void Shell::on_page_loaded(std::function<void()> loaded) {

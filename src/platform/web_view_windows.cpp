@@ -17,6 +17,7 @@
 // them), except post_to_main() and the hand-off inside SchemeResponder.
 #include "WebView2.h"
 #include "platform/data_folder_mode.h"
+#include "platform/paint_marks_script.h"
 #include "platform/web_view.h"
 #include "platform/windows_text.h"
 
@@ -619,17 +620,14 @@ Result<Ok> Shell::add_message_handler(const std::string& name, MessageHandler ha
     return Ok{};
 }
 
-Result<Ok> Shell::report_first_paint(const std::vector<std::string>& allowed_urls,
-                                     std::function<void()> painted) {
-    static const std::string channel = "__brambledock_first_paint";
+Result<Ok> Shell::report_paint_marks(const std::vector<std::string>& allowed_urls,
+                                     std::function<void(const std::string&)> reached) {
     if (auto added = add_message_handler(
-            channel, [painted = std::move(painted)](std::string, std::string) { painted(); });
+            paint_marks_handler,
+            [reached = std::move(reached)](std::string mark, std::string) { reached(mark); });
         !added)
         return added;
-    return add_user_script({"addEventListener('load', () => requestAnimationFrame(() => setTimeout(() => "
-                            "window.webkit.messageHandlers." +
-                                channel + ".postMessage('painted'))));",
-                            allowed_urls});
+    return add_user_script({paint_marks_script, allowed_urls});
 }
 
 void Shell::on_ready(std::function<void()> ready) {
