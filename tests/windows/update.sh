@@ -60,10 +60,13 @@ began=$(date +%s)
 store_pids=()
 prefixes=()
 xvfb_pid=""
+passed_all=""
+# The prefixes (some 700 MB each) are kept only when something failed, to look into.
 cleanup() {
   local prefix pid
   for prefix in "${prefixes[@]+"${prefixes[@]}"}"; do
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    [[ -n $passed_all ]] && rm -rf "$prefix"
   done
   for pid in "${store_pids[@]+"${store_pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
@@ -292,4 +295,5 @@ say "MSI: 0.1.1 updated to 0.2.0 by msiexec /i … $msi_parameters, 0.2.0 starte
 passed=$((passed + 1))
 
 say "done in $(($(date +%s) - began)) s"
+passed_all=1
 echo "$passed passed, 0 failed"
