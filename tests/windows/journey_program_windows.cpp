@@ -8,23 +8,28 @@
 //    version, then each command-line argument as the program reads them, separated by tabs.
 //  - With BRAMBLEDOCK_JOURNEY_STORE_URL and BRAMBLEDOCK_JOURNEY_PUBKEY (the Base64 of a
 //    minisign public key) in its environment, it then updates itself as the program does
-//    once the user accepts an offer: the host's updater checks the store, downloads and
-//    verifies the release, starts its installer through the shell with the update arguments
-//    and ends the process with exit code 0 through the lifecycle. A failure is written to
-//    the error output and ends it with exit code 1 (the program would keep running); no
-//    update on offer ends it with exit code 3. The two variables are taken out of the
-//    environment first, so that the program the installer starts again only records itself.
+//    once the user accepts an offer: the page's two calls, plugin:updater|check and
+//    plugin:updater|download_and_install, go through the command bridge (the main window's
+//    permission set, the program's updater component) to the host's updater, which checks
+//    the store, downloads and verifies the release, starts its installer through the shell
+//    with the update arguments and ends the process with exit code 0 through the lifecycle.
+//    A failure is written to the error output and ends it with exit code 1 (the program
+//    would keep running); no update on offer ends it with exit code 3. The two variables are
+//    taken out of the environment first, so that the program the installer starts again
+//    only records itself.
 // windows.h (winsock2.h, where used) before the other Windows headers, which need its types.
 // clang-format off
 #include <windows.h>
 // clang-format on
 
 #include "bridge/lifecycle.h"
+#include "bridge/test_support.h"
 #include "commands/updater.h"
 #include "platform/known_folders.h"
 #include "update/settings.h"
 #include "update/updater.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +78,22 @@ int fail(const std::string& text) {
     return exit_failed;
 }
 
+// An error answer's text (the bridge sends it as a JSON string).
+std::string error_text(const bridge::Answer& answer) {
+    const auto& body = answer.body.json();
+    return body.is_string() ? body.get<std::string>() : body.dump();
+}
+
+// One call as the page makes it, answered through the main loop.
+bridge::Answer call(bridge::testing::BridgeHarness& page, std::string command, bridge::Json args) {
+    auto outcome = page.send(std::move(command), std::move(args));
+    if (!page.loop.run_until([&] { return outcome->answer.has_value(); }, std::chrono::minutes(5))) {
+        std::cerr << "update failed: no answer within 5 minutes" << std::endl;
+        std::_Exit(exit_failed);
+    }
+    return std::move(*outcome->answer);
+}
+
 int run_update(const std::string& store_url, const std::string& pubkey,
                const std::vector<std::string>& arguments) {
     auto context = update::UpdaterContext::for_this_build(arguments);
@@ -83,24 +104,29 @@ int run_update(const std::string& store_url, const std::string& pubkey,
     if (!settings)
         return fail(update::updater_settings_error(settings.error()));
 
-    // As in the program: the installation ends the process through the lifecycle, which
-    // outlives every thread (this function never returns once the installer has started).
+    // As in the program: the installation ends the process through the lifecycle from a
+    // thread of its own, so the lifecycle and the bridge outlive every thread (never freed).
     static bridge::Lifecycle lifecycle(arguments);
-    const auto updater = update::Updater::create(std::move(settings).value(), std::move(context).value(),
-                                                 std::make_shared<commands::LifecycleExit>(lifecycle));
-    auto offered = updater.check({});
-    if (!offered)
-        return fail(offered.error());
-    if (!offered.value()) {
+    auto updater = std::make_shared<const update::Updater>(
+        update::Updater::create(std::move(settings).value(), std::move(context).value(),
+                                std::make_shared<commands::LifecycleExit>(lifecycle)));
+    auto* page = new bridge::testing::BridgeHarness();
+    page->bridge.register_component(commands::make_updater_component(std::move(updater)));
+
+    const auto offered = call(*page, "plugin:updater|check", bridge::Json::object());
+    if (!offered.ok)
+        return fail(error_text(offered));
+    const auto& metadata = offered.body.json();
+    if (metadata.is_null()) {
         std::cerr << "no update" << std::endl;
         return exit_no_update;
     }
-    std::cerr << "update " << offered.value()->version << " from " << offered.value()->download_url
-              << std::endl;
-    const auto installed =
-        updater.download_and_install(*offered.value(), {}, [](const update::DownloadEvent&) {});
-    // Success ends the process inside the call: only a failure comes back.
-    return fail(installed ? "the installation returned without ending the program" : installed.error());
+    std::cerr << "update " << metadata.at("version").get<std::string>() << " offered" << std::endl;
+    // Success ends the process before any answer: only a failure comes back.
+    const auto installed = call(*page, "plugin:updater|download_and_install",
+                                {{"rid", metadata.at("rid")}, {"onEvent", "__CHANNEL__:1"}});
+    return fail(installed.ok ? "the installation answered without ending the program"
+                             : error_text(installed));
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 # The Windows self-update under Wine, without the window. The installers carry a stand-in
 # under the program's name (tests/windows/journey_program_windows.cpp: the real program
 # cannot start here without a WebView2 runtime) that records every start with its arguments
-# and runs the host's own updater: check, download, minisign verification, the installer
-# started through ShellExecuteW, and the end of the process.
+# and makes the update prompt's calls through the command bridge to the program's updater
+# component: check, download, minisign verification, the installer started through
+# ShellExecuteW, and the end of the process.
 #
 #   NSIS  0.1.1 installed in a fresh Wine prefix by its setup.exe; the reference store offers
 #         0.2.0 as setup.exe for windows-x86_64-nsis (and as an MSI for windows-x86_64, which
