@@ -107,7 +107,7 @@ test-windows-journeys: build-windows test-windows-update
 # The self-update under Wine without the window: 0.1.1 installed by its NSIS installer (and
 # by its MSI), 0.2.0 offered by the reference store (the Linux build's), verified, its
 # installer started through the shell and the program started again; a tampered release
-# refused. About 1.5 minutes once both builds are there.
+# refused. About 1.5 to 2 minutes once both builds are there.
 test-windows-update: build-windows
 	cmake --preset test >/dev/null
 	cmake --build --preset test -j $(JOBS) --target brambledock-store
