@@ -204,7 +204,7 @@ command_line_with() {
   grep -F 'trace:process:CreateProcessInternalW' "$1" | grep -F -- "$2" | head -1 |
     sed -n 's/.* cmdline L"\(.*\)"$/\1/p' | perl -pe 's/\\(.)/$1/g'
 }
-# wait_for_start PREFIX LINE: the program recorded LINE (started_as_given).
+# wait_for_start PREFIX LINE: waits until a start recorded as LINE (start_line) is there.
 wait_for_start() {
   local file
   file=$(starts_file "$1")
