@@ -7,7 +7,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e test-e2e-beside-windows bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys
+.PHONY: run test package test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e test-e2e-beside-windows bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys test-windows-update
 
 run: deps build-dev
 	scripts/run-dev.sh
@@ -113,9 +113,20 @@ test-windows: build-windows
 windows: build-windows
 	packaging/windows/build-installers.sh build/windows build/windows-installers
 
-# The program under Xvfb in a fresh Wine prefix without WebView2: the runtime-missing dialog.
-test-windows-journeys: build-windows
-	tests/windows/runtime-missing.sh build/windows
+# The program under Xvfb in a fresh Wine prefix without WebView2: the runtime-missing dialog
+# (its screenshot in build/journeys; the script alone refreshes the one under docs/); and the
+# self-update through each installer.
+test-windows-journeys: build-windows test-windows-update
+	SCREENSHOT=build/journeys/windows-runtime-missing.png tests/windows/runtime-missing.sh build/windows
+
+# The self-update under Wine without the window: 0.1.1 installed by its NSIS installer (and
+# by its MSI), 0.2.0 offered by the reference store (the Linux build's), verified, its
+# installer started through the shell and the program started again; a tampered release
+# refused. About 1.5 to 2 minutes once both builds are there.
+test-windows-update: build-windows
+	cmake --preset test >/dev/null
+	cmake --build --preset test -j $(JOBS) --target brambledock-store
+	tests/windows/update.sh build/windows build/test/bin/brambledock-store
 
 clean:
 	rm -rf build ui/dist

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the two installers of the Windows program from a build of it:
-#   packaging/windows/build-installers.sh BUILD_DIR OUTPUT_DIR
+#   packaging/windows/build-installers.sh BUILD_DIR OUTPUT_DIR [VERSION]
 # BUILD_DIR holds bin/brambledock.exe and bin/WebView2Loader.dll (the windows preset's
 # build folder). Writes OUTPUT_DIR/BrambleDock-<version>-setup.exe (NSIS, makensis) and
 # OUTPUT_DIR/BrambleDock-<version>.msi (Windows Installer, wixl), and prints their paths.
-# The version is the one the program's version block carries (the build's).
+# The version is the one the program's version block carries: the build's, or VERSION for
+# a folder without a build in it (the update journey packs its stand-in program that way).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +14,7 @@ build=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
 
-version=$(sed -n 's/^BRAMBLEDOCK_VERSION:STRING=//p' "$build/CMakeCache.txt")
+version=${3:-$(sed -n 's/^BRAMBLEDOCK_VERSION:STRING=//p' "$build/CMakeCache.txt" 2>/dev/null)}
 [[ -n $version ]] || { echo "build-installers: no version in $build/CMakeCache.txt" >&2; exit 1; }
 
 stage=$(mktemp -d)

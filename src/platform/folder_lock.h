@@ -25,6 +25,8 @@ public:
 
 private:
     explicit FolderLock(int descriptor) : m_descriptor(descriptor) {}
+    // Lets go of a held lock; defined beside hold() for each system.
+    static void release(int descriptor);
     int m_descriptor = -1;
 };
 

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <utility>
 
 namespace brambledock::platform {
 namespace {
@@ -28,28 +27,8 @@ Result<FolderLock> FolderLock::hold(const std::filesystem::path& folder) {
     return FolderLock(descriptor);
 }
 
-std::optional<FolderLock> FolderLock::try_hold(const std::filesystem::path& folder) {
-    auto held = hold(folder);
-    if (!held)
-        return std::nullopt;
-    return std::move(held).value();
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {
-}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-    if (this != &other) {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-        m_descriptor = std::exchange(other.m_descriptor, -1);
-    }
-    return *this;
-}
-
-FolderLock::~FolderLock() {
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
+void FolderLock::release(int descriptor) {
+    ::close(descriptor);
 }
 
 } // namespace brambledock::platform

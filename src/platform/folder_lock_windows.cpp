@@ -7,7 +7,6 @@
 // clang-format on
 #include <cstdint>
 #include <cwctype>
-#include <utility>
 
 // Windows cannot lock a folder the way flock() does on Linux. The lock is a named kernel
 // object derived from the folder's full path instead: creating it tells whether another
@@ -66,28 +65,8 @@ Result<FolderLock> FolderLock::hold(const std::filesystem::path& folder) {
     return FolderLock(to_descriptor(mutex));
 }
 
-std::optional<FolderLock> FolderLock::try_hold(const std::filesystem::path& folder) {
-    auto held = hold(folder);
-    if (!held)
-        return std::nullopt;
-    return std::move(held).value();
-}
-
-FolderLock::FolderLock(FolderLock&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {
-}
-
-FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
-    if (this != &other) {
-        if (m_descriptor >= 0)
-            CloseHandle(to_handle(m_descriptor));
-        m_descriptor = std::exchange(other.m_descriptor, -1);
-    }
-    return *this;
-}
-
-FolderLock::~FolderLock() {
-    if (m_descriptor >= 0)
-        CloseHandle(to_handle(m_descriptor));
+void FolderLock::release(int descriptor) {
+    CloseHandle(to_handle(descriptor));
 }
 
 } // namespace brambledock::platform

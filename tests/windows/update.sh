@@ -1,0 +1,300 @@
+#!/usr/bin/env bash
+# The Windows self-update under Wine, without the window. The installers carry a stand-in
+# under the program's name (tests/windows/journey_program_windows.cpp: the real program
+# cannot start here without a WebView2 runtime) that records every start with its arguments
+# and makes the update prompt's calls through the command bridge to the program's updater
+# component: check, download, minisign verification, the installer started through
+# ShellExecuteW, and the end of the process.
+#
+#   NSIS  0.1.1 installed in a fresh Wine prefix by its setup.exe; the reference store offers
+#         0.2.0 as setup.exe for windows-x86_64-nsis (and as an MSI for windows-x86_64, which
+#         must not be taken); the installed program, started with awkward arguments, starts
+#         the installer with /P /UPDATE /R /ARGS and those arguments and ends with code 0;
+#         the installed file's version block then reads 0.2.0 and the installer started it
+#         again with the same arguments.
+#   tamper 0.1.1 installed by its MSI in another fresh prefix; the store offers a 0.2.0 MSI
+#         whose bytes were changed after signing: refused with the verification failure,
+#         nothing started, no installer left behind, 0.1.1 still installed.
+#   MSI   the same prefix; the store now offers the genuine 0.2.0 MSI for windows-x86_64:
+#         msiexec /i … /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="…", then
+#         0.2.0 installed and started again with the same arguments.
+#
+# The command line the shell gave the installer is read from Wine's process trace.
+#   tests/windows/update.sh [BUILD_DIR [STORE_PROGRAM]]
+# BUILD_DIR: the windows preset's build folder; STORE_PROGRAM: the Linux brambledock-store
+# (build/test/bin/brambledock-store by default).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build/windows}" && pwd)
+store_program=${2:-$root/build/test/bin/brambledock-store}
+work="$root/build/journeys/windows-update"
+wine_run="$root/scripts/wine-run.sh"
+# No Mono or Gecko prompts, and no menu entries of the installers' shortcuts in this
+# machine's own desktop menus.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export WINEDEBUG=-all
+
+# The arguments the program is started with: a blank, a leading "/" (quoted for NSIS only)
+# and an option with a value that holds a blank.
+program_args=(--journey "two words" /tmp "--x=a b")
+nsis_parameters='/P /UPDATE /R /ARGS --journey "two words" "/tmp" "--x=a b"'
+msi_parameters='/passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--journey ""two words"" /tmp --x=""a b"""'
+
+fail() {
+  echo "windows-update: FAILED: $*" >&2
+  exit 1
+}
+say() { echo "windows-update: $*"; }
+
+for file in "$build/bin/journey/0.1.1/brambledock.exe" "$build/bin/journey/0.2.0/brambledock.exe" \
+  "$build/bin/file_version.exe" "$build/bin/WebView2Loader.dll"; do
+  [[ -f $file ]] || fail "$file is missing: make build-windows"
+done
+[[ -x $store_program ]] || fail "$store_program is missing: cmake --build --preset test --target brambledock-store"
+command -v minisign >/dev/null || fail "minisign is missing (scripts/install-deps.sh)"
+
+rm -rf "$work"
+mkdir -p "$work"
+began=$(date +%s)
+
+store_pids=()
+prefixes=()
+xvfb_pid=""
+passed_all=""
+# The prefixes (some 700 MB each) are kept only when something failed, to look into.
+cleanup() {
+  local prefix pid
+  for prefix in "${prefixes[@]+"${prefixes[@]}"}"; do
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    [[ -n $passed_all ]] && rm -rf "$prefix"
+  done
+  for pid in "${store_pids[@]+"${store_pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A display of our own for msiexec's progress window; Xvfb picks a free one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
+  sleep 0.05
+done
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+
+# --- Releases: a key made for this run, both versions of both installers, 0.2.0 signed.
+minisign -G -W -p "$work/release.pub" -s "$work/release.key" >/dev/null
+pubkey=$(base64 -w0 "$work/release.pub")
+for version in 0.1.1 0.2.0; do
+  mkdir -p "$work/payload-$version/bin"
+  cp "$build/bin/journey/$version/brambledock.exe" "$build/bin/WebView2Loader.dll" "$work/payload-$version/bin/"
+  "$root/packaging/windows/build-installers.sh" "$work/payload-$version" "$work/installers" "$version" \
+    >/dev/null 2>>"$work/installers.log" || fail "the $version installers: $(cat "$work/installers.log")"
+done
+setup_011="$work/installers/BrambleDock-0.1.1-setup.exe"
+msi_011="$work/installers/BrambleDock-0.1.1.msi"
+setup_020="$work/installers/BrambleDock-0.2.0-setup.exe"
+msi_020="$work/installers/BrambleDock-0.2.0.msi"
+for file in "$setup_020" "$msi_020"; do
+  minisign -S -s "$work/release.key" -m "$file" -x "$file.minisig" -t "version:0.2.0" >/dev/null
+done
+# The genuine signature over other bytes: one byte in the middle changed after signing.
+mkdir -p "$work/tampered"
+tampered_msi="$work/tampered/BrambleDock-0.2.0.msi"
+cp "$msi_020" "$tampered_msi"
+middle=$(($(stat -c %s "$tampered_msi") / 2))
+byte=$(od -An -tu1 -j "$middle" -N1 "$tampered_msi" | tr -d ' ')
+printf "$(printf '\\%03o' $((byte ^ 255)))" | dd of="$tampered_msi" bs=1 seek="$middle" conv=notrunc status=none
+cmp -s "$msi_020" "$tampered_msi" && fail "the tampered copy is unchanged"
+say "installers built and 0.2.0 signed after $(($(date +%s) - began)) s"
+
+# --- The reference store: its own database per scenario, on a free loopback port.
+store_url=""
+store_db=""
+store_log=""
+start_store() {
+  local dir="$work/store-$1"
+  mkdir -p "$dir"
+  store_db="$dir/store.db"
+  store_log="$dir/requests.log"
+  "$store_program" seed --db "$store_db" >/dev/null
+  "$store_program" serve --db "$store_db" --listen 127.0.0.1:0 >"$dir/stdout" 2>"$store_log" &
+  store_pids+=($!)
+  store_url=""
+  for _ in $(seq 200); do
+    store_url=$(sed -n 's/^listening on //p' "$dir/stdout" 2>/dev/null || true)
+    [[ -n $store_url ]] && return 0
+    sleep 0.05
+  done
+  fail "the store did not start: $(cat "$store_log")"
+}
+# publish FILE SIGNATURE PLATFORM: 0.2.0 of FILE for PLATFORM.
+publish() {
+  "$store_program" publish --db "$store_db" --version 0.2.0 --notes "Corrections" \
+    --file "$1" --signature "$2" --platform "$3" >/dev/null
+}
+
+# --- Wine prefixes: a fresh one per installer, copied from one made for this run (making
+# one takes most of the journey's time).
+template="$work/prefix-template"
+prefixes+=("$template")
+WINEPREFIX="$template" "$wine_run" cmd /c exit 0 >/dev/null 2>&1 || fail "no Wine prefix could be made"
+WINEPREFIX="$template" wineserver -w
+say "Wine prefix made after $(($(date +%s) - began)) s"
+
+prefix=""
+new_prefix() {
+  prefix="$work/prefix-$1"
+  cp -a "$template" "$prefix"
+  prefixes+=("$prefix")
+}
+in_prefix() {
+  local prefix=$1
+  shift
+  WINEPREFIX="$prefix" "$wine_run" "$@"
+}
+user_name() {
+  local dir
+  for dir in "$1"/drive_c/users/*; do
+    [[ $(basename "$dir") == Public ]] || {
+      basename "$dir"
+      return
+    }
+  done
+}
+windows_path() { echo "Z:${1//\//\\}"; }
+installed_program() { echo "C:\\users\\$(user_name "$1")\\AppData\\Local\\BrambleDock\\brambledock.exe"; }
+starts_file() { echo "$1/drive_c/users/$(user_name "$1")/AppData/Local/BrambleDock-journey/starts.txt"; }
+# start_line VERSION ARG...: a start as the program records it.
+start_line() {
+  printf '%s' "$1"
+  shift
+  printf '\t%s' "$@"
+}
+started_as_given() { start_line "$1" "${program_args[@]}"; }
+# The installed program's version block as Windows reads it.
+installed_version() {
+  in_prefix "$1" "$build/bin/file_version.exe" "$(installed_program "$1")" | tr -d '\r'
+}
+expect_version() {
+  local read
+  read=$(installed_version "$1") || fail "no version block in the installed program"
+  [[ $read == "$(printf 'FileVersion %s\nProductVersion %s\nFixed %s.0' "$2" "$2" "$2")" ]] ||
+    fail "the installed program's version block reads: $read (expected $2)"
+}
+# Waits for every program of the prefix (installers, the program they start) to end.
+settle() {
+  WINEPREFIX="$1" timeout 180 wineserver -w || fail "programs of the Wine prefix still run after 180 s"
+}
+
+# run_installed PREFIX NAME: the installed program with the store and the key, updating
+# itself; its exit code in `code`, its error output (with Wine's process trace, which its
+# installer and the program started again write to as well) in $work/NAME.err.
+code=0
+run_installed() {
+  code=0
+  BRAMBLEDOCK_JOURNEY_STORE_URL="$store_url" BRAMBLEDOCK_JOURNEY_PUBKEY="$pubkey" WINEDEBUG=-all,trace+process \
+    in_prefix "$1" "$(installed_program "$1")" "${program_args[@]}" >/dev/null 2>"$work/$2.err" || code=$?
+}
+# The command line of the first process started whose command line contains TEXT, from
+# Wine's trace (which writes it as L"…" with backslashes and double quotes escaped).
+command_line_with() {
+  grep -F 'trace:process:CreateProcessInternalW' "$1" | grep -F -- "$2" | head -1 |
+    sed -n 's/.* cmdline L"\(.*\)"$/\1/p' | perl -pe 's/\\(.)/$1/g'
+}
+# wait_for_start PREFIX LINE: waits until a start recorded as LINE (start_line) is there.
+wait_for_start() {
+  local file
+  file=$(starts_file "$1")
+  for _ in $(seq 240); do
+    grep -qxF -- "$2" "$file" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  fail "no start '$2' within 120 s; starts: $(cat "$file" 2>/dev/null)"
+}
+# expect_starts PREFIX LINE...: every start recorded, in order.
+expect_starts() {
+  local file expected="" line
+  file=$(starts_file "$1")
+  shift
+  for line in "$@"; do expected+="$line"$'\n'; done
+  [[ "$(cat "$file")"$'\n' == "$expected" ]] || fail "starts recorded: $(cat "$file"), expected: $expected"
+}
+updater_dir='[A-Z]:\\.*\\BrambleDock-0\.2\.0-updater-[A-Za-z0-9]{6}\\BrambleDock-0\.2\.0-installer'
+
+passed=0
+
+# --- NSIS
+started=$(date +%s)
+new_prefix nsis
+in_prefix "$prefix" "$setup_011" /S >/dev/null 2>&1 || fail "setup 0.1.1 /S failed"
+settle "$prefix"
+expect_version "$prefix" 0.1.1
+start_store nsis
+publish "$setup_020" "$setup_020.minisig" windows-x86_64-nsis
+publish "$msi_020" "$msi_020.minisig" windows-x86_64
+
+run_installed "$prefix" nsis
+[[ $code -eq 0 ]] || fail "NSIS: exit code $code, expected 0: $(grep -v ':trace:' "$work/nsis.err")"
+wait_for_start "$prefix" "$(started_as_given 0.2.0)"
+settle "$prefix"
+expect_version "$prefix" 0.2.0
+expect_starts "$prefix" "$(started_as_given 0.1.1)" "$(started_as_given 0.2.0)"
+line=$(command_line_with "$work/nsis.err" 'BrambleDock-0.2.0-installer.exe')
+[[ $line =~ ^\"${updater_dir}\.exe\"\ (.*)$ ]] || fail "NSIS: the installer was not started as expected: ${line:-nothing started}"
+[[ ${BASH_REMATCH[1]} == "$nsis_parameters" ]] || fail "NSIS: installer arguments: ${BASH_REMATCH[1]}"
+grep -qx 'GET /releases/[0-9]*/BrambleDock-0.2.0-setup.exe 200' "$store_log" ||
+  fail "NSIS: the store did not serve the setup.exe: $(cat "$store_log")"
+grep -q 'BrambleDock-0.2.0.msi' "$store_log" && fail "NSIS: the program downloaded the MSI"
+say "NSIS: 0.1.1 updated to 0.2.0 by setup.exe $nsis_parameters, 0.2.0 started again ($(($(date +%s) - started)) s)"
+passed=$((passed + 1))
+
+# --- A tampered MSI, then the genuine one
+started=$(date +%s)
+new_prefix msi
+in_prefix "$prefix" msiexec /i "$(windows_path "$msi_011")" /quiet >/dev/null 2>&1 || fail "msiexec /i 0.1.1 /quiet failed"
+settle "$prefix"
+expect_version "$prefix" 0.1.1
+start_store msi
+publish "$tampered_msi" "$msi_020.minisig" windows-x86_64
+
+run_installed "$prefix" tampered
+settle "$prefix"
+[[ $code -eq 1 ]] || fail "tampered: exit code $code, expected 1: $(grep -v ':trace:' "$work/tampered.err")"
+tr -d '\r' <"$work/tampered.err" | grep -qx 'update failed: The signature verification failed' ||
+  fail "tampered: not refused as expected: $(grep -v ':trace:' "$work/tampered.err")"
+started_by_program=$(grep -F 'trace:process:CreateProcessInternalW' "$work/tampered.err" |
+  grep -i -e msiexec -e installer -e 'brambledock\.exe' -e 'setup\.exe' || true)
+[[ -z $started_by_program ]] || fail "tampered: something was started: $started_by_program"
+left=$(find "$prefix/drive_c/users" -name 'BrambleDock-0.2.0*')
+[[ -z $left ]] || fail "tampered: left behind: $left"
+expect_version "$prefix" 0.1.1
+expect_starts "$prefix" "$(started_as_given 0.1.1)"
+say "tampered MSI: refused (The signature verification failed), nothing started, 0.1.1 still installed ($(($(date +%s) - started)) s)"
+passed=$((passed + 1))
+
+started=$(date +%s)
+publish "$msi_020" "$msi_020.minisig" windows-x86_64
+run_installed "$prefix" msi
+[[ $code -eq 0 ]] || fail "MSI: exit code $code, expected 0: $(grep -v ':trace:' "$work/msi.err")"
+# Windows Installer reads each doubled double quote inside LAUNCHAPPARGS="…" as one double
+# quote; Wine's msiexec drops them, so there the program comes back with each blank-separated
+# word as an argument of its own. The words and their order are what this can check; the
+# command line msiexec got is checked as it is, below.
+read -r -a words <<<"${program_args[*]}"
+wait_for_start "$prefix" "$(start_line 0.2.0 "${words[@]}")"
+settle "$prefix"
+expect_version "$prefix" 0.2.0
+expect_starts "$prefix" "$(started_as_given 0.1.1)" "$(started_as_given 0.1.1)" "$(start_line 0.2.0 "${words[@]}")"
+line=$(command_line_with "$work/msi.err" 'BrambleDock-0.2.0-installer.msi')
+[[ $line =~ ^\"[A-Z]:\\[Ww]indows\\[Ss]ystem32\\msiexec\.exe\"\ /i\ \"${updater_dir}\.msi\"\ (.*)$ ]] ||
+  fail "MSI: msiexec was not started as expected: ${line:-nothing started}"
+[[ ${BASH_REMATCH[1]} == "$msi_parameters" ]] || fail "MSI: msiexec arguments: ${BASH_REMATCH[1]}"
+say "MSI: 0.1.1 updated to 0.2.0 by msiexec /i … $msi_parameters, 0.2.0 started again with the same words ($(($(date +%s) - started)) s)"
+passed=$((passed + 1))
+
+say "done in $(($(date +%s) - began)) s"
+passed_all=1
+echo "$passed passed, 0 failed"
