@@ -6,7 +6,8 @@
 // brambledock, to the frame after the store's grid first has games ("catalogue-shown",
 // from a store of 14 games), then, after the program has been idle for a while, the
 // resident memory of the program and all its child processes (the web and network
-// processes), in all and per process. BENCH_BASELINE_BIN=path/to/an/older/brambledock runs
+// processes), in all and per process. Beside the time to the first paint, the processor time
+// all the processes used until then. BENCH_BASELINE_BIN=path/to/an/older/brambledock runs
 // that build too, in the same rounds. Needs DISPLAY (run.sh provides one).
 // BRAMBLEDOCK_TRACE_STARTUP=1 makes the program write its own start-up steps with their
 // times on the error output.
@@ -84,6 +85,23 @@ function role(pid, programPid) {
   return 'other';
 }
 
+// Processor time the processes have used so far, their ended threads included (the kernel
+// counts it in clock ticks of 10 ms). Unlike the time to a mark, it hardly grows when other
+// work on the machine delays ours, so it compares the work two programs do on a busy machine.
+function cpuMs(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]); // utime, stime
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return ticks * 10;
+}
+
 // RSS and PSS of all the processes, and per role the PSS with its anonymous part (heaps,
 // JavaScript, relocated data), which other programs on the machine cannot share and so
 // varies far less from run to run than the part in shared library pages.
@@ -119,6 +137,7 @@ function once({ binary, args, env, marks }) {
     });
     let out = '';
     const times = {};
+    let paintCpu;
     const timer = setTimeout(() => finish(new Error(`${binary}: not every mark of ${marks} within 30 s`)), 30000);
     function finish(error, result) {
       clearTimeout(timer);
@@ -132,12 +151,16 @@ function once({ binary, args, env, marks }) {
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const now = Number(process.hrtime.bigint() - started) / 1e6;
-      for (const mark of marks) if (!(mark in times) && out.includes(`${mark}\n`)) times[mark] = now;
+      for (const mark of marks)
+        if (!(mark in times) && out.includes(`${mark}\n`)) {
+          times[mark] = now;
+          if (mark === 'first-paint') paintCpu = cpuMs(children(child.pid));
+        }
       if (Object.keys(times).length < marks.length) return;
       child.stdout.removeAllListeners('data');
       setTimeout(() => {
         const pids = children(child.pid);
-        finish(null, { ...times, processes: pids.length, ...memoryKiB(pids) });
+        finish(null, { ...times, paintCpu, processes: pids.length, ...memoryKiB(pids) });
       }, idleMs);
     });
   });
@@ -180,6 +203,7 @@ const rows = programs.map((program, n) => {
     name: program.name,
     paintMedian: median(of('first-paint')),
     paintMin: Math.min(...of('first-paint')),
+    paintCpu: median(of('paintCpu')),
     catalogueMedian: program.marks.includes('catalogue-shown') ? median(of('catalogue-shown')) : undefined,
     rss: median(of('rss')) / 1024,
     pss: median(of('pss')) / 1024,
@@ -189,16 +213,17 @@ const rows = programs.map((program, n) => {
 
 const pad = (text, width) => String(text).padStart(width);
 console.log(`startup: ${runs} cold starts each (fresh data folder), memory after ${idleMs} ms idle`);
-console.log(`${'program'.padEnd(24)}${pad('first paint median', 20)}${pad('min', 10)}${pad('RSS all procs', 16)}${pad('PSS all procs', 16)}${pad('procs', 7)}`);
+console.log(`${'program'.padEnd(24)}${pad('first paint median', 20)}${pad('min', 10)}${pad('CPU to paint', 14)}${pad('RSS all procs', 16)}${pad('PSS all procs', 16)}${pad('procs', 7)}`);
 for (const r of rows)
   console.log(
-    `${r.name.padEnd(24)}${pad(r.paintMedian.toFixed(0) + ' ms', 20)}${pad(r.paintMin.toFixed(0) + ' ms', 10)}` +
+    `${r.name.padEnd(24)}${pad(r.paintMedian.toFixed(0) + ' ms', 20)}${pad(r.paintMin.toFixed(0) + ' ms', 10)}${pad(r.paintCpu.toFixed(0) + ' ms', 14)}` +
       `${pad(r.rss.toFixed(1) + ' MiB', 16)}${pad(r.pss.toFixed(1) + ' MiB', 16)}${pad(r.processes, 7)}`,
   );
 const [app, bare] = rows;
 const signed = (value, digits, unit) => `${value >= 0 ? '+' : ''}${value.toFixed(digits)} ${unit}`;
 console.log(
   `${'difference'.padEnd(24)}${pad(signed(app.paintMedian - bare.paintMedian, 0, 'ms'), 20)}${pad('', 10)}` +
+    `${pad(signed(app.paintCpu - bare.paintCpu, 0, 'ms'), 14)}` +
     `${pad(signed(app.rss - bare.rss, 1, 'MiB'), 16)}${pad(signed(app.pss - bare.pss, 1, 'MiB'), 16)}`,
 );
 for (const r of rows.filter((row) => row.catalogueMedian !== undefined))
