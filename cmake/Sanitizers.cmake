@@ -16,3 +16,9 @@ endif()
 # Every target of ours links this one interface target.
 add_library(brambledock_options INTERFACE)
 target_link_libraries(brambledock_options INTERFACE brambledock_warnings brambledock_sanitizers)
+
+# Executables record only the shared libraries they call into: each one listed is opened,
+# relocated and initialised at every start, before the window can show anything.
+if(NOT WIN32 AND NOT APPLE)
+  target_link_options(brambledock_options INTERFACE LINKER:--as-needed)
+endif()

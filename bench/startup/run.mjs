@@ -6,8 +6,11 @@
 // brambledock, to the frame after the store's grid first has games ("catalogue-shown",
 // from a store of 14 games), then, after the program has been idle for a while, the
 // resident memory of the program and all its child processes (the web and network
-// processes). Needs DISPLAY (run.sh provides one). BRAMBLEDOCK_TRACE_STARTUP=1 makes the
-// program write its own start-up steps with their times on the error output.
+// processes), in all and per process. Beside the time to the first paint, the processor time
+// all the processes used until then. BENCH_BASELINE_BIN=path/to/an/older/brambledock runs
+// that build too, in the same rounds. Needs DISPLAY (run.sh provides one).
+// BRAMBLEDOCK_TRACE_STARTUP=1 makes the program write its own start-up steps with their
+// times on the error output.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -69,19 +72,57 @@ function children(pid) {
   return tree;
 }
 
-function memoryKiB(pids) {
-  let rss = 0;
-  let pss = 0;
+// The process's part in the totals: the program itself, or one of WebKit's helpers.
+function role(pid, programPid) {
+  if (pid === programPid) return 'host';
+  try {
+    const name = fs.readFileSync(`/proc/${pid}/comm`, 'utf8');
+    if (name.startsWith('WebKitWebProces')) return 'web';
+    if (name.startsWith('WebKitNetworkPr')) return 'network';
+  } catch {
+    /* gone meanwhile */
+  }
+  return 'other';
+}
+
+// Processor time the processes have used so far, their ended threads included (the kernel
+// counts it in clock ticks of 10 ms). Unlike the time to a mark, it hardly grows when other
+// work on the machine delays ours, so it compares the work two programs do on a busy machine.
+function cpuMs(pids) {
+  let ticks = 0;
   for (const pid of pids) {
     try {
-      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      ticks += Number(fields[11]) + Number(fields[12]); // utime, stime
     } catch {
       /* gone meanwhile */
     }
   }
-  return { rss, pss };
+  return ticks * 10;
+}
+
+// RSS and PSS of all the processes, and per role the PSS with its anonymous part (heaps,
+// JavaScript, relocated data), which other programs on the machine cannot share and so
+// varies far less from run to run than the part in shared library pages.
+function memoryKiB(pids) {
+  let rss = 0;
+  let pss = 0;
+  const roles = {};
+  for (const pid of pids) {
+    try {
+      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
+      rss += field('Rss');
+      pss += field('Pss');
+      const r = (roles[role(pid, pids[0])] ??= { pss: 0, anon: 0 });
+      r.pss += field('Pss');
+      r.anon += field('Pss_Anon');
+    } catch {
+      /* gone meanwhile */
+    }
+  }
+  return { rss, pss, roles };
 }
 
 // One start: the time to each of the program's marks (the lines it prints), then, once the
@@ -96,6 +137,7 @@ function once({ binary, args, env, marks }) {
     });
     let out = '';
     const times = {};
+    let paintCpu;
     const timer = setTimeout(() => finish(new Error(`${binary}: not every mark of ${marks} within 30 s`)), 30000);
     function finish(error, result) {
       clearTimeout(timer);
@@ -109,12 +151,16 @@ function once({ binary, args, env, marks }) {
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const now = Number(process.hrtime.bigint() - started) / 1e6;
-      for (const mark of marks) if (!(mark in times) && out.includes(`${mark}\n`)) times[mark] = now;
+      for (const mark of marks)
+        if (!(mark in times) && out.includes(`${mark}\n`)) {
+          times[mark] = now;
+          if (mark === 'first-paint') paintCpu = cpuMs(children(child.pid));
+        }
       if (Object.keys(times).length < marks.length) return;
       child.stdout.removeAllListeners('data');
       setTimeout(() => {
         const pids = children(child.pid);
-        finish(null, { ...times, processes: pids.length, ...memoryKiB(pids) });
+        finish(null, { ...times, paintCpu, processes: pids.length, ...memoryKiB(pids) });
       }, idleMs);
     });
   });
@@ -136,6 +182,9 @@ const programs = [
     marks: ['first-paint'],
   },
 ];
+// BENCH_BASELINE_BIN=path/to/an/older/brambledock: that build too, in the same rounds.
+if (process.env.BENCH_BASELINE_BIN)
+  programs.push({ ...programs[0], name: 'baseline brambledock', binary: path.resolve(process.env.BENCH_BASELINE_BIN) });
 // One unmeasured start each to warm the file cache, then the programs in turn, start by
 // start, so that a change in the machine's load meanwhile falls on both alike.
 const results = programs.map(() => []);
@@ -154,6 +203,7 @@ const rows = programs.map((program, n) => {
     name: program.name,
     paintMedian: median(of('first-paint')),
     paintMin: Math.min(...of('first-paint')),
+    paintCpu: median(of('paintCpu')),
     catalogueMedian: program.marks.includes('catalogue-shown') ? median(of('catalogue-shown')) : undefined,
     rss: median(of('rss')) / 1024,
     pss: median(of('pss')) / 1024,
@@ -163,21 +213,34 @@ const rows = programs.map((program, n) => {
 
 const pad = (text, width) => String(text).padStart(width);
 console.log(`startup: ${runs} cold starts each (fresh data folder), memory after ${idleMs} ms idle`);
-console.log(`${'program'.padEnd(24)}${pad('first paint median', 20)}${pad('min', 10)}${pad('RSS all procs', 16)}${pad('PSS all procs', 16)}${pad('procs', 7)}`);
+console.log(`${'program'.padEnd(24)}${pad('first paint median', 20)}${pad('min', 10)}${pad('CPU to paint', 14)}${pad('RSS all procs', 16)}${pad('PSS all procs', 16)}${pad('procs', 7)}`);
 for (const r of rows)
   console.log(
-    `${r.name.padEnd(24)}${pad(r.paintMedian.toFixed(0) + ' ms', 20)}${pad(r.paintMin.toFixed(0) + ' ms', 10)}` +
+    `${r.name.padEnd(24)}${pad(r.paintMedian.toFixed(0) + ' ms', 20)}${pad(r.paintMin.toFixed(0) + ' ms', 10)}${pad(r.paintCpu.toFixed(0) + ' ms', 14)}` +
       `${pad(r.rss.toFixed(1) + ' MiB', 16)}${pad(r.pss.toFixed(1) + ' MiB', 16)}${pad(r.processes, 7)}`,
   );
 const [app, bare] = rows;
 const signed = (value, digits, unit) => `${value >= 0 ? '+' : ''}${value.toFixed(digits)} ${unit}`;
 console.log(
   `${'difference'.padEnd(24)}${pad(signed(app.paintMedian - bare.paintMedian, 0, 'ms'), 20)}${pad('', 10)}` +
+    `${pad(signed(app.paintCpu - bare.paintCpu, 0, 'ms'), 14)}` +
     `${pad(signed(app.rss - bare.rss, 1, 'MiB'), 16)}${pad(signed(app.pss - bare.pss, 1, 'MiB'), 16)}`,
 );
-console.log(
-  `${'catalogue on screen'.padEnd(24)}${pad(app.catalogueMedian.toFixed(0) + ' ms', 20)}  (${games.length} games, brambledock only)`,
-);
+for (const r of rows.filter((row) => row.catalogueMedian !== undefined))
+  console.log(
+    `${('catalogue on screen' + (r === app ? '' : ', baseline')).padEnd(24)}${pad(r.catalogueMedian.toFixed(0) + ' ms', 20)}  (${games.length} games, brambledock only)`,
+  );
+
+const roleNames = { host: 'program', web: 'web process', network: 'network process' };
+const roleOf = (n, name, key) => median(results[n].map((r) => r.roles[name]?.[key] ?? 0)) / 1024;
+console.log(`PSS per process (anonymous part), medians`);
+const short = (program) => program.name.replace(' WebKitGTK window', '').replace(' brambledock', '');
+console.log(`${'process'.padEnd(24)}${programs.map((p) => pad(short(p), 24)).join('')}${pad('difference', 20)}`);
+for (const [name, label] of Object.entries(roleNames)) {
+  const cell = (n) => `${roleOf(n, name, 'pss').toFixed(1)} (${roleOf(n, name, 'anon').toFixed(1)}) MiB`;
+  const extra = (key) => signed(roleOf(0, name, key) - roleOf(1, name, key), 1, '').trimEnd();
+  console.log(`${label.padEnd(24)}${programs.map((p, n) => pad(cell(n), 24)).join('')}${pad(`${extra('pss')} (${extra('anon')}) MiB`, 20)}`);
+}
 
 // The rows of bench/run.sh's summary table.
 if (process.env.BENCH_SUMMARY) {

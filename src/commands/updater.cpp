@@ -1,5 +1,7 @@
 #include "commands/updater.h"
 
+#include "platform/process.h"
+
 #include <algorithm>
 #include <brambledock/build_settings.h>
 #include <chrono>
@@ -116,6 +118,12 @@ bridge::Component make_updater_component(std::shared_ptr<const Updater> updater)
     bridge::Component component("updater");
 
     component.add("check", bridge::RunOn::WorkerPool, [updater](Invocation& call) -> bridge::Payload {
+        // The page checks once it has started: the last of the start-up's work, and with the
+        // transfer's set-up and receive buffer its largest short-lived allocation. What it
+        // freed goes back to the system rather than staying with this worker's arena.
+        const struct ReturnFreeMemory {
+            ~ReturnFreeMemory() { platform::return_free_memory(); }
+        } after_check;
         const auto& args = call.args();
         CheckOptions options;
         options.headers = headers_argument(args).value_or(HttpHeaders{});

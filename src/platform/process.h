@@ -31,4 +31,9 @@ bool running_as_root();
 // Whether `program` exists and this process may run it.
 bool is_executable(const std::filesystem::path& program);
 
+// Hands the memory the allocator keeps free back to the system, once work that needed a lot
+// of it for a short while is over: the allocator keeps freed pages otherwise, in every
+// thread's arena, for the process's whole life.
+void return_free_memory();
+
 } // namespace brambledock::platform

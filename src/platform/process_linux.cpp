@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -94,6 +95,10 @@ bool running_as_root() {
 
 bool is_executable(const std::filesystem::path& program) {
     return access(program.c_str(), X_OK) == 0;
+}
+
+void return_free_memory() {
+    (void)malloc_trim(0);
 }
 
 } // namespace brambledock::platform

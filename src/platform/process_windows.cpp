@@ -123,4 +123,8 @@ bool is_executable(const std::filesystem::path& program) {
     return GetBinaryTypeW(program.wstring().c_str(), &type) != 0;
 }
 
+void return_free_memory() {
+    (void)HeapCompact(GetProcessHeap(), 0);
+}
+
 } // namespace brambledock::platform

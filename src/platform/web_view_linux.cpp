@@ -8,6 +8,7 @@
 #include "platform/data_folder_mode.h"
 #include "platform/glib_owners.h"
 #include "platform/paint_marks_script.h"
+#include "platform/render_node.h"
 #include "platform/web_view.h"
 
 #include <atomic>
@@ -340,6 +341,11 @@ Result<std::unique_ptr<Shell>> Shell::create(const ShellOptions& options) {
     webkit_settings_set_enable_developer_extras(impl->settings.get(), options.developer_tools);
     webkit_settings_set_media_playback_requires_user_gesture(impl->settings.get(),
                                                              !options.autoplay_without_gesture);
+    // Without a graphics processor (a virtual display, a remote session) OpenGL would be Mesa's
+    // software rasteriser: the page draws sooner and holds far less memory without compositing.
+    if (!has_render_node())
+        webkit_settings_set_hardware_acceleration_policy(impl->settings.get(),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
 #if BRAMBLEDOCK_WEBDRIVER
     if (options.automation) {

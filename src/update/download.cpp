@@ -185,6 +185,7 @@ Result<ReleaseFile> download_release(const PendingUpdate& update, std::string_vi
         .stall_limit = update.stall_limit,
         .proxy = update.proxy,
         .tls = update.tls,
+        .large_body = true,
     };
     FileReceiver receiver(file, limits.max_bytes, on_event);
     if (auto sent = http_get(request, receiver); !sent)

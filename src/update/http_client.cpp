@@ -126,9 +126,11 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L); // requests run on worker threads
-    // A large receive buffer (libcurl's largest): a fast transfer then costs far fewer calls,
-    // writes and progress events per megabyte, for half a megabyte held while it runs.
-    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024);
+    // For a release file, a large receive buffer (libcurl's largest): a fast transfer then
+    // costs far fewer calls, writes and progress events per megabyte, for half a megabyte held
+    // while it runs. A manifest of a few kilobytes keeps libcurl's own 16 KiB.
+    if (request.large_body)
+        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);

@@ -33,6 +33,9 @@ struct HttpRequest {
     std::chrono::milliseconds stall_limit = default_stall_limit;
     std::optional<std::string> proxy; // none: the environment's proxy settings
     TlsChecks tls;
+    // A release file rather than a manifest: received through a buffer large enough that a
+    // fast transfer costs few calls per megabyte, held only while the transfer runs.
+    bool large_body = false;
 };
 
 struct ResponseHead {
