@@ -16,7 +16,8 @@ export function StoreColumn({ children }: { children: ComponentChildren }) {
 
 export function FeaturedBanner({ game, onOpen }: { game: Game; onOpen: () => void }) {
   return (
-    <section aria-label="Nouveauté vedette" class="relative h-64 overflow-hidden rounded-xl" style={backdrop(game.color)}>
+    // A layer of its own, like the cards below it: see GameCard.
+    <section aria-label="Nouveauté vedette" class="relative h-64 overflow-hidden rounded-xl will-change-transform" style={backdrop(game.color)}>
       <div class="absolute inset-0 opacity-10" style={highlight} />
       <div aria-hidden="true" class="absolute top-1/2 right-6 -translate-y-1/2 text-banner opacity-80 select-none">{game.emoji}</div>
       <div class="relative flex h-full max-w-md flex-col justify-end p-8">
@@ -100,9 +101,11 @@ export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: Ca
   const button = cartButton[state];
   return (
     // Contained: a card's size and drawing never depend on the others, so a keystroke
-    // that changes some cards lays out and repaints only those.
+    // that changes some cards lays out and repaints only those. A layer of its own: the
+    // grid's height follows the number of matches, and each change of it repaints the
+    // whole scrolled area, which then holds no card to draw again.
     <article
-      class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors contain-strict hover:border-accent/40"
+      class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors will-change-transform contain-strict hover:border-accent/40"
       style={{ height: CARD_HEIGHT }}
     >
       <button
