@@ -9,6 +9,9 @@
 //                       over a typing-and-deleting sequence: median, p95, worst, first
 //   idle frame          a frame with nothing to draw, just before the first keystroke
 //   elements            the page's element count with the whole catalogue shown
+// BENCH_REPEAT=N measures each size N times, the programs taking turns (baseline, this build,
+// baseline, ...), and prints the median of each figure: on a shared machine a single start
+// swings by seconds.
 // Needs DISPLAY (run.sh provides one).
 import fs from 'node:fs';
 
@@ -17,6 +20,7 @@ import { generatedGames } from './games.mjs';
 
 const sizes = (process.env.BENCH_SIZES ?? '14,1000,10000').split(',').map(Number);
 const rounds = Number(process.env.BENCH_ROUNDS ?? 3);
+const repeats = Math.max(1, Number(process.env.BENCH_REPEAT ?? 1));
 const programs = [['this build', paths.binary]];
 if (process.env.BENCH_BASELINE_BIN) programs.unshift(['baseline', process.env.BENCH_BASELINE_BIN]);
 
@@ -93,7 +97,12 @@ function quantile(sorted, q) {
 
 const pad = (text, width) => String(text).padStart(width);
 const ms = (value) => `${value.toFixed(0)} ms`;
-console.log(`catalogue: keystroke → frame over ${sequence.length} keystrokes ("${query}" typed and deleted ${rounds}×)`);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
+
+console.log(
+  `catalogue: keystroke → frame over ${sequence.length} keystrokes ("${query}" typed and deleted ${rounds}×)` +
+    (repeats > 1 ? `; each figure the median of ${repeats} runs, the programs taking turns` : ''),
+);
 console.log(
   `${'program'.padEnd(12)}${pad('games', 7)}${pad('start → catalogue', 19)}${pad('key median', 12)}${pad('p95', 9)}` +
     `${pad('worst', 9)}${pad('first', 9)}${pad('idle frame', 12)}${pad('elements', 10)}`,
@@ -102,19 +111,30 @@ for (const count of sizes) {
   const games = JSON.stringify(generatedGames(count));
   const store = await startStandInStore({ 'GET /api/games.php': () => ({ status: 200, body: games }) });
   try {
-    for (const [name, binary] of programs) {
-      let r;
-      try {
-        r = await measure(binary, count, store);
-      } catch (error) {
-        console.log(`${name.padEnd(12)}${pad(count, 7)}  did not show the catalogue: ${error.message.split('\n')[0]}`);
+    const results = new Map(programs.map(([name]) => [name, []]));
+    const failures = new Map();
+    for (let repeat = 0; repeat < repeats; repeat++) {
+      for (const [name, binary] of programs) {
+        try {
+          results.get(name).push(await measure(binary, count, store));
+        } catch (error) {
+          failures.set(name, error.message.split('\n')[0]);
+        }
+      }
+    }
+    for (const [name] of programs) {
+      const runs = results.get(name);
+      if (runs.length === 0) {
+        console.log(`${name.padEnd(12)}${pad(count, 7)}  did not show the catalogue: ${failures.get(name)}`);
         continue;
       }
-      const sorted = [...r.keystrokes].sort((a, b) => a - b);
+      const figure = (pick) => median(runs.map(pick));
+      const sortedOf = (r) => [...r.keystrokes].sort((a, b) => a - b);
       console.log(
-        `${name.padEnd(12)}${pad(count, 7)}${pad((r.atFirstLook ? '≤ ' : '') + ms(r.startMs), 19)}` +
-          `${pad(ms(quantile(sorted, 0.5)), 12)}${pad(ms(quantile(sorted, 0.95)), 9)}` +
-          `${pad(ms(sorted.at(-1)), 9)}${pad(ms(r.keystrokes[0]), 9)}${pad(ms(r.idle), 12)}${pad(r.elements, 10)}`,
+        `${name.padEnd(12)}${pad(count, 7)}${pad((runs.every((r) => r.atFirstLook) ? '≤ ' : '') + ms(figure((r) => r.startMs)), 19)}` +
+          `${pad(ms(figure((r) => quantile(sortedOf(r), 0.5))), 12)}${pad(ms(figure((r) => quantile(sortedOf(r), 0.95))), 9)}` +
+          `${pad(ms(figure((r) => sortedOf(r).at(-1))), 9)}${pad(ms(figure((r) => r.keystrokes[0])), 9)}` +
+          `${pad(ms(figure((r) => r.idle)), 12)}${pad(figure((r) => r.elements), 10)}`,
       );
     }
   } finally {

@@ -2,7 +2,8 @@
 # The store interface with 14, 1,000 and 10,000 generated games, in the real window on a
 # private X server: start → catalogue, keystroke → frame, element count. Uses the test
 # build (make build-test). BENCH_BASELINE_BIN=path/to/brambledock adds an older build's
-# figures beside it; BENCH_SIZES=14,1000 and BENCH_ROUNDS=N change the run.
+# figures beside it; BENCH_SIZES=14,1000 and BENCH_ROUNDS=N change the run; BENCH_REPEAT=N
+# measures each size N times, the programs taking turns, and prints medians.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../private_display.sh"

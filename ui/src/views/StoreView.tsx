@@ -9,6 +9,7 @@ import {
   CatalogGrid,
   FeaturedBanner,
   GameCard,
+  LAYERED_FROM,
   SearchField,
   StoreColumn,
   type CardState,
@@ -34,10 +35,11 @@ export interface StoreViewProps {
 export function StoreView(props: StoreViewProps) {
   const query = useSignal('');
   const featured = props.games.value[0];
+  const layered = props.games.value.length >= LAYERED_FROM;
   return (
     <StoreColumn>
       <ScreenHeading>Boutique</ScreenHeading>
-      {featured && <FeaturedBanner game={featured} onOpen={() => props.onOpen(featured)} />}
+      {featured && <FeaturedBanner game={featured} onOpen={() => props.onOpen(featured)} layered={layered} />}
       {/* peek: the field keeps what was typed when the banner is drawn again */}
       <SearchField value={query.peek()} onInput={(text) => (query.value = text)} />
       <MatchingGames {...props} query={query} />
@@ -65,6 +67,7 @@ function MatchingGames({ games, titles, cartIds, ownedIds, onOpen, addToCart, qu
   const owned = ownedIds.value;
   const cart = cartIds.value;
   const hasGames = shown.length > 0;
+  const layered = games.value.length >= LAYERED_FROM;
   useEffect(() => {
     if (hasGames) markFirstCatalogue();
   }, [hasGames]);
@@ -75,6 +78,7 @@ function MatchingGames({ games, titles, cartIds, ownedIds, onOpen, addToCart, qu
           key={game.id}
           game={game}
           state={owned.has(game.id) ? 'owned' : cart.has(game.id) ? 'carted' : 'free'}
+          layered={layered}
           onOpen={onOpen}
           onAdd={addToCart}
         />
@@ -86,18 +90,19 @@ function MatchingGames({ games, titles, cartIds, ownedIds, onOpen, addToCart, qu
 interface StoreCardProps {
   game: Game;
   state: CardState;
+  layered: boolean;
   onOpen: (game: Game) => void;
   onAdd: (id: number) => void;
 }
 
-// A card is drawn again only when its game or its state changed (the handlers are the
-// store's own, never new).
+// A card is drawn again only when its game, its state or its layer changed (the handlers
+// are the store's own, never new).
 class StoreCard extends Component<StoreCardProps> {
   shouldComponentUpdate(next: StoreCardProps) {
-    return next.game !== this.props.game || next.state !== this.props.state;
+    return next.game !== this.props.game || next.state !== this.props.state || next.layered !== this.props.layered;
   }
 
-  render({ game, state, onOpen, onAdd }: StoreCardProps) {
-    return <GameCard game={game} state={state} onOpen={() => onOpen(game)} onAdd={() => onAdd(game.id)} />;
+  render({ game, state, layered, onOpen, onAdd }: StoreCardProps) {
+    return <GameCard game={game} state={state} layered={layered} onOpen={() => onOpen(game)} onAdd={() => onAdd(game.id)} />;
   }
 }

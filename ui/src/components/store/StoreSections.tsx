@@ -14,9 +14,20 @@ export function StoreColumn({ children }: { children: ComponentChildren }) {
   return <div class="flex flex-col gap-6">{children}</div>;
 }
 
-export function FeaturedBanner({ game, onOpen }: { game: Game; onOpen: () => void }) {
+/**
+ * From this many games on, the banner and the cards are layers of their own. The grid's
+ * height follows the number of matching games, and each change of it makes WebKit repaint
+ * the whole scrolled area: past what the grid draws at once, that is every card in sight
+ * at nearly every keystroke, drawn again in software. In layers they are drawn only when
+ * they change. A short catalogue has few cards to repaint, and there a layer for each card
+ * that comes back costs more than it saves.
+ */
+export const LAYERED_FROM = 30;
+const layer = (layered: boolean) => (layered ? ' will-change-transform' : '');
+
+export function FeaturedBanner({ game, onOpen, layered = false }: { game: Game; onOpen: () => void; layered?: boolean }) {
   return (
-    <section aria-label="Nouveauté vedette" class="relative h-64 overflow-hidden rounded-xl" style={backdrop(game.color)}>
+    <section aria-label="Nouveauté vedette" class={`relative h-64 overflow-hidden rounded-xl${layer(layered)}`} style={backdrop(game.color)}>
       <div class="absolute inset-0 opacity-10" style={highlight} />
       <div aria-hidden="true" class="absolute top-1/2 right-6 -translate-y-1/2 text-banner opacity-80 select-none">{game.emoji}</div>
       <div class="relative flex h-full max-w-md flex-col justify-end p-8">
@@ -96,13 +107,22 @@ const cartButton = {
   },
 } as const;
 
-export function GameCard({ game, state, onOpen, onAdd }: { game: Game; state: CardState; onOpen: () => void; onAdd: () => void }) {
+export interface GameCardProps {
+  game: Game;
+  state: CardState;
+  onOpen: () => void;
+  onAdd: () => void;
+  /** A layer of its own (see LAYERED_FROM). */
+  layered?: boolean;
+}
+
+export function GameCard({ game, state, onOpen, onAdd, layered = false }: GameCardProps) {
   const button = cartButton[state];
   return (
     // Contained: a card's size and drawing never depend on the others, so a keystroke
     // that changes some cards lays out and repaints only those.
     <article
-      class="overflow-hidden rounded-lg border border-white/5 bg-card transition-colors contain-strict hover:border-accent/40"
+      class={`overflow-hidden rounded-lg border border-white/5 bg-card transition-colors contain-strict hover:border-accent/40${layer(layered)}`}
       style={{ height: CARD_HEIGHT }}
     >
       <button

@@ -1,8 +1,11 @@
 import { useLayoutEffect, useRef, useState, type MutableRef } from 'preact/hooks';
 import { rowWindow, type RowWindow } from './rowWindow';
 
-// Without layout (before the first paint, or in tests) the band is taken as this tall.
+// Without layout (before the first paint, or in tests) the band is taken as tall as the
+// window, or as this when there is none: a guess too tall draws rows that the first
+// measure then takes away again.
 const UNKNOWN_HEIGHT = 1200;
+const guessedHeight = () => (typeof window !== 'undefined' && window.innerHeight) || UNKNOWN_HEIGHT;
 
 function scrollingParent(element: HTMLElement): HTMLElement | null {
   for (let node = element.parentElement; node; node = node.parentElement) {
@@ -33,7 +36,7 @@ function holdFocus(list: HTMLElement, next: RowWindow, pitch: number) {
  */
 export function useRowWindow(rows: number, pitch: number, screens = 1): [MutableRef<HTMLDivElement | null>, RowWindow] {
   const list = useRef<HTMLDivElement | null>(null);
-  const [shown, setShown] = useState<RowWindow>(() => rowWindow(rows, pitch, 0, UNKNOWN_HEIGHT, screens));
+  const [shown, setShown] = useState<RowWindow>(() => rowWindow(rows, pitch, 0, guessedHeight(), screens));
   const drawn = useRef(shown);
 
   useLayoutEffect(() => {
@@ -43,7 +46,7 @@ export function useRowWindow(rows: number, pitch: number, screens = 1): [Mutable
     let scroller: HTMLElement | null = null;
     const measure = () => {
       scroller ??= scrollingParent(element);
-      const height = scroller?.clientHeight || UNKNOWN_HEIGHT;
+      const height = scroller?.clientHeight || guessedHeight();
       const top = scroller ? scroller.getBoundingClientRect().top - element.getBoundingClientRect().top : 0;
       const next = rowWindow(rows, pitch, top, height, screens);
       const now = drawn.current;
