@@ -7,13 +7,13 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e test-e2e-beside-windows bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys test-windows-update
+.PHONY: run test package test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e windows-build-start windows-build-wait bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys test-windows-update
 
 run: deps build-dev
 	scripts/run-dev.sh
 
-test: deps build-test lint test-unit test-ui build-asan test-asan test-e2e-beside-windows test-packages \
-  test-windows test-windows-journeys
+test: deps build-test windows-build-start lint test-unit test-ui build-asan test-asan test-e2e \
+  windows-build-wait test-packages test-windows test-windows-journeys
 
 deps:
 	scripts/install-deps.sh
@@ -60,18 +60,23 @@ test-ui:
 test-e2e:
 	tests/e2e/run.sh
 
-# The journeys spend most of their time waiting on the window and leave a core nearly idle,
-# and the Windows cross-build is long (its third-party libraries are built from source):
-# `make test` runs the build beside the journeys at the lowest priority, its output in
-# build/windows-build.log, and fails if either fails.
-test-e2e-beside-windows:
+# The Windows cross-build is long (its third-party libraries are built from source) and much
+# of `make test` leaves a core idle (tests waiting on time-outs, journeys waiting on the
+# window): `make test` starts that build in the background at the lowest priority once the
+# Linux build is done, its output in build/windows-build.log, and waits for it before the
+# Windows tests.
+windows-build-start:
 	mkdir -p build
-	nice -n 19 $(MAKE) --no-print-directory build-windows >build/windows-build.log 2>&1 & \
-	windows=$$!; \
-	tests/e2e/run.sh; journeys=$$?; \
-	wait $$windows || { echo "the Windows build failed; the end of build/windows-build.log:" >&2; \
-	  tail -n 60 build/windows-build.log >&2; exit 1; }; \
-	exit $$journeys
+	rm -f build/windows-build.status
+	(nice -n 19 $(MAKE) --no-print-directory build-windows; echo $$? >build/windows-build.status) \
+	  >build/windows-build.log 2>&1 </dev/null &
+
+windows-build-wait:
+	[[ -f build/windows-build.log ]] || { echo "no Windows build was started (make windows-build-start)" >&2; exit 1; }
+	while [[ ! -f build/windows-build.status ]]; do sleep 2; done
+	[[ $$(cat build/windows-build.status) == 0 ]] || { \
+	  echo "the Windows build failed; the end of build/windows-build.log:" >&2; \
+	  tail -n 60 build/windows-build.log >&2; exit 1; }
 
 # The store's Debian package installed and started as its unit starts it (root only).
 test-packages:

@@ -136,13 +136,34 @@ build_nlohmann-json3() {
   cmake_build "$1" "$deps/build/nlohmann-json3" -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
 
-mkdir -p "$prefix"
-for pin in "${pins[@]}"; do
-  read -r name version <<<"$pin"
-  stamp="$prefix/.built-$name"
-  [[ -f $stamp && $(cat "$stamp") == "$version" ]] && continue
+is_built() {
+  local stamp="$prefix/.built-$1"
+  [[ -f $stamp && $(cat "$stamp") == "$2" ]]
+}
+
+build_pin() {
+  local name=$1 version=$2 src
+  is_built "$name" "$version" && return
   echo "windows-deps: building $name $version for Windows"
   src=$(fetch_source "$name" "$version")
   "build_$name" "$src"
-  echo "$version" >"$stamp"
+  echo "$version" >"$prefix/.built-$name"
+}
+
+mkdir -p "$prefix"
+for pin in "${pins[@]}"; do
+  read -r name version <<<"$pin"
+  is_built "$name" "$version" || { ensure_deb_src; break; }
 done
+
+# libsodium's build (the first pin) is mostly its long, one-process configure script, and
+# libarchive's too: libsodium goes beside the others (libarchive needs zlib, so they keep
+# their order), which keeps both cores busy.
+read -r name version <<<"${pins[0]}"
+build_pin "$name" "$version" &
+first=$!
+for pin in "${pins[@]:1}"; do
+  read -r name version <<<"$pin"
+  build_pin "$name" "$version"
+done
+wait "$first"
