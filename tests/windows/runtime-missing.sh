@@ -19,11 +19,10 @@ fail() {
   exit 1
 }
 
-# A display of our own.
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of our own; Xvfb picks a free one and tells us which, so a display already in
+# use on the machine is never taken for ours.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=$display
 export WINEPREFIX="$work/prefix"
 program_pid=""
 cleanup() {
@@ -32,7 +31,13 @@ cleanup() {
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do
+  [[ -s $work/display ]] && break
+  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start"
+  sleep 0.05
+done
+[[ -s $work/display ]] || fail "Xvfb did not say which display it took"
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
 started=$(date +%s)
 "$root/scripts/wine-run.sh" "$work/app/brambledock.exe" --journey-argument >"$work/stdout" 2>"$work/stderr" &
