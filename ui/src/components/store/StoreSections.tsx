@@ -79,7 +79,12 @@ export interface CatalogGridProps {
   children: ComponentChildren;
 }
 
-/** The heading with the number of matching games, over the grid of their cards. */
+/**
+ * The heading with the number of matching games, over the grid of their cards. The room
+ * for the rows not drawn is two blocks around the grid, never the grid's own padding: a
+ * change of the grid's box makes WebKit repaint the whole scrolled area, a change of a
+ * plain block out of sight repaints nothing in sight.
+ */
 export function CatalogGrid({ count, gridRef, above = 0, below = 0, children }: CatalogGridProps) {
   return (
     <section>
@@ -87,8 +92,10 @@ export function CatalogGrid({ count, gridRef, above = 0, below = 0, children }: 
         <Icon name="store" size={16} /> Catalogue
         <span class="text-sm font-normal text-neutral-500">({count} jeux)</span>
       </h2>
-      <div ref={gridRef} class="grid grid-cols-2 gap-4 lg:grid-cols-3" style={{ paddingTop: above, paddingBottom: below }}>
-        {children}
+      <div ref={gridRef}>
+        {above > 0 && <div style={{ height: above }} />}
+        <div class="grid grid-cols-2 gap-4 lg:grid-cols-3">{children}</div>
+        {below > 0 && <div style={{ height: below }} />}
       </div>
     </section>
   );
