@@ -2,19 +2,16 @@
 // a build of the "deb" installer kind trusting a minisign key made for this run, packed by
 // packaging/build-deb.sh, once as 0.1.1 and once as 0.2.0.
 //
-// Both share one build tree (build/e2e-deb, or BRAMBLEDOCK_E2E_DEB_BUILD_DIR) configured from
-// the test preset (the journey drives the window), only the target brambledock: the second
-// version recompiles only what the version and the key reach.
+// Both go through the journeys' release build tree (releaseBuilds.js).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
 import { run } from './command.js';
 import { repoRoot } from './paths.js';
+import { buildRelease } from './releaseBuilds.js';
 import { signingKey } from './releases.js';
 import { tempDir } from './temp.js';
-
-export const debBuildDir = process.env.BRAMBLEDOCK_E2E_DEB_BUILD_DIR ?? path.join(repoRoot, 'build/e2e-deb');
 
 let packages;
 
@@ -32,27 +29,13 @@ async function makePackages() {
   const key = await signingKey();
   const out = tempDir('brambledock-debs-');
   const result = { key, packages: {}, programs: {} };
-  fs.mkdirSync(debBuildDir, { recursive: true });
   for (const version of ['0.2.0', '0.1.1']) {
-    const log = path.join(debBuildDir, `build-${version}.log`);
-    fs.writeFileSync(log, '');
-    await run(
-      'cmake',
-      [
-        '--preset', 'test', '-B', debBuildDir,
-        `-DBRAMBLEDOCK_VERSION=${version}`,
-        `-DBRAMBLEDOCK_UPDATE_PUBKEY=${key.base64}`,
-        '-DBRAMBLEDOCK_INSTALLER_KIND=deb',
-        '-DBRAMBLEDOCK_BUILD_TESTS=OFF',
-        '-DBRAMBLEDOCK_BUILD_BENCH=OFF',
-      ],
-      { log },
-    );
-    await run('cmake', ['--build', debBuildDir, '--target', 'brambledock', '-j', '2'], { log });
-    const made = await run(path.join(repoRoot, 'packaging/build-deb.sh'), ['brambledock', debBuildDir, path.join(out, version)], { log });
+    const tree = await buildRelease({ version, key, installerKind: 'deb' });
+    const log = path.join(tree, `build-${version}.log`);
+    const made = await run(path.join(repoRoot, 'packaging/build-deb.sh'), ['brambledock', tree, path.join(out, version)], { log });
     result.packages[version] = made.trim().split('\n').pop();
     result.programs[version] = path.join(out, version, 'brambledock');
-    fs.copyFileSync(path.join(debBuildDir, 'bin/brambledock'), result.programs[version]);
+    fs.copyFileSync(path.join(tree, 'bin/brambledock'), result.programs[version]);
   }
   return result;
 }

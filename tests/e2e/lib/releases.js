@@ -3,20 +3,16 @@
 // key's public half, signatures whose trusted comment names the version, and `publish` on
 // the reference store.
 //
-// The two builds share one build tree (build/e2e-update, or BRAMBLEDOCK_E2E_UPDATE_BUILD_DIR):
-// configured from the test preset, only the target brambledock, one version after the other,
-// each executable copied out. A run after the first recompiles only what the version and the
-// key reach.
+// The two builds go through the journeys' release build tree (releaseBuilds.js), one version
+// after the other, each executable copied out.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
 import { run } from './command.js';
 import { storeCommand } from './interface.js';
-import { repoRoot } from './paths.js';
+import { buildRelease } from './releaseBuilds.js';
 import { tempDir } from './temp.js';
-
-export const updateBuildDir = process.env.BRAMBLEDOCK_E2E_UPDATE_BUILD_DIR ?? path.join(repoRoot, 'build/e2e-update');
 
 /** A fresh minisign key pair without a password: { pub, sec, base64 } (base64: the build setting). */
 export async function signingKey() {
@@ -72,24 +68,10 @@ async function makeBuilds() {
   const out = tempDir('brambledock-builds-');
   const programs = {};
   for (const version of ['0.2.0', '0.1.1']) {
-    const log = path.join(updateBuildDir, `build-${version}.log`);
-    fs.mkdirSync(updateBuildDir, { recursive: true });
-    fs.writeFileSync(log, '');
-    await run(
-      'cmake',
-      [
-        '--preset', 'test', '-B', updateBuildDir,
-        `-DBRAMBLEDOCK_VERSION=${version}`,
-        `-DBRAMBLEDOCK_UPDATE_PUBKEY=${key.base64}`,
-        '-DBRAMBLEDOCK_BUILD_TESTS=OFF',
-        '-DBRAMBLEDOCK_BUILD_BENCH=OFF',
-      ],
-      { log },
-    );
-    await run('cmake', ['--build', updateBuildDir, '--target', 'brambledock', '-j', '2'], { log });
+    const tree = await buildRelease({ version, key });
     programs[version] = path.join(out, version, 'brambledock');
     fs.mkdirSync(path.dirname(programs[version]));
-    fs.copyFileSync(path.join(updateBuildDir, 'bin/brambledock'), programs[version]);
+    fs.copyFileSync(path.join(tree, 'bin/brambledock'), programs[version]);
   }
   return { key, programs };
 }
