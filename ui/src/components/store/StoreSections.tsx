@@ -15,12 +15,11 @@ export function StoreColumn({ children }: { children: ComponentChildren }) {
 }
 
 /**
- * From this many games on, the banner and the cards are layers of their own. The grid's
- * height follows the number of matching games, and each change of it makes WebKit repaint
- * the whole scrolled area: past what the grid draws at once, that is every card in sight
- * at nearly every keystroke, drawn again in software. In layers they are drawn only when
- * they change. A short catalogue has few cards to repaint, and there a layer for each card
- * that comes back costs more than it saves.
+ * From this many games on, the banner and the cards are layers of their own where WebKit
+ * composites (with a graphics processor): a keystroke that scrolls or reflows the page then
+ * draws again only the cards that changed. A short catalogue has few cards to repaint, and
+ * there a layer for each card that comes back costs more than it saves. Without a graphics
+ * processor WebKit does not composite and the hint changes nothing.
  */
 export const LAYERED_FROM = 30;
 const layer = (layered: boolean) => (layered ? ' will-change-transform' : '');
