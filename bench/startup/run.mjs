@@ -85,6 +85,23 @@ function role(pid, programPid) {
   return 'other';
 }
 
+// Whether the process still runs (an ended one not yet reaped does not).
+function running(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat[stat.lastIndexOf(')') + 2] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+// Resolves once none of the processes runs any more, or after 10 s.
+async function allGone(pids) {
+  for (let waited = 0; waited < 10000; waited += 20) {
+    if (!pids.some(running)) return;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 // Processor time the processes have used so far, their ended threads included (the kernel
 // counts it in clock ticks of 10 ms). Unlike the time to a mark, it hardly grows when other
 // work on the machine delays ours, so it compares the work two programs do on a busy machine.
@@ -141,9 +158,14 @@ function once({ binary, args, env, marks }) {
     const timer = setTimeout(() => finish(new Error(`${binary}: not every mark of ${marks} within 30 s`)), 30000);
     function finish(error, result) {
       clearTimeout(timer);
+      // WebKit's processes outlive the program for a moment, writing their storage: the next
+      // start waits for them, so that it neither shares the processor with them nor finds
+      // the data folder still being written.
+      const tree = children(child.pid);
       child.kill('SIGTERM');
-      child.once('exit', () => {
-        fs.rmSync(dataHome, { recursive: true, force: true });
+      child.once('exit', async () => {
+        await allGone(tree);
+        fs.rmSync(dataHome, { recursive: true, force: true, maxRetries: 5 });
         error ? reject(error) : resolve(result);
       });
     }
