@@ -4,6 +4,8 @@
 #include "app/data_folder.h"
 #include "common/result.h"
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -17,6 +19,10 @@ struct MainWindowConfig {
     std::string title;
     int width = 1250; // logical pixels of the content area; the system places the window,
     int height = 700; // and it can be resized to any size
+    // The interface's window colour (--color-window in its theme), red, green and blue: the
+    // window shows it from the moment it opens, so the page's first frame follows a dark
+    // window rather than a light one.
+    std::array<std::uint8_t, 3> background{0x0e, 0x10, 0x13};
 };
 
 struct AppConfig {

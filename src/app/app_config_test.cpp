@@ -4,8 +4,12 @@
 #include "platform/known_folders.h"
 #endif
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
+#include <sstream>
+#include <string>
 
 namespace brambledock::app {
 namespace {
@@ -34,6 +38,24 @@ TEST(AppConfig, MainWindowAndDataFolder) {
 #endif
     EXPECT_FALSE(config->automation);
 }
+
+#ifdef BRAMBLEDOCK_THEME_CSS
+// The window's colour is the interface's own: a change of the theme's must reach it.
+TEST(AppConfig, WindowBackgroundIsTheInterfaceWindowColour) {
+    std::ifstream theme(BRAMBLEDOCK_THEME_CSS);
+    ASSERT_TRUE(theme) << BRAMBLEDOCK_THEME_CSS;
+    std::ostringstream text;
+    text << theme.rdbuf();
+    const std::string css = text.str();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(css, found, std::regex("--color-window: *#([0-9a-fA-F]{6});")));
+    const auto channel = [&](int n) { return std::stoi(found[1].str().substr(2 * n, 2), nullptr, 16); };
+    const MainWindowConfig window;
+    EXPECT_EQ(window.background[0], channel(0));
+    EXPECT_EQ(window.background[1], channel(1));
+    EXPECT_EQ(window.background[2], channel(2));
+}
+#endif
 
 // The environment may move the store only in builds made for it, and only to an origin.
 TEST(AppConfig, StoreAddressFromTheEnvironment) {

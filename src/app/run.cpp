@@ -183,6 +183,8 @@ int run(int argc, char** argv) {
             .width = config.main_window.width,
             .height = config.main_window.height,
             .icon = window_icon_png(),
+            .background = platform::Colour{config.main_window.background[0], config.main_window.background[1],
+                                           config.main_window.background[2]},
         };
         trace("event loop ready");
         if (auto opened = shell.open_main_window(window, std::string(assets::interface_entry_uri)); !opened)

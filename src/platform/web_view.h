@@ -18,9 +18,11 @@
 #include "common/result.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -97,12 +99,21 @@ struct ShellOptions {
     int version_major = 0, version_minor = 0, version_patch = 0;
 };
 
+// An opaque colour, 8 bits a channel.
+struct Colour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
+
 struct WindowOptions {
     std::string title{};
     int width = 800; // logical pixels of the content area
     int height = 600;
     // Encoded image (PNG) for the window icon; empty for none.
     std::span<const std::byte> icon{};
+    // What the window shows until the page draws; none: the system's default.
+    std::optional<Colour> background{};
 };
 
 // The runtime-missing dialog: a modal error message with one OK button and one link.

@@ -440,6 +440,20 @@ Result<Ok> Shell::open_main_window(const WindowOptions& options, const std::stri
     gtk_window_set_title(GTK_WINDOW(impl->window), options.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(impl->window), options.width, options.height);
     gtk_window_set_resizable(GTK_WINDOW(impl->window), TRUE);
+    if (options.background) {
+        // The window's own background shows until the web view first draws, the web view's
+        // until the page has drawn its first frame.
+        const auto [red, green, blue] = *options.background;
+        const GdkRGBA colour{red / 255.0, green / 255.0, blue / 255.0, 1.0};
+        webkit_web_view_set_background_color(impl->view.get(), &colour);
+        const std::string css = "window { background-color: rgb(" + std::to_string(red) + "," +
+                                std::to_string(green) + "," + std::to_string(blue) + "); }";
+        GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(impl->window),
+                                       GTK_STYLE_PROVIDER(provider.get()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
     if (!options.icon.empty()) {
         GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
         const bool loaded =

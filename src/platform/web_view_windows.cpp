@@ -662,7 +662,11 @@ Result<Ok> Shell::open_main_window(const WindowOptions& window, const std::strin
     type.lpfnWndProc = Impl::window_procedure;
     type.hInstance = instance;
     type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    // The window shows the page's colour, if given, until the web view has drawn the page.
+    const auto background = window.background;
+    type.hbrBackground = background
+                             ? CreateSolidBrush(RGB(background->red, background->green, background->blue))
+                             : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     type.lpszClassName = window_class;
     // The executable's icon group 32512 at the system's large and small icon sizes.
     const int large = std::max(GetSystemMetrics(SM_CXICON), 32);
@@ -695,7 +699,8 @@ Result<Ok> Shell::open_main_window(const WindowOptions& window, const std::strin
     const HRESULT started = loader->create_environment(
         nullptr, impl.options.data_directory.wstring().c_str(), environment_options.Get(),
         callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                 ICoreWebView2Environment*>([&impl](HRESULT result, ICoreWebView2Environment* environment) {
+                 ICoreWebView2Environment*>([&impl, background](HRESULT result,
+                                                                ICoreWebView2Environment* environment) {
             if (FAILED(result) || !environment) {
                 impl.fail_web_view("cannot create the web view's environment: " + hresult_text(result));
                 return S_OK;
@@ -704,13 +709,18 @@ Result<Ok> Shell::open_main_window(const WindowOptions& window, const std::strin
             return environment->CreateCoreWebView2Controller(
                 impl.window,
                 callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                         ICoreWebView2Controller*>([&impl](HRESULT created,
-                                                           ICoreWebView2Controller* controller) {
+                         ICoreWebView2Controller*>([&impl, background](HRESULT created,
+                                                                       ICoreWebView2Controller* controller) {
                     if (FAILED(created) || !controller) {
                         impl.fail_web_view("cannot create the web view: " + hresult_text(created));
                         return S_OK;
                     }
                     impl.controller = controller;
+                    ComPtr<ICoreWebView2Controller2> with_colour;
+                    if (background &&
+                        SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2, &with_colour)))
+                        with_colour->put_DefaultBackgroundColor(
+                            {255, background->red, background->green, background->blue});
                     controller->get_CoreWebView2(&impl.webview);
                     RECT bounds{};
                     GetClientRect(impl.window, &bounds);
