@@ -446,8 +446,8 @@ Result<Ok> Shell::open_main_window(const WindowOptions& options, const std::stri
         const auto [red, green, blue] = *options.background;
         const GdkRGBA colour{red / 255.0, green / 255.0, blue / 255.0, 1.0};
         webkit_web_view_set_background_color(impl->view.get(), &colour);
-        const std::string css = "window { background-color: rgb(" + std::to_string(red) + "," +
-                                std::to_string(green) + "," + std::to_string(blue) + "); }";
+        const std::string css =
+            "window { background-color: " + std::string(GCharPtr(gdk_rgba_to_string(&colour)).get()) + "; }";
         GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
         gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
         gtk_style_context_add_provider(gtk_widget_get_style_context(impl->window),
