@@ -13,26 +13,9 @@ command -v WebKitWebDriver >/dev/null || { echo "run.sh: WebKitWebDriver is miss
 
 rm -rf artifacts
 
-# Xvfb picks a free display itself and tells us which through a pipe.
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-cleanup() {
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  rm -f "$display_file"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do
-  [[ -s $display_file ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "run.sh: Xvfb did not start" >&2; exit 1; }
-  sleep 0.05
-done
-export DISPLAY=":$(tr -d '[:space:]' <"$display_file")"
-unset WAYLAND_DISPLAY
-
-# No accessibility bus on the virtual display.
-export NO_AT_BRIDGE=1
+source "$here/../../scripts/private_display.sh"
+trap stop_private_display EXIT
+start_private_display 1600x1000x24 || exit 1
 
 build_dir=${BRAMBLEDOCK_BUILD_DIR:-$here/../../build/test}
 if (($#)); then

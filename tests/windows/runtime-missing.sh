@@ -7,6 +7,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/private_display.sh"
 build=$(cd "${1:-$root/build/windows}" && pwd)
 screenshot=${SCREENSHOT:-$root/docs/screenshots/windows-runtime-missing.png}
 work="$root/build/journeys/runtime-missing"
@@ -19,25 +20,15 @@ fail() {
   exit 1
 }
 
-# A display of our own; Xvfb picks a free one and tells us which, so a display already in
-# use on the machine is never taken for ours.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
 export WINEPREFIX="$work/prefix"
 program_pid=""
 cleanup() {
   [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
   WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  stop_private_display
 }
 trap cleanup EXIT
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start"
-  sleep 0.05
-done
-[[ -s $work/display ]] || fail "Xvfb did not say which display it took"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+start_private_display 1280x800x24 || fail "no private display"
 
 started=$(date +%s)
 "$root/scripts/wine-run.sh" "$work/app/brambledock.exe" --journey-argument >"$work/stdout" 2>"$work/stderr" &

@@ -26,6 +26,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/private_display.sh"
 build=$(cd "${1:-$root/build/windows}" && pwd)
 store_program=${2:-$root/build/test/bin/brambledock-store}
 work="$root/build/journeys/windows-update"
@@ -60,7 +61,6 @@ began=$(date +%s)
 
 store_pids=()
 prefixes=()
-xvfb_pid=""
 passed_all=""
 # The prefixes (some 700 MB each) are kept only when something failed, to look into.
 cleanup() {
@@ -70,19 +70,12 @@ cleanup() {
     [[ -n $passed_all ]] && rm -rf "$prefix"
   done
   for pid in "${store_pids[@]+"${store_pids[@]}"}"; do kill "$pid" 2>/dev/null || true; done
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_private_display
 }
 trap cleanup EXIT
 
-# A display of our own for msiexec's progress window; Xvfb picks a free one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s $work/display ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-  sleep 0.05
-done
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+# A display of our own for msiexec's progress window.
+start_private_display 1024x768x24 || fail "no private display"
 
 # --- Releases: a key made for this run, both versions of both installers, 0.2.0 signed.
 minisign -G -W -p "$work/release.pub" -s "$work/release.key" >/dev/null
