@@ -32,7 +32,7 @@ describe('changes of screen', () => {
     for (const [go, title, heading] of [
       [() => store.pickEntry('cart'), 'BrambleDock — Panier', 'Panier'],
       [() => store.pickEntry('library'), 'BrambleDock — Bibliothèque', 'Bibliothèque'],
-      [() => store.openGame(store.games.value[1]), 'BrambleDock — Forge Tactics', 'Forge Tactics'],
+      [() => store.openGame(store.catalogue.games.value[1]), 'BrambleDock — Forge Tactics', 'Forge Tactics'],
       [() => store.go('login'), 'BrambleDock — Connexion', 'Connexion'],
       [() => store.backToStore(), 'BrambleDock — Boutique', 'Boutique'],
     ] as const) {
@@ -51,7 +51,7 @@ describe('changes of screen', () => {
     store.addToCart(3);
     await tick(0);
     expect(screen.getByText('Panier').closest('button')!.getAttribute('aria-label')).toBe('Panier, 1 jeu(x)');
-    store.openGame(store.games.value[0]);
+    store.openGame(store.catalogue.games.value[0]);
     await tick(0);
     expect(current()).toEqual([]);
   });

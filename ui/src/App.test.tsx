@@ -74,8 +74,8 @@ describe('the frame', () => {
     const layer = view.container.querySelector('.fixed.inset-0') as HTMLElement;
     fireEvent.click(layer);
     expect(screen.queryByText('Se déconnecter')).toBeNull();
-    expect(store.view.value).toBe('store');
-    expect(store.toast.value).toBeNull();
+    expect(store.screens.view.value).toBe('store');
+    expect(store.toasts.text.value).toBeNull();
   });
 
   it('signs out to the sign-in screen', async () => {

@@ -20,62 +20,63 @@ import { UpdateDialog } from './views/UpdateDialog';
 // shows, so a change redraws that part alone: a toast does not redraw the catalogue.
 
 function Screen({ store }: { store: Store }) {
-  switch (store.view.value) {
+  switch (store.screens.view.value) {
     case 'store':
       return (
         <StoreView
-          games={store.games}
-          titles={store.titles}
-          cartIds={store.cartIds}
-          ownedIds={store.ownedIds}
+          games={store.catalogue.games}
+          titles={store.catalogue.titles}
+          cartIds={store.cart.ids}
+          ownedIds={store.session.ownedIds}
           onOpen={store.openGame}
           addToCart={store.addToCart}
         />
       );
     case 'game': {
-      const game = store.selectedGame.value;
+      const game = store.screens.selectedGame.value;
       if (!game) return null;
       return (
         <GamePage
           game={game}
-          owned={store.ownedIds.value.has(game.id)}
+          owned={store.session.ownedIds.value.has(game.id)}
           onBack={store.backToStore}
           onBuy={(picked) => store.addToCart(picked.id)}
         />
       );
     }
     case 'library': {
-      const owned = store.ownedIds.value;
+      const owned = store.session.ownedIds.value;
       return (
         <LibraryView
-          games={store.games.value.filter((game) => owned.has(game.id))}
-          installing={store.installing.value}
-          setInstalling={store.setInstalling}
+          games={store.catalogue.games.value.filter((game) => owned.has(game.id))}
+          installing={store.session.installing.value}
+          setInstalling={store.session.setInstalling}
         />
       );
     }
     case 'cart':
-      return <CartView games={store.games.value} cart={store.cart.value} clear={store.checkout} goStore={() => store.go('store')} />;
+      return <CartView games={store.catalogue.games.value} cart={store.cart.items.value} clear={store.checkout} goStore={() => store.go('store')} />;
     case 'admin':
-      return store.admin.value ? (
+      return store.session.admin.value ? (
         <AdminView
-          games={store.games.value}
+          games={store.catalogue.games.value}
           refresh={store.refresh}
-          notify={store.notify}
-          notifyError={(text) => store.notify(text, 'error')}
+          notify={store.toasts.notify}
+          notifyError={(text) => store.toasts.notify(text, 'error')}
           onRevoked={store.onRevoked}
+          writes={store.writes}
         />
       ) : null;
     case 'login':
-      return store.user.value ? null : <SignInView onLogin={store.onLogin} />;
+      return store.session.user.value ? null : <SignInView onLogin={store.onLogin} accounts={store.accounts} />;
   }
 }
 
 /** The current screen, kept apart from the frame so that one that fails to draw leaves the frame usable. */
 function MainView({ store }: { store: Store }) {
-  const view = store.view.value;
+  const view = store.screens.view.value;
   // The control that led to another screen is usually gone with the one it was on.
-  useScreenFocus(`${view}:${store.selectedGame.value?.id ?? ''}`);
+  useScreenFocus(`${view}:${store.screens.selectedGame.value?.id ?? ''}`);
   // From the store itself, "back" means drawing it again from a fresh catalogue.
   const back = () => (view === 'store' ? store.refresh() : store.backToStore());
   return (
@@ -88,11 +89,11 @@ function MainView({ store }: { store: Store }) {
 function UserAreaPart({ store }: { store: Store }) {
   return (
     <UserArea
-      user={store.user.value}
-      menuOpen={store.menuOpen.value}
+      user={store.session.user.value}
+      menuOpen={store.screens.menuOpen.value}
       onSignIn={() => store.go('login')}
-      onToggle={store.toggleMenu}
-      onClose={store.closeMenu}
+      onToggle={store.screens.toggleMenu}
+      onClose={store.screens.closeMenu}
       onProfile={store.openProfile}
       onSignOut={() => void store.signOut()}
     />
@@ -100,35 +101,35 @@ function UserAreaPart({ store }: { store: Store }) {
 }
 
 function TopBarPart({ store }: { store: Store }) {
-  return <TopBar loading={store.loading.value} onRefresh={() => void store.refresh()} userArea={<UserAreaPart store={store} />} />;
+  return <TopBar loading={store.catalogue.loading.value} onRefresh={() => void store.refresh()} userArea={<UserAreaPart store={store} />} />;
 }
 
 function SideBarPart({ store }: { store: Store }) {
   const entries: SideEntry[] = [
     { id: 'store', label: 'Boutique', icon: 'store' },
     { id: 'library', label: 'Bibliothèque', icon: 'library' },
-    ...(store.admin.value ? [{ id: 'admin', label: 'Admin', icon: 'settings' } as const] : []),
-    { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cartCount.value },
+    ...(store.session.admin.value ? [{ id: 'admin', label: 'Admin', icon: 'settings' } as const] : []),
+    { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cart.count.value },
   ];
-  return <SideBar entries={entries} current={store.view.value} live={store.live.value} onPick={(id) => store.pickEntry(id as ViewId)} />;
+  return <SideBar entries={entries} current={store.screens.view.value} live={store.catalogue.live.value} onPick={(id) => store.pickEntry(id as ViewId)} />;
 }
 
 // The notices' region is on the page from the start and stays at the same place in the
 // tree, so it is never created together with its text; it shows nothing over the
 // full-window screens.
 function ToastPart({ store }: { store: Store }) {
-  return <ToastRegion text={store.hasGames.value ? store.toast.value : null} kind={store.toastKind.value} />;
+  return <ToastRegion text={store.catalogue.hasGames.value ? store.toasts.text.value : null} kind={store.toasts.kind.value} />;
 }
 
 function UpdatePart({ store }: { store: Store }) {
-  const offer = store.updateInfo.value;
+  const offer = store.update.offer.value;
   return offer ? (
     <UpdateDialog
       info={offer}
-      installing={store.updateInstalling.value}
-      progress={store.updateProgress.value}
-      onClose={store.dismissUpdate}
-      onInstall={() => void store.installOfferedUpdate()}
+      installing={store.update.installing.value}
+      progress={store.update.progress.value}
+      onClose={store.update.dismiss}
+      onInstall={() => void store.update.installOffer()}
     />
   ) : null;
 }
@@ -140,21 +141,21 @@ function UpdatePart({ store }: { store: Store }) {
 export function App({ store }: { store: Store }) {
   useLayoutEffect(() => store.start(), []);
   // Bound to the page as signals: a change of screen or an offer does not redraw the frame here.
-  const screen = useComputed(() => screenName(store.view.value, store.selectedGame.value));
-  const offered = useComputed(() => store.updateInfo.value !== null);
+  const screen = useComputed(() => screenName(store.screens.view.value, store.screens.selectedGame.value));
+  const offered = useComputed(() => store.update.offer.value !== null);
   // The window title follows the screen at once, not after the next paint.
   useLayoutEffect(
     () =>
       effect(() => {
-        document.title = windowTitle(store.hasGames.value ? screen.value : null);
+        document.title = windowTitle(store.catalogue.hasGames.value ? screen.value : null);
       }),
     [],
   );
 
-  if (!store.hasGames.value) {
+  if (!store.catalogue.hasGames.value) {
     return (
       <>
-        {store.loading.value ? <LoadingScreen /> : <FailureScreen onRetry={() => void store.refresh()} />}
+        {store.catalogue.loading.value ? <LoadingScreen /> : <FailureScreen onRetry={() => void store.refresh()} />}
         <ToastPart store={store} />
       </>
     );

@@ -107,8 +107,8 @@ describe('what a change redraws', () => {
   it('redraws no card for a toast or the menu, and no banner for a keystroke', async () => {
     const { store } = await mount();
     drawn.clear();
-    await act(() => store.notify('Bonjour'));
-    await act(() => store.toggleMenu());
+    await act(() => store.toasts.notify('Bonjour'));
+    await act(() => store.screens.toggleMenu());
     expect(count(GameCard)).toBe(0);
     expect(count(FeaturedBanner)).toBe(0);
 

@@ -1,5 +1,5 @@
-import { storeBaseUrl } from './storeUrl';
-import { unreachable, type AuthResult } from './types';
+import { storeRequest } from './request';
+import { authResult, unreachable, type AuthResult } from './types';
 
 export type { AuthResult } from './types';
 
@@ -12,31 +12,15 @@ export const AUTH_TIME_LIMIT_MS = 15_000;
  * cross-origin request; the server reads the raw body as JSON.
  */
 export async function authRequest(action: string, body?: unknown): Promise<AuthResult> {
-  const abort = new AbortController();
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const expired = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => {
-      abort.abort();
-      reject(new Error('time limit'));
-    }, AUTH_TIME_LIMIT_MS);
-  });
   try {
-    const exchange = (async () => {
-      const response = await fetch(`${storeBaseUrl()}/api/auth.php?action=${action}`, {
-        method: body === undefined ? 'GET' : 'POST',
-        credentials: 'include',
-        body: body === undefined ? undefined : JSON.stringify(body),
-        signal: abort.signal,
-      });
-      const data: unknown = JSON.parse(await response.text());
-      return { ok: response.ok, data };
-    })();
-    // The race also covers a transport that ignores the abort signal.
-    return await Promise.race([exchange, expired]);
+    const answer = await storeRequest(`/api/auth.php?action=${action}`, {
+      method: body === undefined ? 'GET' : 'POST',
+      body,
+      timeLimitMs: AUTH_TIME_LIMIT_MS,
+    });
+    return authResult(answer);
   } catch {
     return unreachable();
-  } finally {
-    clearTimeout(timer);
   }
 }
 

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deleteGame, loadCatalog, readLocalCatalog, saveGame } from './catalog';
 import { blankGame, type Game } from '../model/game';
 import { installFetch, reply } from '../test/fakeFetch';
+import { StatusError } from './request';
 
 const base = 'http://127.0.0.1:8787';
 const forge: Game = { ...blankGame(), id: 1, title: 'Star Forge', price: 20 };
@@ -96,11 +97,29 @@ describe('saveGame and deleteGame', () => {
     expect(JSON.parse(sent[0].body!).publisher_note).toBe('kept');
   });
 
-  it('fails with the status in the text', async () => {
-    installFetch(() => reply(403, { error: 'forbidden' }));
-    await expect(saveGame(forge)).rejects.toThrow('Erreur 403');
-    installFetch(() => reply(404));
-    await expect(deleteGame(3)).rejects.toThrow('Erreur 404');
+  it.each([
+    ['a save refused with a JSON body', () => saveGame(forge), () => reply(403, { error: 'forbidden' }), 403],
+    ['a save refused with a page', () => saveGame(forge), () => reply(401, undefined, '<h1>401</h1>'), 401],
+    ['a deletion refused without a body', () => deleteGame(3), () => reply(404), 404],
+  ])('fails %s with the status, in the text and apart', async (_, call, answer, status) => {
+    installFetch(answer);
+    const failure = await call().then(
+      () => undefined,
+      (error: unknown) => error,
+    );
+    expect(failure).toBeInstanceOf(StatusError);
+    expect(failure).toMatchObject({ message: `Erreur ${status}`, status });
+  });
+
+  it('fails with the transport error itself, which has no status', async () => {
+    const down = new TypeError('Load failed');
+    installFetch(() => Promise.reject(down));
+    await expect(saveGame(forge)).rejects.toBe(down);
+  });
+
+  it('takes any success as a deletion, whatever its body', async () => {
+    installFetch(() => reply(200, undefined, 'deleted'));
+    await expect(deleteGame(3)).resolves.toBeUndefined();
   });
 
   it('fails a save whose success answer is not JSON', async () => {

@@ -1,7 +1,7 @@
 // The catalogue calls of the store server.
 import { drawableGames, type Game } from '../model/game';
 import { keepLocalCatalog, readLocalCatalog } from './localCatalog';
-import { storeBaseUrl } from './storeUrl';
+import { StatusError, storeRequest, type StoreAnswer } from './request';
 
 export { readLocalCatalog } from './localCatalog';
 
@@ -12,40 +12,39 @@ export interface CatalogResult {
 
 /** The catalogue from the server, or the local copy (live false) when the server fails. */
 export async function loadCatalog(): Promise<CatalogResult> {
-  let text: string;
-  let data: unknown;
+  let answer: StoreAnswer;
   try {
-    const response = await fetch(`${storeBaseUrl()}/api/games.php`, { credentials: 'include' });
-    if (!response.ok) throw new Error(`HTTP ${response.status}`);
-    text = await response.text();
-    data = JSON.parse(text);
-    if (!Array.isArray(data)) throw new Error('Format inattendu (pas un tableau)');
+    answer = await storeRequest('/api/games.php');
   } catch {
     return { games: readLocalCatalog(), live: false };
   }
-  keepLocalCatalog(text);
-  return { games: drawableGames(data), live: true };
+  // A refusal, a body that is not JSON, or anything but a list: the server failed.
+  if (!answer.ok || !Array.isArray(answer.data)) return { games: readLocalCatalog(), live: false };
+  keepLocalCatalog(answer.text);
+  return { games: drawableGames(answer.data), live: true };
 }
 
-export async function catalogRequest(method: string, game?: Game, id?: number): Promise<Response> {
+/** The common request of the writes: labelled JSON, with the record (if any) as its body. */
+export function catalogRequest(method: 'POST' | 'PUT' | 'DELETE', game?: Game, id?: number): Promise<StoreAnswer> {
   const path = id === undefined ? '/api/games.php' : `/api/games.php/${id}`;
-  return fetch(`${storeBaseUrl()}${path}`, {
-    method,
-    credentials: 'include',
-    headers: { 'Content-Type': 'application/json' },
-    body: game === undefined ? undefined : JSON.stringify(game),
-  });
+  // A deletion's answer is not read: its status says it all.
+  return storeRequest(path, { method, body: game, jsonType: true, readBody: method !== 'DELETE' });
 }
 
-/** Creates the record when its id is 0, updates it otherwise. Fails with "Erreur <status>". */
+/**
+ * Creates the record when its id is 0, updates it otherwise; resolves with the server's JSON
+ * answer. A refusal rejects with a StatusError ("Erreur <status>"); a transport failure with
+ * the transport's own error, and a success whose body is not JSON with a SyntaxError.
+ */
 export async function saveGame(game: Game): Promise<unknown> {
-  const response =
-    game.id !== 0 ? await catalogRequest('PUT', game, game.id) : await catalogRequest('POST', game);
-  if (!response.ok) throw new Error(`Erreur ${response.status}`);
-  return response.json();
+  const answer = game.id !== 0 ? await catalogRequest('PUT', game, game.id) : await catalogRequest('POST', game);
+  if (!answer.ok) throw new StatusError(answer.status);
+  if (answer.data === undefined) throw new SyntaxError('the answer to a save is not JSON');
+  return answer.data;
 }
 
+/** Rejects as saveGame does. */
 export async function deleteGame(id: number): Promise<void> {
-  const response = await catalogRequest('DELETE', undefined, id);
-  if (!response.ok) throw new Error(`Erreur ${response.status}`);
+  const answer = await catalogRequest('DELETE', undefined, id);
+  if (!answer.ok) throw new StatusError(answer.status);
 }

@@ -36,9 +36,9 @@ describe('start-up', () => {
     store.start();
     await vi.advanceTimersByTimeAsync(0);
     expect(calls).toEqual(['update', 'me', 'catalog', 'owned']);
-    expect(store.user.value).toBe(ana);
-    expect(store.owned.value).toEqual([3]);
-    expect(store.games.value).toBe(catalogue);
+    expect(store.session.user.value).toBe(ana);
+    expect(store.session.owned.value).toEqual([3]);
+    expect(store.catalogue.games.value).toBe(catalogue);
   });
 
   it.each([
@@ -47,14 +47,14 @@ describe('start-up', () => {
     ['an unreachable server', { ok: false, data: { error: 'Serveur injoignable' } }],
   ])('leaves nobody signed in and says nothing on %s', async (_, answer) => {
     const { store } = await started({ fetchCurrentUser: vi.fn(async () => answer) });
-    expect(store.user.value).toBeNull();
-    expect(store.toast.value).toBeNull();
+    expect(store.session.user.value).toBeNull();
+    expect(store.toasts.text.value).toBeNull();
   });
 
   it('keeps an offered update for the prompt', async () => {
     const info = { version: '0.2.0', notes: '', downloadAndInstall: async () => undefined };
     const { store } = await started({ checkForUpdate: vi.fn(async () => info) });
-    expect(store.updateInfo.value).toBe(info);
+    expect(store.update.offer.value).toBe(info);
   });
 });
 
@@ -69,21 +69,21 @@ describe('the update offer', () => {
       return install.promise;
     });
     const { store } = await started({ checkForUpdate: vi.fn(async () => offer), installUpdate });
-    void store.installOfferedUpdate();
-    expect(store.updateInstalling.value).toBe(true);
+    void store.update.installOffer();
+    expect(store.update.installing.value).toBe(true);
     // A second press while it runs starts nothing.
-    void store.installOfferedUpdate();
+    void store.update.installOffer();
     expect(installUpdate).toHaveBeenCalledTimes(1);
     expect(installUpdate).toHaveBeenCalledWith(offer, expect.any(Function));
     report({ received: 5, total: 10 });
-    expect(store.updateProgress.value).toEqual({ received: 5, total: 10 });
+    expect(store.update.progress.value).toEqual({ received: 5, total: 10 });
 
     install.resolve(false);
     await vi.advanceTimersByTimeAsync(0);
-    expect(store.updateInstalling.value).toBe(false);
-    expect(store.updateProgress.value).toBeNull();
-    expect(store.updateInfo.value).toBe(offer);
-    expect(store.toast.value).toBe('Échec de la mise à jour — réessayez plus tard');
+    expect(store.update.installing.value).toBe(false);
+    expect(store.update.progress.value).toBeNull();
+    expect(store.update.offer.value).toBe(offer);
+    expect(store.toasts.text.value).toBe('Échec de la mise à jour — réessayez plus tard');
   });
 
   it.each([
@@ -91,34 +91,34 @@ describe('the update offer', () => {
     ['a service that rejects after all', async () => Promise.reject(new Error('x')), 'Échec de la mise à jour — réessayez plus tard'],
   ])('clears the installing flag after %s', async (_, installUpdate, notice) => {
     const { store } = await started({ checkForUpdate: vi.fn(async () => offer), installUpdate: vi.fn(installUpdate) });
-    await store.installOfferedUpdate();
-    expect(store.updateInstalling.value).toBe(false);
-    expect(store.toast.value).toBe(notice);
+    await store.update.installOffer();
+    expect(store.update.installing.value).toBe(false);
+    expect(store.toasts.text.value).toBe(notice);
   });
 
   it('never offers again in this run once postponed', async () => {
     const checkForUpdate = vi.fn(async () => offer);
     const { store } = await started({ checkForUpdate });
-    store.dismissUpdate();
+    store.update.dismiss();
     store.go('library');
     store.go('store');
     await store.refresh();
     expect(checkForUpdate).toHaveBeenCalledTimes(1);
-    expect(store.updateInfo.value).toBeNull();
+    expect(store.update.offer.value).toBeNull();
   });
 });
 
 describe('notify', () => {
   it('replaces the text at once and hides it 2500 ms after the newest call', async () => {
     const { store } = await started();
-    store.notify('first');
+    store.toasts.notify('first');
     vi.advanceTimersByTime(1000);
-    store.notify('second');
-    expect(store.toast.value).toBe('second');
+    store.toasts.notify('second');
+    expect(store.toasts.text.value).toBe('second');
     vi.advanceTimersByTime(2499);
-    expect(store.toast.value).toBe('second');
+    expect(store.toasts.text.value).toBe('second');
     vi.advanceTimersByTime(1);
-    expect(store.toast.value).toBeNull();
+    expect(store.toasts.text.value).toBeNull();
   });
 });
 
@@ -129,19 +129,19 @@ describe('addToCart', () => {
     ['an owned game', [], [9], [], 'Ce jeu est déjà dans votre bibliothèque'],
   ])('of %s', async (_, cart, owned, expectedCart, text) => {
     const { store } = await started();
-    store.cart.value = cart;
-    store.owned.value = owned;
+    store.cart.items.value = cart;
+    store.session.owned.value = owned;
     store.addToCart(9);
-    expect(store.cart.value).toEqual(expectedCart);
-    expect(store.cartCount.value).toBe(expectedCart.length);
-    expect(store.toast.value).toBe(text);
+    expect(store.cart.items.value).toEqual(expectedCart);
+    expect(store.cart.count.value).toBe(expectedCart.length);
+    expect(store.toasts.text.value).toBe(text);
   });
 
   it('refuses a game the catalogue no longer has, so the cart holds only visible lines', async () => {
     const { store } = await started();
     store.addToCart(42);
-    expect(store.cart.value).toEqual([]);
-    expect(store.toast.value).toBe("Ce jeu n'est plus au catalogue");
+    expect(store.cart.items.value).toEqual([]);
+    expect(store.toasts.text.value).toBe("Ce jeu n'est plus au catalogue");
   });
 });
 
@@ -158,38 +158,38 @@ describe('refresh', () => {
     store.openGame(catalogue[1]);
     store.backToStore();
     expect(services.loadCatalog).toHaveBeenCalledTimes(3);
-    expect(store.selectedGame.value).toBeNull();
+    expect(store.screens.selectedGame.value).toBeNull();
   });
 
   it('says so when the catalogue comes from the local copy, and clears loading', async () => {
     const { store } = await started({ loadCatalog: vi.fn(async () => ({ games: catalogue, live: false })) });
-    expect(store.live.value).toBe(false);
-    expect(store.loading.value).toBe(false);
-    expect(store.toast.value).toBe('Serveur injoignable — catalogue local affiché');
+    expect(store.catalogue.live.value).toBe(false);
+    expect(store.catalogue.loading.value).toBe(false);
+    expect(store.toasts.text.value).toBe('Serveur injoignable — catalogue local affiché');
   });
 
   it('drops cart ids the new catalogue lacks, but keeps the cart over an empty catalogue', async () => {
     const load = vi.fn(async () => ({ games: catalogue, live: true }));
     const { store } = await started({ loadCatalog: load });
-    store.cart.value = [3, 9];
+    store.cart.items.value = [3, 9];
     load.mockResolvedValueOnce({ games: [], live: false });
     await store.refresh();
-    expect(store.cart.value).toEqual([3, 9]);
+    expect(store.cart.items.value).toEqual([3, 9]);
     load.mockResolvedValueOnce({ games: [catalogue[0], catalogue[1]], live: true });
     await store.refresh();
-    expect(store.cart.value).toEqual([3]);
+    expect(store.cart.items.value).toEqual([3]);
   });
 });
 
 describe('signed-in state', () => {
   it('removes owned games from the cart once the owned list arrives', async () => {
     const { store } = await started({ listOwned: vi.fn(async () => [3, 7]) });
-    store.cart.value = [7, 9];
+    store.cart.items.value = [7, 9];
     store.onLogin(ana);
-    expect(store.view.value).toBe('store');
+    expect(store.screens.view.value).toBe('store');
     await vi.advanceTimersByTimeAsync(0);
-    expect(store.cart.value).toEqual([9]);
-    expect(store.owned.value).toEqual([3, 7]);
+    expect(store.cart.items.value).toEqual([9]);
+    expect(store.session.owned.value).toEqual([3, 7]);
   });
 
   it('applies only the owned list of the current user', async () => {
@@ -200,7 +200,7 @@ describe('signed-in state', () => {
     await store.signOut();
     slow.resolve([3]);
     await vi.advanceTimersByTimeAsync(0);
-    expect(store.owned.value).toEqual([]);
+    expect(store.session.owned.value).toEqual([]);
   });
 
   it('signs out whatever the server says, keeping the cart', async () => {
@@ -210,16 +210,16 @@ describe('signed-in state', () => {
     });
     store.onLogin(ana);
     await vi.advanceTimersByTimeAsync(0);
-    store.cart.value = [9];
+    store.cart.items.value = [9];
     store.openGame(catalogue[2]);
-    store.toggleMenu();
+    store.screens.toggleMenu();
     await store.signOut();
-    expect(store.menuOpen.value).toBe(false);
-    expect(store.user.value).toBeNull();
-    expect(store.owned.value).toEqual([]);
-    expect(store.cart.value).toEqual([9]);
-    expect(store.view.value).toBe('login');
-    expect(store.selectedGame.value).toBeNull();
+    expect(store.screens.menuOpen.value).toBe(false);
+    expect(store.session.user.value).toBeNull();
+    expect(store.session.owned.value).toEqual([]);
+    expect(store.cart.items.value).toEqual([9]);
+    expect(store.screens.view.value).toBe('login');
+    expect(store.screens.selectedGame.value).toBeNull();
   });
 
   it.each([
@@ -230,24 +230,24 @@ describe('signed-in state', () => {
     const { store, services } = await started({ fetchCurrentUser });
     store.onLogin(ana);
     store.go('admin');
-    expect(store.admin.value).toBe(true);
+    expect(store.session.admin.value).toBe(true);
     fetchCurrentUser.mockResolvedValueOnce(answer);
     const loads = vi.mocked(services.loadCatalog).mock.calls.length;
     store.onRevoked();
-    expect(store.view.value).toBe('store');
+    expect(store.screens.view.value).toBe('store');
     expect(services.loadCatalog).toHaveBeenCalledTimes(loads + 1);
-    expect(store.toast.value).toBe('Vos droits administrateur ont été révoqués');
+    expect(store.toasts.text.value).toBe('Vos droits administrateur ont été révoqués');
     await vi.advanceTimersByTimeAsync(0);
-    expect(store.admin.value).toBe(admin);
-    expect(store.user.value !== null).toBe(signedIn);
+    expect(store.session.admin.value).toBe(admin);
+    expect(store.session.user.value !== null).toBe(signedIn);
   });
 
   it('closes the menu with a notice from "Profil"', async () => {
     const { store } = await started();
-    store.toggleMenu();
+    store.screens.toggleMenu();
     store.openProfile();
-    expect(store.menuOpen.value).toBe(false);
-    expect(store.toast.value).toBe('Page profil — bientôt disponible 🙂');
+    expect(store.screens.menuOpen.value).toBe(false);
+    expect(store.toasts.text.value).toBe('Page profil — bientôt disponible 🙂');
   });
 });
 
@@ -257,7 +257,7 @@ describe('checkout', () => {
     const { store } = await started({ buyGames, listOwned: vi.fn(async () => [5]) });
     store.onLogin(ana);
     await vi.advanceTimersByTimeAsync(0);
-    store.cart.value = cart;
+    store.cart.items.value = cart;
     store.go('cart');
     await store.checkout();
     return { store, buyGames };
@@ -265,13 +265,13 @@ describe('checkout', () => {
 
   it('sends a signed-out user to the sign-in screen with the cart kept', async () => {
     const { store, services } = await started();
-    store.cart.value = [3];
+    store.cart.items.value = [3];
     store.go('cart');
     await store.checkout();
     expect(services.buyGames).not.toHaveBeenCalled();
-    expect(store.toast.value).toBe('Connectez-vous pour acheter');
-    expect(store.view.value).toBe('login');
-    expect(store.cart.value).toEqual([3]);
+    expect(store.toasts.text.value).toBe('Connectez-vous pour acheter');
+    expect(store.screens.view.value).toBe('login');
+    expect(store.cart.items.value).toEqual([3]);
   });
 
   it.each([
@@ -281,38 +281,38 @@ describe('checkout', () => {
   ])('after %s', async (_, added, cart, owned, text) => {
     const { store, buyGames } = await withCart([3, 7, 9], added);
     expect(buyGames).toHaveBeenCalledWith([3, 7, 9]);
-    expect(store.cart.value).toEqual(cart);
-    expect(store.owned.value).toEqual(owned);
-    expect(store.toast.value).toBe(text);
-    expect(store.view.value).toBe('cart');
+    expect(store.cart.items.value).toEqual(cart);
+    expect(store.session.owned.value).toEqual(owned);
+    expect(store.toasts.text.value).toBe(text);
+    expect(store.screens.view.value).toBe('cart');
   });
 
   it('adds an id to owned only once', async () => {
     const { store } = await withCart([5, 3], 1);
-    expect(store.owned.value).toEqual([5, 3]);
+    expect(store.session.owned.value).toEqual([5, 3]);
   });
 
   it('keeps a game carted while the purchase ran', async () => {
     const purchase = deferred<number | null>();
     const { store } = await started({ buyGames: vi.fn(() => purchase.promise) });
     store.onLogin(ana);
-    store.cart.value = [3];
+    store.cart.items.value = [3];
     const done = store.checkout();
     store.addToCart(9);
     purchase.resolve(1);
     await done;
-    expect(store.cart.value).toEqual([9]);
-    expect(store.owned.value).toEqual([3]);
+    expect(store.cart.items.value).toEqual([9]);
+    expect(store.session.owned.value).toEqual([3]);
   });
 });
 
 describe('installing', () => {
   it('adds and removes ids without duplicates', async () => {
     const { store } = await started();
-    store.setInstalling(3, true);
-    store.setInstalling(3, true);
-    store.setInstalling(7, true);
-    store.setInstalling(3, false);
-    expect(store.installing.value).toEqual([7]);
+    store.session.setInstalling(3, true);
+    store.session.setInstalling(3, true);
+    store.session.setInstalling(7, true);
+    store.session.setInstalling(3, false);
+    expect(store.session.installing.value).toEqual([7]);
   });
 });

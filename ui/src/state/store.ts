@@ -2,10 +2,11 @@ import { batch } from '@preact/signals';
 import * as catalog from '../services/catalog';
 import * as account from '../services/account';
 import * as library from '../services/library';
+import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
 import type { AuthResult } from '../services/types';
 import type { CatalogResult } from '../services/catalog';
 import type { Game } from '../model/game';
-import type { User } from '../model/user';
+import { userIn, type User } from '../model/user';
 import { checkForUpdate, installUpdate, type DownloadProgress, type UpdateInfo } from '../bridge';
 import { createCartStore } from './cartStore';
 import { createCatalogueStore } from './catalogueStore';
@@ -14,14 +15,21 @@ import { createToastStore } from './toastStore';
 import { createUpdateStore } from './updateStore';
 import { createViewStore, type ViewId } from './viewStore';
 
-export type { DownloadProgress, UpdateInfo, ViewId };
+export type { AuthResult, DownloadProgress, UpdateInfo, ViewId };
 export { TOAST_MS, type ToastKind } from './toastStore';
 
 /** What the frame needs from the outside world; tests hand in fakes. */
 export interface Services {
   loadCatalog(): Promise<CatalogResult>;
+  /** Resolves with the server's answer; a refusal rejects with an error whose `status` is the HTTP status. */
+  saveGame(game: Game): Promise<unknown>;
+  deleteGame(id: number): Promise<void>;
   fetchCurrentUser(): Promise<AuthResult>;
+  signIn(email: string, password: string): Promise<AuthResult>;
+  registerAccount(email: string, username: string, password: string): Promise<AuthResult>;
   signOut(): Promise<AuthResult>;
+  readRememberedEmail(): string | null;
+  writeRememberedEmail(email: string | null): void;
   listOwned(): Promise<number[]>;
   buyGames(ids: number[]): Promise<number | null>;
   /** The start-up update question: an offer, or none (also when the check failed). */
@@ -30,10 +38,21 @@ export interface Services {
   installUpdate(info: UpdateInfo, onProgress?: (progress: DownloadProgress) => void): Promise<boolean>;
 }
 
+/** The sign-in form's calls. */
+export type AccountCalls = Pick<Services, 'signIn' | 'registerAccount' | 'readRememberedEmail' | 'writeRememberedEmail'>;
+/** The administration's writes to the catalogue. */
+export type CatalogueWrites = Pick<Services, 'saveGame' | 'deleteGame'>;
+
 export const storeServices: Services = {
   loadCatalog: catalog.loadCatalog,
+  saveGame: catalog.saveGame,
+  deleteGame: catalog.deleteGame,
   fetchCurrentUser: account.fetchCurrentUser,
+  signIn: account.signIn,
+  registerAccount: account.registerAccount,
   signOut: account.signOut,
+  readRememberedEmail,
+  writeRememberedEmail,
   listOwned: library.listOwned,
   buyGames: library.buyGames,
   checkForUpdate,
@@ -47,20 +66,21 @@ const without = (ids: number[], gone: number[]) => {
 
 /**
  * The frame's state and operations, made of smaller stores (catalogue, session, cart,
- * view, toast, update) whose signals each part of the window reads where it draws
- * them, so a toast or the menu does not redraw the catalogue. Views read the signals
- * and call the operations, never write them.
+ * screens, toasts, update), each a member of its own, whose signals each part of the
+ * window reads where it draws them, so a toast or the menu does not redraw the
+ * catalogue. Views read the signals and call the operations, never write them, and
+ * reach the store server only through the calls handed out here.
  */
 export function createStore(services: Services = storeServices) {
   const catalogue = createCatalogueStore();
   const session = createSessionStore();
-  const carted = createCartStore();
+  const cart = createCartStore();
   const screens = createViewStore();
   const toasts = createToastStore();
   const update = createUpdateStore((info, onProgress) => services.installUpdate(info, onProgress), toasts.notify);
   const { games, live, loading } = catalogue;
   const { user, owned } = session;
-  const { cart } = carted;
+  const { items } = cart;
   const { view, selectedGame, menuOpen } = screens;
   const { notify } = toasts;
 
@@ -77,7 +97,7 @@ export function createStore(services: Services = storeServices) {
         // failure screen instead, so the cart waits for the next load.
         if (result.games.length > 0) {
           const known = catalogue.gameIds.value;
-          if (cart.value.some((id) => !known.has(id))) cart.value = cart.value.filter((id) => known.has(id));
+          if (items.value.some((id) => !known.has(id))) items.value = items.value.filter((id) => known.has(id));
         }
       });
       if (!result.live) notify('Serveur injoignable — catalogue local affiché', 'error');
@@ -121,7 +141,7 @@ export function createStore(services: Services = storeServices) {
       notify("Ce jeu n'est plus au catalogue", 'error');
       return;
     }
-    if (!carted.cartIds.value.has(id)) cart.value = [...cart.value, id];
+    if (!cart.ids.value.has(id)) items.value = [...items.value, id];
     notify(`« ${game.title} » ajouté au panier`);
   }
 
@@ -138,7 +158,7 @@ export function createStore(services: Services = storeServices) {
       if (round !== ownedRound) return;
       batch(() => {
         owned.value = ids;
-        cart.value = without(cart.value, ids);
+        items.value = without(items.value, ids);
       });
     });
   }
@@ -150,7 +170,7 @@ export function createStore(services: Services = storeServices) {
 
   function onRevoked() {
     void services.fetchCurrentUser().then(
-      (answer) => setUser(answer.ok && answer.data?.user ? answer.data.user : null),
+      (answer) => setUser(answer.ok ? userIn(answer.data) : null),
       () => setUser(null),
     );
     go('store');
@@ -178,7 +198,7 @@ export function createStore(services: Services = storeServices) {
       go('login');
       return;
     }
-    const ids = [...cart.value];
+    const ids = [...items.value];
     const added = await services.buyGames(ids);
     if (added === null) {
       notify('Erreur serveur — réessayez', 'error');
@@ -186,7 +206,7 @@ export function createStore(services: Services = storeServices) {
     }
     batch(() => {
       // Games added while the purchase ran were not bought; they stay in the cart.
-      cart.value = without(cart.value, ids);
+      items.value = without(items.value, ids);
       if (added !== 0) owned.value = [...owned.value, ...without(ids, owned.value)];
     });
     notify(
@@ -204,13 +224,14 @@ export function createStore(services: Services = storeServices) {
   /** The start-up actions, started in this order without waiting for each other. */
   function start() {
     void services.checkForUpdate().then(
-      (info) => (update.updateInfo.value = info),
+      (info) => (update.offer.value = info),
       () => undefined,
     );
     setUser(user.value);
     void services.fetchCurrentUser().then(
       (answer) => {
-        if (answer.ok && answer.data?.user) setUser(answer.data.user);
+        const signedIn = answer.ok ? userIn(answer.data) : null;
+        if (signedIn) setUser(signedIn);
       },
       () => undefined,
     );
@@ -218,12 +239,19 @@ export function createStore(services: Services = storeServices) {
   }
 
   return {
-    ...catalogue,
-    ...session,
-    ...carted,
-    ...screens,
-    ...toasts,
-    ...update,
+    catalogue,
+    session,
+    cart,
+    screens,
+    toasts,
+    update,
+    accounts: {
+      signIn: services.signIn,
+      registerAccount: services.registerAccount,
+      readRememberedEmail: services.readRememberedEmail,
+      writeRememberedEmail: services.writeRememberedEmail,
+    } satisfies AccountCalls,
+    writes: { saveGame: services.saveGame, deleteGame: services.deleteGame } satisfies CatalogueWrites,
     start,
     refresh,
     go,

@@ -7,20 +7,20 @@ export type ToastKind = 'success' | 'error';
 
 /** The notice in the corner: one text at a time, gone after TOAST_MS. */
 export function createToastStore() {
-  const toast = signal<string | null>(null);
-  const toastKind = signal<ToastKind>('success');
+  const text = signal<string | null>(null);
+  const kind = signal<ToastKind>('success');
   let timer: ReturnType<typeof setTimeout> | undefined;
 
-  function notify(text: string, kind: ToastKind = 'success') {
+  function notify(notice: string, noticeKind: ToastKind = 'success') {
     batch(() => {
-      toast.value = text;
-      toastKind.value = kind;
+      text.value = notice;
+      kind.value = noticeKind;
     });
     clearTimeout(timer);
-    timer = setTimeout(() => (toast.value = null), TOAST_MS);
+    timer = setTimeout(() => (text.value = null), TOAST_MS);
   }
 
-  return { toast, toastKind, notify };
+  return { text, kind, notify };
 }
 
 export type ToastStore = ReturnType<typeof createToastStore>;

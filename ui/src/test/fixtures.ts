@@ -1,5 +1,6 @@
 import { vi } from 'vitest';
-import type { Services, UpdateInfo } from '../state/store';
+import type { AuthResult, Services, UpdateInfo } from '../state/store';
+import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
 import type { Game } from '../model/game';
 import { gameGradients } from '../model/gradients';
 
@@ -15,18 +16,29 @@ export const forgeTactics = game(7, 'Forge Tactics', { price: 19.99 });
 export const tideRunner = game(9, 'Tide Runner');
 export const catalogue = [starForge, forgeTactics, tideRunner];
 
-/** Services that answer at once: the catalogue above, nobody signed in, nothing owned, no update. */
+/**
+ * Services that answer at once: the catalogue above, nobody signed in, every sign-in refused,
+ * every write accepted, nothing owned, no update; the remembered e-mail in the page's storage.
+ */
 export function fakeServices(overrides: Partial<Services> = {}) {
   return {
     loadCatalog: vi.fn(async () => ({ games: catalogue, live: true })),
-    fetchCurrentUser: vi.fn(async () => ({ ok: false, data: {} }) as { ok: boolean; data: any }),
+    saveGame: vi.fn(async (_game: Game): Promise<unknown> => ({})),
+    deleteGame: vi.fn(async (_id: number) => undefined),
+    fetchCurrentUser: vi.fn(async (): Promise<AuthResult> => ({ ok: false, data: {} })),
+    signIn: vi.fn(async (_email: string, _password: string): Promise<AuthResult> => ({ ok: false, data: { error: 'x' } })),
+    registerAccount: vi.fn(
+      async (_email: string, _username: string, _password: string): Promise<AuthResult> => ({ ok: false, data: { error: 'x' } }),
+    ),
     signOut: vi.fn(async () => ({ ok: true, data: {} })),
+    readRememberedEmail,
+    writeRememberedEmail,
     listOwned: vi.fn(async () => [] as number[]),
     buyGames: vi.fn(async (ids: number[]) => ids.length as number | null),
     checkForUpdate: vi.fn(async () => null as UpdateInfo | null),
     installUpdate: vi.fn(async (_info: UpdateInfo) => false),
     ...overrides,
-  };
+  } satisfies Services;
 }
 
 /** Lets fake time pass and the screen follow. */

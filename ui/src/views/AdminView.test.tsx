@@ -1,8 +1,9 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AdminView } from './AdminView';
-import { catalogue, game, tick } from '../test/fixtures';
+import { catalogue, fakeServices, game, tick } from '../test/fixtures';
 import type { Game } from '../model/game';
+import { StatusError } from '../services/request';
 
 interface Options {
   saveGame?: (game: Game) => Promise<unknown>;
@@ -46,7 +47,7 @@ describe('the list', () => {
 
   it('shows the first three tags only, and size and rating in short form', () => {
     const many = game(1, 'Many', { tags: ['a', 'b', 'c', 'd'], size: 12.5, rating: 8, genre: 'RPG' });
-    render(<AdminView games={[many]} refresh={vi.fn()} notify={vi.fn()} onRevoked={vi.fn()} />);
+    render(<AdminView games={[many]} refresh={vi.fn()} notify={vi.fn()} onRevoked={vi.fn()} writes={fakeServices()} />);
     expect(screen.getByText('RPG · 12.5 Go · note 8%')).toBeTruthy();
     expect(screen.queryByText('d')).toBeNull();
   });
@@ -72,7 +73,7 @@ describe('saving', () => {
   });
 
   it('keeps the editor open with the edits after a failure', async () => {
-    const s = setup({ saveGame: vi.fn(async () => Promise.reject(new Error('Erreur 500'))) });
+    const s = setup({ saveGame: vi.fn(async () => Promise.reject(new StatusError(500))) });
     fireEvent.click(screen.getAllByTitle('Éditer')[1]);
     expect(screen.getByText('✏️ Éditer : Forge Tactics')).toBeTruthy();
     type('Nom du jeu', 'Forge Tactics II');
@@ -84,7 +85,7 @@ describe('saving', () => {
   });
 
   it('hands a 401 to the revoked handler, then says the session expired', async () => {
-    const s = setup({ saveGame: vi.fn(async () => Promise.reject(new Error('Erreur 401'))) });
+    const s = setup({ saveGame: vi.fn(async () => Promise.reject(new StatusError(401))) });
     press('➕ Nouveau jeu');
     press('💾 Enregistrer sur le serveur');
     await tick();

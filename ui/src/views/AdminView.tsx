@@ -1,5 +1,5 @@
 import { useRef, useState } from 'preact/hooks';
-import * as catalog from '../services/catalog';
+import type { CatalogueWrites } from '../state/store';
 import { blankGame } from '../model/game';
 import type { Game } from '../model/game';
 import { useScreenFocus } from '../components/frame/screenFocus';
@@ -14,13 +14,13 @@ export interface AdminViewProps {
   /** Failure notices; plain `notify` when not given. */
   notifyError?: (text: string) => void;
   onRevoked: () => void;
-  /** The catalogue writes; tests hand in fakes. */
-  writes?: Pick<typeof catalog, 'saveGame' | 'deleteGame'>;
+  /** The catalogue writes; a refusal rejects with an error that carries the HTTP status. */
+  writes: CatalogueWrites;
   /** The confirmation asked before a deletion. */
   confirmDelete?: (question: string) => boolean;
 }
 
-export function AdminView({ games, refresh, notify, notifyError, onRevoked, writes = catalog, confirmDelete = (q) => window.confirm(q) }: AdminViewProps) {
+export function AdminView({ games, refresh, notify, notifyError, onRevoked, writes, confirmDelete = (q) => window.confirm(q) }: AdminViewProps) {
   const [edited, setEdited] = useState<Game | null>(null);
   const [busy, setBusy] = useState(false);
   // A second press while a save runs would create a new game twice on the server.

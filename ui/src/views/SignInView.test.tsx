@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SignInView } from './SignInView';
 import type { AuthResult } from '../services/types';
+import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
 import { tick } from '../test/fixtures';
 
 const KEY = 'brambledock_remember_email';
@@ -9,7 +10,7 @@ const ana = { username: 'ana', email: 'ana@example.org' };
 
 function setup(answer: AuthResult | (() => never), onLogin = vi.fn()) {
   const call = vi.fn(async () => (typeof answer === 'function' ? answer() : answer));
-  const accounts = { signIn: call, registerAccount: call };
+  const accounts = { signIn: call, registerAccount: call, readRememberedEmail, writeRememberedEmail };
   const view = render(<SignInView onLogin={onLogin} accounts={accounts} />);
   const field = (placeholder: string) => screen.getByPlaceholderText(placeholder) as HTMLInputElement;
   const submit = () => view.container.querySelector('button[type=submit]') as HTMLButtonElement;
@@ -85,7 +86,7 @@ describe('registration', () => {
     s.type('Mot de passe (8 caractères min.)', 'password1');
     await s.send();
     expect(s.call).toHaveBeenCalledWith('bo@example.org', 'bo', 'password1');
-    expect(s.onLogin).toHaveBeenCalledWith(undefined);
+    expect(s.onLogin).toHaveBeenCalledWith(null);
   });
 });
 

@@ -1,19 +1,17 @@
 import { useLayoutEffect, useState } from 'preact/hooks';
-import * as account from '../services/account';
-import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
-import type { User } from '../model/user';
+import type { AccountCalls } from '../state/store';
+import { userIn, type User } from '../model/user';
 import { SignInForm, type Mode } from '../components/signin/SignInForm';
 import { refusalText, retrySeconds, submitLabel } from './signIn';
 
 export interface SignInViewProps {
-  onLogin: (user: User | undefined) => void;
-  /** The account calls; tests hand in fakes. */
-  accounts?: Pick<typeof account, 'signIn' | 'registerAccount'>;
+  onLogin: (user: User | null) => void;
+  accounts: AccountCalls;
 }
 
-export function SignInView({ onLogin, accounts = account }: SignInViewProps) {
+export function SignInView({ onLogin, accounts }: SignInViewProps) {
   // Read once when the screen is shown.
-  const [remembered] = useState(readRememberedEmail);
+  const [remembered] = useState(accounts.readRememberedEmail);
   const [mode, setMode] = useState<Mode>('login');
   const [email, setEmail] = useState(remembered ?? '');
   const [username, setUsername] = useState('');
@@ -40,8 +38,8 @@ export function SignInView({ onLogin, accounts = account }: SignInViewProps) {
       const result =
         mode === 'login' ? await accounts.signIn(email, password) : await accounts.registerAccount(email, username, password);
       if (result.ok) {
-        writeRememberedEmail(remember ? email : null);
-        onLogin(result.data?.user);
+        accounts.writeRememberedEmail(remember ? email : null);
+        onLogin(userIn(result.data));
       } else {
         setError(refusalText(result.data));
         setRetry(retrySeconds(result.data));

@@ -1,6 +1,7 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { handleAdminFailure, recordToSave, SAVE_FALLBACK } from './admin';
 import { game } from '../test/fixtures';
+import { StatusError } from '../services/request';
 
 describe('recordToSave', () => {
   it.each([
@@ -18,24 +19,22 @@ describe('recordToSave', () => {
 });
 
 describe('handleAdminFailure', () => {
-  it.each([
-    ['Erreur 403', ['revoked']],
-    ['Erreur 401', ['revoked', 'Session expirée — reconnectez-vous']],
-    ['Erreur 500', [SAVE_FALLBACK]],
-    ['Load failed', [SAVE_FALLBACK]],
-    ['Erreur 4031', ['revoked']], // the text is searched, 403 before 401
-  ])('%s leads to %j', (text, effects) => {
+  it.each<[string, unknown, string[]]>([
+    ['a refusal 403', new StatusError(403), ['revoked']],
+    ['a refusal 401', new StatusError(401), ['revoked', 'Session expirée — reconnectez-vous']],
+    ['a refusal 500', new StatusError(500), [SAVE_FALLBACK]],
+    ['a transport error', new TypeError('Load failed'), [SAVE_FALLBACK]],
+    ['an unreadable answer', new SyntaxError('Unexpected token'), [SAVE_FALLBACK]],
+    // The status is read, never searched for in a text.
+    ['an error that only says 403', new Error('Erreur 403'), [SAVE_FALLBACK]],
+    ['a status that is not a number', { status: '401' }, [SAVE_FALLBACK]],
+    ['no error at all', undefined, [SAVE_FALLBACK]],
+  ])('%s leads to %j', (_, error, effects) => {
     const seen: string[] = [];
-    handleAdminFailure(new Error(text), SAVE_FALLBACK, {
+    handleAdminFailure(error, SAVE_FALLBACK, {
       onRevoked: () => seen.push('revoked'),
       notify: (notice) => seen.push(notice),
     });
     expect(seen).toEqual(effects);
-  });
-
-  it('reads a failure that is not an Error by its text', () => {
-    const notify = vi.fn();
-    handleAdminFailure('Erreur 401', SAVE_FALLBACK, { onRevoked: vi.fn(), notify });
-    expect(notify).toHaveBeenCalledWith('Session expirée — reconnectez-vous');
   });
 });

@@ -12,15 +12,21 @@ export interface FailureHandlers {
   notifyError?: (text: string) => void;
 }
 
+/** The HTTP status a refused write failed with; null for a failure without one (no answer, unreadable answer). */
+function refusedStatus(error: unknown): number | null {
+  const status: unknown = typeof error === 'object' && error !== null ? (error as { status?: unknown }).status : undefined;
+  return typeof status === 'number' ? status : null;
+}
+
 /**
- * A refused or failed save or deletion, told apart by the status in the error's text:
+ * A refused or failed save or deletion, told apart by the status it failed with:
  * 403 lost rights, 401 lost sign-in, anything else the operation's own fallback.
  */
 export function handleAdminFailure(error: unknown, fallback: string, { onRevoked, notify, notifyError = notify }: FailureHandlers) {
-  const text = error instanceof Error ? error.message : String(error);
-  if (text.includes('403')) {
+  const status = refusedStatus(error);
+  if (status === 403) {
     onRevoked();
-  } else if (text.includes('401')) {
+  } else if (status === 401) {
     onRevoked();
     notifyError('Session expirée — reconnectez-vous');
   } else {

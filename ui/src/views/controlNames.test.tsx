@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { gameGradients } from '../model/gradients';
 import { gradientName } from '../model/gradientNames';
 import { titleIndex } from '../model/search';
-import { catalogue } from '../test/fixtures';
+import { catalogue, fakeServices } from '../test/fixtures';
 import { AdminView } from './AdminView';
 import { SignInView } from './SignInView';
 import { StoreView } from './StoreView';
@@ -39,7 +39,7 @@ describe('controls say what they do to which game', () => {
   });
 
   it('names the admin row buttons, the tag removals and the pickers', () => {
-    render(<AdminView games={catalogue} refresh={vi.fn(async () => undefined)} notify={vi.fn()} onRevoked={vi.fn()} />);
+    render(<AdminView games={catalogue} refresh={vi.fn(async () => undefined)} notify={vi.fn()} onRevoked={vi.fn()} writes={fakeServices()} />);
     expect(names('main li button, li button')).toEqual(
       catalogue.flatMap((game) => [`Modifier ${game.title}`, `Supprimer ${game.title}`]),
     );
@@ -68,7 +68,7 @@ describe('fields have labels and autocomplete', () => {
     ['login', [['Adresse e-mail', 'email'], ['Mot de passe', 'current-password']]],
     ['register', [['Adresse e-mail', 'email'], ['Pseudo', 'username'], ['Mot de passe', 'new-password']]],
   ] as const)('in the %s form', (mode, fields) => {
-    render(<SignInView onLogin={vi.fn()} />);
+    render(<SignInView onLogin={vi.fn()} accounts={fakeServices()} />);
     if (mode === 'register') fireEvent.click(screen.getByText('Inscription'));
     expect(screen.getByText(mode === 'login' ? 'Connexion' : 'Inscription', { selector: 'button' }).getAttribute('aria-pressed')).toBe('true');
     for (const [label, autocomplete] of fields) {
