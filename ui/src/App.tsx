@@ -111,7 +111,9 @@ function SideBarPart({ store }: { store: Store }) {
     ...(store.session.admin.value ? [{ id: 'admin', label: 'Admin', icon: 'settings' } as const] : []),
     { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cart.count.value },
   ];
-  return <SideBar entries={entries} current={store.screens.view.value} live={store.catalogue.live.value} onPick={(id) => store.pickEntry(id as ViewId)} />;
+  return (
+    <SideBar entries={entries} current={store.screens.view.value} live={store.catalogue.live.value} onPick={(id) => store.pickEntry(id as ViewId)} />
+  );
 }
 
 // The notices' region is on the page from the start and stays at the same place in the

@@ -4,7 +4,18 @@ import assert from 'node:assert/strict';
 
 import { journey, waitFor } from '../lib/index.js';
 import {
-  keepScreenshot, launchWithAccount, openEntry, press, pressFound, sideEntries, signIn, storeCommand, type, waitForNoText, waitForText, waitForToast,
+  keepScreenshot,
+  launchWithAccount,
+  openEntry,
+  press,
+  pressFound,
+  sideEntries,
+  signIn,
+  storeCommand,
+  type,
+  waitForNoText,
+  waitForText,
+  waitForToast,
 } from '../lib/interface.js';
 
 const ADMIN = { email: 'ines@example.org', username: 'Ines', password: 'ines password', admin: true };
@@ -78,7 +89,10 @@ journey('an administrator creates, edits and deletes a game', async ({ reference
   await waitFor(async () => /15,00 €\s+20,00 €/.test((await rowText(session, 'Lanterne Fantôme')) ?? ''), { what: 'both prices in the row' });
 
   await pressInRow(session, 'Lanterne Fantôme', 'Supprimer');
-  assert.equal(await waitFor(() => session.command('GET', '/alert/text'), { what: 'the confirmation' }), 'Supprimer « Lanterne Fantôme » du catalogue serveur ?');
+  assert.equal(
+    await waitFor(() => session.command('GET', '/alert/text'), { what: 'the confirmation' }),
+    'Supprimer « Lanterne Fantôme » du catalogue serveur ?',
+  );
   await session.command('POST', '/alert/accept', {});
   await waitForToast(session, '« Lanterne Fantôme » supprimé du serveur');
   await waitForText(session, '14 jeux · écrit directement dans la base serveur');
@@ -104,6 +118,8 @@ journey('an ended session is told to sign in again', async ({ referenceStore, la
   await session.command('POST', '/alert/accept', {});
   await waitForToast(session, 'Session expirée — reconnectez-vous');
   await waitForNoText(session, 'Gestion du catalogue');
-  await waitFor(async () => /Se connecter/.test(await session.execute("return document.querySelector('header').innerText;")), { what: 'nobody signed in' });
+  await waitFor(async () => /Se connecter/.test(await session.execute("return document.querySelector('header').innerText;")), {
+    what: 'nobody signed in',
+  });
   assert.ok(!(await sideEntries(session)).includes('Admin'));
 });

@@ -88,7 +88,10 @@ journey('a call with a wrong key never settles, over either transport', async ({
     Promise.all([pending(overScheme), pending(overHandler)]).then(done);
   `);
   assert.deepEqual(outcomes, ['pending', 'pending']);
-  const lines = program.stderr().split('\n').filter((line) => line.includes('invoke key mismatch'));
+  const lines = program
+    .stderr()
+    .split('\n')
+    .filter((line) => line.includes('invoke key mismatch'));
   assert.equal(lines.length, 2, program.stderr());
   // The right key still works afterwards.
   assert.equal((await call(program.session, 'greet', { name: 'Ana' })).ok, true);
@@ -156,7 +159,10 @@ journey('a command streams 1000 channel messages that arrive in order', async ({
       (e) => done(String(e)));
   `);
   assert.equal(result.answer, 1000, JSON.stringify(result).slice(0, 300));
-  assert.deepEqual(result.order, Array.from({ length: 1000 }, (_, i) => i));
+  assert.deepEqual(
+    result.order,
+    Array.from({ length: 1000 }, (_, i) => i),
+  );
   assert.equal(result.large, 10);
 });
 
@@ -179,9 +185,7 @@ journey('restart starts the same program with the same arguments and the old one
 
   // The command never answers: the program ends instead (after this script has returned,
   // so the driver is not left waiting on a page that went away).
-  await program.session.execute(
-    `setTimeout(() => window.__BRAMBLE_INTERNALS__.invoke('plugin:process|restart'), 100); return true;`,
-  );
+  await program.session.execute(`setTimeout(() => window.__BRAMBLE_INTERNALS__.invoke('plugin:process|restart'), 100); return true;`);
   assert.equal(await program.exitCode(), 0);
 
   const newPid = await waitFor(() => processesWith(marker).find((pid) => pid !== oldPid), { what: 'the new instance' });

@@ -4,7 +4,16 @@ import assert from 'node:assert/strict';
 
 import { journey, waitFor } from '../lib/index.js';
 import {
-  keepScreenshot, launchWithAccount, openEntry, press, pressFound, sideEntries, signIn, waitForNoText, waitForText, waitForToast,
+  keepScreenshot,
+  launchWithAccount,
+  openEntry,
+  press,
+  pressFound,
+  sideEntries,
+  signIn,
+  waitForNoText,
+  waitForText,
+  waitForToast,
 } from '../lib/interface.js';
 
 const PAY = 'Passer au paiement 💳';
@@ -20,11 +29,14 @@ async function addCard(session, title) {
   await waitForToast(session, `« ${title} » ajouté au panier`);
 }
 
-const cartLines = (session) => session.execute("return [...document.querySelectorAll('main li')].map((li) => li.querySelector('p.font-semibold').innerText);");
+const cartLines = (session) =>
+  session.execute("return [...document.querySelectorAll('main li')].map((li) => li.querySelector('p.font-semibold').innerText);");
 
 journey('a signed-out checkout asks for a sign-in, then two games are bought into the library', async ({ referenceStore, launch }) => {
   const { session } = await launchWithAccount(referenceStore, launch, {
-    email: 'nora@example.org', username: 'Nora', password: 'nora password',
+    email: 'nora@example.org',
+    username: 'Nora',
+    password: 'nora password',
   });
 
   await addCard(session, 'Abysses');
@@ -67,7 +79,9 @@ journey('a signed-out checkout asks for a sign-in, then two games are bought int
 
 journey('a cart already owned buys nothing, and a server gone keeps the cart', async ({ referenceStore, launch }) => {
   const { store, session } = await launchWithAccount(referenceStore, launch, {
-    email: 'omar@example.org', username: 'Omar', password: 'omar password',
+    email: 'omar@example.org',
+    username: 'Omar',
+    password: 'omar password',
   });
   await press(session, 'Se connecter');
   await signIn(session, 'omar@example.org', 'omar password');

@@ -9,8 +9,19 @@ const HINT = 'Vérifiez votre connexion internet, puis réessayez.';
 const RETRY = '⟳ Réessayer';
 
 const oneGame = [
-  { id: 1, title: 'Nebula Drift', genre: 'Action', tags: ['Espace'], price: 19.99, discount: 0, rating: 4.5,
-    size: '12 Go', color: 'from-sky-500 to-indigo-600', emoji: '🚀', description: 'Un jeu.' },
+  {
+    id: 1,
+    title: 'Nebula Drift',
+    genre: 'Action',
+    tags: ['Espace'],
+    price: 19.99,
+    discount: 0,
+    rating: 4.5,
+    size: '12 Go',
+    color: 'from-sky-500 to-indigo-600',
+    emoji: '🚀',
+    description: 'Un jeu.',
+  },
 ];
 
 journey('the loading screen gives way to the failure screen when the store answers 500', async ({ standInStore, launch }) => {
@@ -21,10 +32,13 @@ journey('the loading screen gives way to the failure screen when the store answe
 
   await waitFor(async () => (await session.bodyText()).includes(LOADING), { what: 'the loading screen' });
   await waitFor(() => store.requestsTo('/api/games.php').length === 1, { what: 'the catalogue request' });
-  const failure = await waitFor(async () => {
-    const text = await session.bodyText();
-    return text.includes(FAILED) && text;
-  }, { what: 'the failure screen' });
+  const failure = await waitFor(
+    async () => {
+      const text = await session.bodyText();
+      return text.includes(FAILED) && text;
+    },
+    { what: 'the failure screen' },
+  );
   assert.ok(failure.includes(HINT), failure);
   assert.ok(!failure.includes(LOADING), failure);
   await session.findByText(RETRY, 'button');

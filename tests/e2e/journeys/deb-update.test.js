@@ -123,8 +123,7 @@ const refused = [
   {
     // Signed honestly, but no package the tool can read: its own message comes back.
     name: 'a signed package that dpkg cannot read',
-    release: () =>
-      signedCopy(built.packages['0.2.0'], 'brambledock_0.2.0_amd64.deb', (bytes) => bytes.subarray(0, bytes.length >> 1)),
+    release: () => signedCopy(built.packages['0.2.0'], 'brambledock_0.2.0_amd64.deb', (bytes) => bytes.subarray(0, bytes.length >> 1)),
     reason: (error) => /^(apt-get|dpkg) could not install the update \(exit code \d+\): \S/.test(error),
   },
 ];

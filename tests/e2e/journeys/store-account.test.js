@@ -43,7 +43,9 @@ journey('registration signs in, sign-out remembers the e-mail, and the sign-in s
 
 journey('too many refused sign-ins block the form with a countdown', async ({ referenceStore, launch }) => {
   const { session } = await launchWithAccount(referenceStore, launch, {
-    email: 'max@example.org', username: 'Max', password: 'right password',
+    email: 'max@example.org',
+    username: 'Max',
+    password: 'right password',
   });
   await press(session, 'Se connecter');
 
@@ -56,6 +58,9 @@ journey('too many refused sign-ins block the form with a countdown', async ({ re
   const label = await waitFor(async () => /^Réessayez dans \d+:\d\d$/.test(await submit()) && (await submit()), { what: 'the countdown' });
   assert.match(label, /^Réessayez dans [45]:\d\d$/);
   assert.equal(await session.execute('return document.querySelector("form button[type=submit]").disabled;'), true);
-  assert.equal(await session.execute('return document.querySelector("[role=alert]").innerText;'), 'Trop de tentatives de connexion — réessayez plus tard');
+  assert.equal(
+    await session.execute('return document.querySelector("[role=alert]").innerText;'),
+    'Trop de tentatives de connexion — réessayez plus tard',
+  );
   await waitFor(async () => (await submit()) !== label, { timeout: 3000, what: 'the countdown to tick' });
 });

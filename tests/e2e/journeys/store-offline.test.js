@@ -9,7 +9,8 @@ journey('with the server stopped the last catalogue shows from the local copy', 
   const page = await waitForText(session, 'Hors-ligne · catalogue local');
   assert.ok(page.includes('(14 jeux)'), page);
   await waitFor(
-    async () => (await session.execute("return document.querySelector('[role=status]')?.innerText;")) === 'Serveur injoignable — catalogue local affiché',
+    async () =>
+      (await session.execute("return document.querySelector('[role=status]')?.innerText;")) === 'Serveur injoignable — catalogue local affiché',
     { what: 'the offline notice' },
   );
 });

@@ -38,45 +38,48 @@ function progressText(session) {
   return session.execute(`return document.querySelector('[data-testid=update-progress]')?.textContent ?? null;`);
 }
 
-journey('a stalled release download shows its progress, then the failure notice; "Plus tard" closes the offer', async ({ referenceStore, standInStore, launch, defer }) => {
-  const release = await stallingReleaseServer();
-  defer(() => release.close());
-  // The catalogue comes from the reference store; the stand-in only adds the offer.
-  const reference = await referenceStore();
-  const store = await standInStore({
-    'GET /api/updates.php': () => ({ version: '0.2.0', notes: 'Corrections', url: release.url, signature: 'c2lnbmF0dXJl' }),
-    'GET /api/games.php': async () => ({ body: await (await fetch(`${reference.url}/api/games.php`)).text() }),
-  });
-  const program = await launch({ storeUrl: store.url, env: { BRAMBLEDOCK_UPDATE_STALL_SECONDS: '3' } });
-  await waitFor(() => dialogText(program.session), { what: 'the update offer' });
+journey(
+  'a stalled release download shows its progress, then the failure notice; "Plus tard" closes the offer',
+  async ({ referenceStore, standInStore, launch, defer }) => {
+    const release = await stallingReleaseServer();
+    defer(() => release.close());
+    // The catalogue comes from the reference store; the stand-in only adds the offer.
+    const reference = await referenceStore();
+    const store = await standInStore({
+      'GET /api/updates.php': () => ({ version: '0.2.0', notes: 'Corrections', url: release.url, signature: 'c2lnbmF0dXJl' }),
+      'GET /api/games.php': async () => ({ body: await (await fetch(`${reference.url}/api/games.php`)).text() }),
+    });
+    const program = await launch({ storeUrl: store.url, env: { BRAMBLEDOCK_UPDATE_STALL_SECONDS: '3' } });
+    await waitFor(() => dialogText(program.session), { what: 'the update offer' });
 
-  await press(program.session, 'Mettre à jour');
-  const shown = await waitFor(
-    async () => {
-      const text = await progressText(program.session);
-      return text?.startsWith('40 %') ? text : null;
-    },
-    { what: 'the progress of the first 4 MB', timeout: 15000 },
-  );
-  assert.equal(shown.replace(/[\u202f\u00a0]/g, ' '), '40 % · 4,0 / 10,0 Mo');
-  assert.deepEqual(await dialogButtons(program.session), [
-    ['Plus tard', true],
-    ['Installation...', true],
-  ]);
+    await press(program.session, 'Mettre à jour');
+    const shown = await waitFor(
+      async () => {
+        const text = await progressText(program.session);
+        return text?.startsWith('40 %') ? text : null;
+      },
+      { what: 'the progress of the first 4 MB', timeout: 15000 },
+    );
+    assert.equal(shown.replace(/[\u202f\u00a0]/g, ' '), '40 % · 4,0 / 10,0 Mo');
+    assert.deepEqual(await dialogButtons(program.session), [
+      ['Plus tard', true],
+      ['Installation...', true],
+    ]);
 
-  const stalledAt = Date.now();
-  await waitForToast(program.session, FAILED, { timeout: 20000 });
-  // The notice comes after the limit, not long after it.
-  assert.ok(Date.now() - stalledAt < 10000, `the notice came ${Date.now() - stalledAt} ms after the progress`);
-  assert.deepEqual(await dialogButtons(program.session), [
-    ['Plus tard', false],
-    ['Mettre à jour', false],
-  ]);
-  assert.equal(await progressText(program.session), null);
-  assert.equal(release.requests(), 1);
+    const stalledAt = Date.now();
+    await waitForToast(program.session, FAILED, { timeout: 20000 });
+    // The notice comes after the limit, not long after it.
+    assert.ok(Date.now() - stalledAt < 10000, `the notice came ${Date.now() - stalledAt} ms after the progress`);
+    assert.deepEqual(await dialogButtons(program.session), [
+      ['Plus tard', false],
+      ['Mettre à jour', false],
+    ]);
+    assert.equal(await progressText(program.session), null);
+    assert.equal(release.requests(), 1);
 
-  await press(program.session, 'Plus tard');
-  await waitFor(async () => (await dialogText(program.session)) === null, { what: 'the offer to close' });
-  assert.ok(alive(program.pid));
-  assert.equal(await program.session.execute('return 1 + 1;'), 2);
-});
+    await press(program.session, 'Plus tard');
+    await waitFor(async () => (await dialogText(program.session)) === null, { what: 'the offer to close' });
+    assert.ok(alive(program.pid));
+    assert.equal(await program.session.execute('return 1 + 1;'), 2);
+  },
+);

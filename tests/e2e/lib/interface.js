@@ -9,10 +9,13 @@ import { waitFor } from './webdriver.js';
 
 /** Waits until the page's visible text contains `text`, and returns that text. */
 export function waitForText(session, text, { timeout = 15000 } = {}) {
-  return waitFor(async () => {
-    const body = await session.bodyText();
-    return body.includes(text) && body;
-  }, { timeout, what: `"${text}" on screen` });
+  return waitFor(
+    async () => {
+      const body = await session.bodyText();
+      return body.includes(text) && body;
+    },
+    { timeout, what: `"${text}" on screen` },
+  );
 }
 
 /** Waits until the page's visible text no longer contains `text`. */
@@ -57,9 +60,7 @@ export function dialogText(session) {
 
 /** The update dialog's buttons as [text, disabled] pairs. */
 export function dialogButtons(session) {
-  return session.execute(
-    "return [...document.querySelectorAll('[role=dialog] button')].map((b) => [b.innerText.trim(), b.disabled]);",
-  );
+  return session.execute("return [...document.querySelectorAll('[role=dialog] button')].map((b) => [b.innerText.trim(), b.disabled]);");
 }
 
 /** The side bar's entries as the user reads them, e.g. ["Boutique", "Bibliothèque", "Panier2"]. */

@@ -42,7 +42,10 @@ export function journey(name, body, { timeout = 120000, skip } = {}) {
 }
 
 async function keepArtifacts(name) {
-  const slug = name.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
+  const slug = name
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-|-$/g, '');
   fs.mkdirSync(paths.artifacts, { recursive: true });
   let n = 0;
   for (const program of live) {

@@ -1,7 +1,16 @@
 // Drives the window from the keyboard alone, with WebDriver key actions (no clicks).
 import { waitFor } from './webdriver.js';
 
-export const KEY = { tab: '\uE004', enter: '\uE007', escape: '\uE00C', shift: '\uE008', control: '\uE009', end: '\uE010', backspace: '\uE003', arrowDown: '\uE015' };
+export const KEY = {
+  tab: '\uE004',
+  enter: '\uE007',
+  escape: '\uE00C',
+  shift: '\uE008',
+  control: '\uE009',
+  end: '\uE010',
+  backspace: '\uE003',
+  arrowDown: '\uE015',
+};
 
 /** Presses each of `keys` in turn (a key is a character or a KEY value); `held` stay down meanwhile. */
 export function pressKeys(session, keys, held = []) {
@@ -48,8 +57,11 @@ export async function tabTo(session, what, wanted, { backwards = false, limit = 
 
 /** Waits until the focused element satisfies `wanted`. */
 export function waitForFocus(session, what, wanted) {
-  return waitFor(async () => {
-    const now = await focused(session);
-    return now && wanted(now) ? now : null;
-  }, { what: `the focus on ${what}` });
+  return waitFor(
+    async () => {
+      const now = await focused(session);
+      return now && wanted(now) ? now : null;
+    },
+    { what: `the focus on ${what}` },
+  );
 }

@@ -26,7 +26,10 @@ export async function buildRelease({ version, key, installerKind = '' }) {
   await run(
     'cmake',
     [
-      '--preset', 'test', '-B', releaseBuildDir,
+      '--preset',
+      'test',
+      '-B',
+      releaseBuildDir,
       '-DCMAKE_UNITY_BUILD=ON',
       `-DBRAMBLEDOCK_VERSION=${version}`,
       `-DBRAMBLEDOCK_UPDATE_PUBKEY=${key.base64}`,

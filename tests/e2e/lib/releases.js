@@ -32,7 +32,10 @@ export async function signRelease(file, key, trustedComment) {
 
 /** How many update checks the store has answered with `status`, from its request log. */
 export function updatesAnswered(store, status) {
-  return store.log().split('\n').filter((line) => line === `GET /api/updates.php ${status}`).length;
+  return store
+    .log()
+    .split('\n')
+    .filter((line) => line === `GET /api/updates.php ${status}`).length;
 }
 
 /** `brambledock-store publish` on the store's database (for linux-x86_64 unless `platform` says otherwise). */

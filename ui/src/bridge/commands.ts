@@ -17,9 +17,7 @@ export interface UpdateMetadata {
 
 // The messages of the download's progress channel.
 export type DownloadEvent =
-  | { event: 'Started'; data: { contentLength: number | null } }
-  | { event: 'Progress'; data: { chunkLength: number } }
-  | { event: 'Finished' };
+  { event: 'Started'; data: { contentLength: number | null } } | { event: 'Progress'; data: { chunkLength: number } } | { event: 'Finished' };
 
 export interface CheckOptions {
   headers?: UpdaterHeaders;

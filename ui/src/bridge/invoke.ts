@@ -6,9 +6,7 @@ import { bridgeInternals, type InvokeOptions } from './internals';
 // it rejects at once, which callers treat like any other failure.
 // Arguments may be left out only for commands whose arguments can be undefined.
 type InvokeParameters<K extends CommandName> =
-  undefined extends CommandArgs<K>
-    ? [args?: CommandArgs<K>, options?: InvokeOptions]
-    : [args: CommandArgs<K>, options?: InvokeOptions];
+  undefined extends CommandArgs<K> ? [args?: CommandArgs<K>, options?: InvokeOptions] : [args: CommandArgs<K>, options?: InvokeOptions];
 
 export function invoke<K extends CommandName>(cmd: K, ...[args, options]: InvokeParameters<K>): Promise<CommandResult<K>> {
   const internals = bridgeInternals();

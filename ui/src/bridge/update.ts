@@ -68,10 +68,7 @@ function offerFrom(answer: UpdateMetadata): UpdateInfo {
  * program before the restart is reached. True when both complete, false as soon as either
  * fails; never throws.
  */
-export async function installUpdate(
-  info: UpdateInfo,
-  onProgress?: (progress: DownloadProgress) => void,
-): Promise<boolean> {
+export async function installUpdate(info: UpdateInfo, onProgress?: (progress: DownloadProgress) => void): Promise<boolean> {
   try {
     await info.downloadAndInstall(onProgress);
     await invoke('plugin:process|restart');

@@ -2,8 +2,7 @@ import type { Game } from '../model/game';
 import { backdrop } from '../model/gradients';
 
 const highlight = {
-  backgroundImage:
-    'radial-gradient(circle at 30% 30%, white 0, transparent 40%), radial-gradient(circle at 70% 70%, white 0, transparent 30%)',
+  backgroundImage: 'radial-gradient(circle at 30% 30%, white 0, transparent 40%), radial-gradient(circle at 70% 70%, white 0, transparent 30%)',
 };
 
 /** A game's picture with its title and genre along the bottom; the use gives the size. */

@@ -9,10 +9,7 @@ describe('gradientFor', () => {
   });
 
   // Texts that an object lookup would answer with a built-in member.
-  it.each(['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf', '', 'from-black'])(
-    'draws %j on the default backdrop',
-    (color) => {
-      expect(gradientFor(color)).toBe(fallback);
-    },
-  );
+  it.each(['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf', '', 'from-black'])('draws %j on the default backdrop', (color) => {
+    expect(gradientFor(color)).toBe(fallback);
+  });
 });

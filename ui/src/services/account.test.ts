@@ -41,7 +41,11 @@ describe('account requests', () => {
   it.each([
     ['a 2xx with a user', () => reply(200, { user: { username: 'ana' } }), { ok: true, data: { user: { username: 'ana' } } }],
     ['a 2xx "me" without a user', () => reply(200, {}), { ok: true, data: {} }],
-    ['a refusal with retry_in', () => reply(429, { error: 'Trop d’essais', retry_in: 90 }), { ok: false, data: { error: 'Trop d’essais', retry_in: 90 } }],
+    [
+      'a refusal with retry_in',
+      () => reply(429, { error: 'Trop d’essais', retry_in: 90 }),
+      { ok: false, data: { error: 'Trop d’essais', retry_in: 90 } },
+    ],
     ['retry_in as text, passed through', () => reply(429, { error: 'x', retry_in: '90' }), { ok: false, data: { error: 'x', retry_in: '90' } }],
     ['a 2xx with an empty body', () => reply(200, undefined, ''), unreachable],
     ['a 2xx that is not JSON', () => reply(200, undefined, 'OK'), unreachable],

@@ -210,9 +210,7 @@ export function createStore(services: Services = storeServices) {
       if (added !== 0) owned.value = [...owned.value, ...without(ids, owned.value)];
     });
     notify(
-      added === 0
-        ? 'Aucun nouveau jeu — vous possédez déjà tout le panier'
-        : `Paiement accepté · ${added} jeu(x) ajouté(s) à votre bibliothèque`,
+      added === 0 ? 'Aucun nouveau jeu — vous possédez déjà tout le panier' : `Paiement accepté · ${added} jeu(x) ajouté(s) à votre bibliothèque`,
     );
   }
 

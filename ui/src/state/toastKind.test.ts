@@ -15,12 +15,42 @@ type Store = ReturnType<typeof createStore>;
 // A notice that reports a failure must not wear the success mark.
 it.each<[string, Partial<Services>, (store: Store) => unknown, string, ToastKind]>([
   ['a game put into the cart', {}, (s) => s.addToCart(3), '« Star Forge » ajouté au panier', 'success'],
-  ['an owned game put into the cart', { fetchCurrentUser: vi.fn(async () => ({ ok: true, data: { user: ana } })), listOwned: vi.fn(async () => [3]) }, (s) => s.addToCart(3), 'Ce jeu est déjà dans votre bibliothèque', 'error'],
+  [
+    'an owned game put into the cart',
+    { fetchCurrentUser: vi.fn(async () => ({ ok: true, data: { user: ana } })), listOwned: vi.fn(async () => [3]) },
+    (s) => s.addToCart(3),
+    'Ce jeu est déjà dans votre bibliothèque',
+    'error',
+  ],
   ['a checkout signed out', {}, (s) => s.checkout(), 'Connectez-vous pour acheter', 'error'],
-  ['a purchase without answer', { fetchCurrentUser: vi.fn(async () => ({ ok: true, data: { user: ana } })), buyGames: vi.fn(async () => null) }, (s) => (s.addToCart(3), s.checkout()), 'Erreur serveur — réessayez', 'error'],
-  ['a purchase', { fetchCurrentUser: vi.fn(async () => ({ ok: true, data: { user: ana } })) }, (s) => (s.addToCart(3), s.checkout()), 'Paiement accepté · 1 jeu(x) ajouté(s) à votre bibliothèque', 'success'],
-  ['a catalogue from the local copy', { loadCatalog: vi.fn(async () => ({ games: catalogue, live: false })) }, () => undefined, 'Serveur injoignable — catalogue local affiché', 'error'],
-  ['a failed update', { checkForUpdate: vi.fn(async () => offer) }, (s) => s.update.installOffer(), 'Échec de la mise à jour — réessayez plus tard', 'error'],
+  [
+    'a purchase without answer',
+    { fetchCurrentUser: vi.fn(async () => ({ ok: true, data: { user: ana } })), buyGames: vi.fn(async () => null) },
+    (s) => (s.addToCart(3), s.checkout()),
+    'Erreur serveur — réessayez',
+    'error',
+  ],
+  [
+    'a purchase',
+    { fetchCurrentUser: vi.fn(async () => ({ ok: true, data: { user: ana } })) },
+    (s) => (s.addToCart(3), s.checkout()),
+    'Paiement accepté · 1 jeu(x) ajouté(s) à votre bibliothèque',
+    'success',
+  ],
+  [
+    'a catalogue from the local copy',
+    { loadCatalog: vi.fn(async () => ({ games: catalogue, live: false })) },
+    () => undefined,
+    'Serveur injoignable — catalogue local affiché',
+    'error',
+  ],
+  [
+    'a failed update',
+    { checkForUpdate: vi.fn(async () => offer) },
+    (s) => s.update.installOffer(),
+    'Échec de la mise à jour — réessayez plus tard',
+    'error',
+  ],
 ])('%s', async (_, overrides, act, text, kind) => {
   const store = createStore(fakeServices(overrides));
   store.start();

@@ -6,8 +6,18 @@ import { gameGradients } from '../model/gradients';
 
 export function game(id: number, title: string, extra: Partial<Game> = {}): Game {
   return {
-    id, title, genre: 'Genre', tags: [], price: 10, discount: 0, rating: 70, size: 1,
-    color: gameGradients[0], emoji: '🎮', description: '', ...extra,
+    id,
+    title,
+    genre: 'Genre',
+    tags: [],
+    price: 10,
+    discount: 0,
+    rating: 70,
+    size: 1,
+    color: gameGradients[0],
+    emoji: '🎮',
+    description: '',
+    ...extra,
   };
 }
 

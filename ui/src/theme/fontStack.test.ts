@@ -11,10 +11,21 @@ describe('fontFamilies', () => {
 });
 
 describe('presentFontList', () => {
-  const has = (...names: string[]) => (family: string) => names.includes(family);
+  const has =
+    (...names: string[]) =>
+    (family: string) =>
+      names.includes(family);
   it.each([
-    ['only Arial here: the missing ones before it go', has('Arial'), 'Arial, sans-serif, "Apple Color Emoji", "Segoe UI Emoji", "Segoe UI Symbol", "Noto Color Emoji"'],
-    ['two present keep their order', has('Arial', '"Segoe UI"'), '"Segoe UI", Arial, sans-serif, "Apple Color Emoji", "Segoe UI Emoji", "Segoe UI Symbol", "Noto Color Emoji"'],
+    [
+      'only Arial here: the missing ones before it go',
+      has('Arial'),
+      'Arial, sans-serif, "Apple Color Emoji", "Segoe UI Emoji", "Segoe UI Symbol", "Noto Color Emoji"',
+    ],
+    [
+      'two present keep their order',
+      has('Arial', '"Segoe UI"'),
+      '"Segoe UI", Arial, sans-serif, "Apple Color Emoji", "Segoe UI Emoji", "Segoe UI Symbol", "Noto Color Emoji"',
+    ],
     ['none present: the generic family leads', has(), 'sans-serif, "Apple Color Emoji", "Segoe UI Emoji", "Segoe UI Symbol", "Noto Color Emoji"'],
     ['all present: nothing to change', () => true, null],
   ])('%s', (_, installed, expected) => {

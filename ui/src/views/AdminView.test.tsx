@@ -25,8 +25,7 @@ function setup({ saveGame = vi.fn(async () => ({})), deleteGame = vi.fn(async ()
 }
 
 const press = (text: string) => fireEvent.click(screen.getByText(text));
-const type = (placeholder: string, text: string) =>
-  fireEvent.input(screen.getByPlaceholderText(placeholder), { target: { value: text } });
+const type = (placeholder: string, text: string) => fireEvent.input(screen.getByPlaceholderText(placeholder), { target: { value: text } });
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {

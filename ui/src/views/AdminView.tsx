@@ -63,13 +63,5 @@ export function AdminView({ games, refresh, notify, notifyError, onRevoked, writ
   if (edited) {
     return <GameEditor game={edited} busy={busy} onChange={setEdited} onCancel={() => setEdited(null)} onSave={() => void save()} />;
   }
-  return (
-    <AdminList
-      games={games}
-      busy={busy}
-      onNew={() => setEdited(blankGame())}
-      onEdit={setEdited}
-      onDelete={(game) => void remove(game)}
-    />
-  );
+  return <AdminList games={games} busy={busy} onNew={() => setEdited(blankGame())} onEdit={setEdited} onDelete={(game) => void remove(game)} />;
 }

@@ -125,7 +125,12 @@ describe('refusals', () => {
   });
 
   it('shows "Erreur inattendue — réessayez" when handling the answer throws', async () => {
-    const s = setup({ ok: true, data: { user: ana } }, vi.fn(() => { throw new Error('boom'); }));
+    const s = setup(
+      { ok: true, data: { user: ana } },
+      vi.fn(() => {
+        throw new Error('boom');
+      }),
+    );
     await s.send();
     expect(screen.getByRole('alert').textContent).toBe('Erreur inattendue — réessayez');
     expect(s.submit().disabled).toBe(false);

@@ -35,8 +35,7 @@ export function SignInView({ onLogin, accounts }: SignInViewProps) {
     setRetry(0);
     setBusy(true);
     try {
-      const result =
-        mode === 'login' ? await accounts.signIn(email, password) : await accounts.registerAccount(email, username, password);
+      const result = mode === 'login' ? await accounts.signIn(email, password) : await accounts.registerAccount(email, username, password);
       if (result.ok) {
         accounts.writeRememberedEmail(remember ? email : null);
         onLogin(userIn(result.data));

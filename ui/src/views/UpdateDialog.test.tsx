@@ -17,9 +17,7 @@ afterEach(cleanup);
 describe('UpdateDialog', () => {
   it('offers the version with its texts, and each button calls its handler', () => {
     const { onClose, onInstall, button } = show('');
-    expect(screen.getByRole('dialog').textContent).toBe(
-      'Mise à jour disponible 🎉La version 0.2.0 est disponible.Plus tardMettre à jour',
-    );
+    expect(screen.getByRole('dialog').textContent).toBe('Mise à jour disponible 🎉La version 0.2.0 est disponible.Plus tardMettre à jour');
     fireEvent.click(button('Plus tard'));
     fireEvent.click(button('Mettre à jour'));
     expect(onClose).toHaveBeenCalledTimes(1);
@@ -56,9 +54,7 @@ describe('UpdateDialog', () => {
     ['with a known size', { received: 12_345_678, total: 29_000_000 }, '42 % · 12,3 / 29,0 Mo', '42'],
     ['without a size', { received: 1_500_000, total: null }, '1,5 Mo', '0'],
   ])('shows the download progress under the buttons while installing, %s', (_, progress, figures, width) => {
-    const view = render(
-      <UpdateDialog info={info('')} installing={true} progress={progress} onClose={vi.fn()} onInstall={vi.fn()} />,
-    );
+    const view = render(<UpdateDialog info={info('')} installing={true} progress={progress} onClose={vi.fn()} onInstall={vi.fn()} />);
     const bar = screen.getByTestId('update-progress');
     expect(bar.textContent?.replace(/\u202f|\u00a0/g, ' ')).toBe(figures);
     expect((bar.querySelector('.bg-accent') as HTMLElement).style.width).toBe(`${width}%`);

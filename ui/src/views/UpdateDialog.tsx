@@ -1,13 +1,6 @@
 import type { DownloadProgress, UpdateInfo } from '../bridge';
 import { DownloadProgressBar } from '../components/update/DownloadProgressBar';
-import {
-  DialogButton,
-  DialogButtons,
-  DialogCard,
-  DimmingLayer,
-  NotesBox,
-  VersionLine,
-} from '../components/update/UpdateDialogSections';
+import { DialogButton, DialogButtons, DialogCard, DimmingLayer, NotesBox, VersionLine } from '../components/update/UpdateDialogSections';
 
 export interface UpdateDialogProps {
   info: UpdateInfo;

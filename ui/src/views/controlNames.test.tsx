@@ -40,15 +40,15 @@ describe('controls say what they do to which game', () => {
 
   it('names the admin row buttons, the tag removals and the pickers', () => {
     render(<AdminView games={catalogue} refresh={vi.fn(async () => undefined)} notify={vi.fn()} onRevoked={vi.fn()} writes={fakeServices()} />);
-    expect(names('main li button, li button')).toEqual(
-      catalogue.flatMap((game) => [`Modifier ${game.title}`, `Supprimer ${game.title}`]),
-    );
+    expect(names('main li button, li button')).toEqual(catalogue.flatMap((game) => [`Modifier ${game.title}`, `Supprimer ${game.title}`]));
     fireEvent.click(screen.getByLabelText('Modifier Star Forge'));
     expect(screen.getByLabelText("Retirer l'étiquette Espace")).toBeTruthy();
     expect(screen.getByLabelText("Retirer l'étiquette Solo")).toBeTruthy();
     expect(screen.getByLabelText('Nouvelle étiquette')).toBeTruthy();
     const pressed = (group: string) =>
-      [...screen.getByRole('group', { name: group }).querySelectorAll('[aria-pressed=true]')].map((b) => b.getAttribute('aria-label') ?? b.textContent);
+      [...screen.getByRole('group', { name: group }).querySelectorAll('[aria-pressed=true]')].map(
+        (b) => b.getAttribute('aria-label') ?? b.textContent,
+      );
     expect(pressed('Icône')).toEqual(['🎮']);
     expect(pressed('Dégradé')).toEqual([gradientName(gameGradients[0])]);
     fireEvent.click(screen.getByLabelText(gradientName(gameGradients[4])));
@@ -65,8 +65,21 @@ describe('controls say what they do to which game', () => {
 
 describe('fields have labels and autocomplete', () => {
   it.each([
-    ['login', [['Adresse e-mail', 'email'], ['Mot de passe', 'current-password']]],
-    ['register', [['Adresse e-mail', 'email'], ['Pseudo', 'username'], ['Mot de passe', 'new-password']]],
+    [
+      'login',
+      [
+        ['Adresse e-mail', 'email'],
+        ['Mot de passe', 'current-password'],
+      ],
+    ],
+    [
+      'register',
+      [
+        ['Adresse e-mail', 'email'],
+        ['Pseudo', 'username'],
+        ['Mot de passe', 'new-password'],
+      ],
+    ],
   ] as const)('in the %s form', (mode, fields) => {
     render(<SignInView onLogin={vi.fn()} accounts={fakeServices()} />);
     if (mode === 'register') fireEvent.click(screen.getByText('Inscription'));

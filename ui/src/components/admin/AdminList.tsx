@@ -67,7 +67,14 @@ export function AdminList({ games, busy, onNew, onEdit, onDelete }: AdminListPro
               {game.discount > 0 && <p class="text-2xs text-neutral-500 line-through">{formatPrice(game.price)} €</p>}
             </div>
             <div class="flex shrink-0 gap-1.5">
-              <button type="button" title="Éditer" aria-label={`Modifier ${game.title}`} disabled={busy} onClick={() => onEdit(game)} class={`${square} enabled:hover:bg-white/10`}>
+              <button
+                type="button"
+                title="Éditer"
+                aria-label={`Modifier ${game.title}`}
+                disabled={busy}
+                onClick={() => onEdit(game)}
+                class={`${square} enabled:hover:bg-white/10`}
+              >
                 ✏️
               </button>
               <button

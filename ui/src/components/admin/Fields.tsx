@@ -27,15 +27,7 @@ export function FieldRow({ columns, children }: { columns: 1 | 2 | 4; children: 
 }
 
 export function TextInput({ value, placeholder, onText }: { value: string; placeholder: string; onText: (text: string) => void }) {
-  return (
-    <input
-      type="text"
-      value={value}
-      placeholder={placeholder}
-      onInput={(event) => onText(event.currentTarget.value)}
-      class={fieldLook}
-    />
-  );
+  return <input type="text" value={value} placeholder={placeholder} onInput={(event) => onText(event.currentTarget.value)} class={fieldLook} />;
 }
 
 export function TextArea({ value, placeholder, onText }: { value: string; placeholder: string; onText: (text: string) => void }) {
@@ -57,7 +49,13 @@ export function NumberInput({
   value,
   onNumber,
   ...limits
-}: { value: number; onNumber: (value: number) => void; min?: string; max?: string; step?: string }) {
+}: {
+  value: number;
+  onNumber: (value: number) => void;
+  min?: string;
+  max?: string;
+  step?: string;
+}) {
   const input = useRef<HTMLInputElement>(null);
   const shown = useRef(false);
   useLayoutEffect(() => {
@@ -65,13 +63,5 @@ export function NumberInput({
     if (!shown.current || Number(element.value) !== value) element.value = String(value);
     shown.current = true;
   }, [value]);
-  return (
-    <input
-      ref={input}
-      type="number"
-      {...limits}
-      onInput={(event) => onNumber(Number(event.currentTarget.value))}
-      class={fieldLook}
-    />
-  );
+  return <input ref={input} type="number" {...limits} onInput={(event) => onNumber(Number(event.currentTarget.value))} class={fieldLook} />;
 }

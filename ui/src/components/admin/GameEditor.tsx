@@ -17,7 +17,10 @@ export interface GameEditorProps {
 }
 
 export function GameEditor({ game, busy, onChange, onCancel, onSave }: GameEditorProps) {
-  const set = <K extends keyof Game>(member: K) => (value: Game[K]) => onChange({ ...game, [member]: value });
+  const set =
+    <K extends keyof Game>(member: K) =>
+    (value: Game[K]) =>
+      onChange({ ...game, [member]: value });
   return (
     <div class="flex max-w-3xl flex-col gap-5">
       <div class="flex items-center justify-between">

@@ -26,7 +26,10 @@ export function SideBar({ entries, current, live, onPick }: { entries: SideEntry
           <Icon name={entry.icon} size={16} />
           {entry.label}
           {entry.badge ? (
-            <span aria-hidden="true" class="absolute top-1.5 right-2 flex size-4 items-center justify-center rounded-full bg-accent text-2xs font-bold text-black">
+            <span
+              aria-hidden="true"
+              class="absolute top-1.5 right-2 flex size-4 items-center justify-center rounded-full bg-accent text-2xs font-bold text-black"
+            >
               {entry.badge}
             </span>
           ) : null}

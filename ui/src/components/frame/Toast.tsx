@@ -4,7 +4,17 @@ import { Icon } from '../Icon';
 /** A circled exclamation mark: a failure must not wear the success ✓. */
 function ErrorMark() {
   return (
-    <svg width={16} height={16} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" aria-hidden="true" class="shrink-0 text-red-400">
+    <svg
+      width={16}
+      height={16}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      stroke-width="2"
+      stroke-linecap="round"
+      aria-hidden="true"
+      class="shrink-0 text-red-400"
+    >
       <path d="M12 21a9 9 0 100-18 9 9 0 000 18zM12 8v5M12 16.5v.01" />
     </svg>
   );

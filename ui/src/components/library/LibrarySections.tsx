@@ -28,11 +28,7 @@ export function LibraryList({ games, selected, onSelect }: { games: Game[]; sele
   return (
     <div class="flex shrink-0 flex-col gap-1 lg:w-60">
       <h2 class="mb-2 px-1 text-xs font-bold tracking-widest text-neutral-500 uppercase">Bibliothèque ({games.length})</h2>
-      <div
-        ref={listRef}
-        class="flex flex-col gap-1"
-        style={{ paddingTop: first * ENTRY_PITCH, paddingBottom: (games.length - end) * ENTRY_PITCH }}
-      >
+      <div ref={listRef} class="flex flex-col gap-1" style={{ paddingTop: first * ENTRY_PITCH, paddingBottom: (games.length - end) * ENTRY_PITCH }}>
         {games.slice(first, end).map((game) => (
           <button
             key={game.id}
@@ -47,9 +43,7 @@ export function LibraryList({ games, selected, onSelect }: { games: Game[]; sele
             <span aria-hidden="true" class="text-xl">
               {game.emoji}
             </span>
-            <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>
-              {game.title}
-            </span>
+            <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>{game.title}</span>
           </button>
         ))}
       </div>

@@ -53,9 +53,7 @@ export function SignInForm(props: SignInFormProps) {
   const { mode } = props;
   return (
     <div class="mx-auto mt-10 max-w-sm">
-      <h1 class="mb-6 text-center text-2xl font-extrabold tracking-tight text-white">
-        {mode === 'login' ? 'Connexion' : 'Créer un compte'}
-      </h1>
+      <h1 class="mb-6 text-center text-2xl font-extrabold tracking-tight text-white">{mode === 'login' ? 'Connexion' : 'Créer un compte'}</h1>
       <div class="mb-5 flex overflow-hidden rounded border border-white/10">
         <ModeButton label="Connexion" active={mode === 'login'} onClick={() => props.onMode('login')} />
         <ModeButton label="Inscription" active={mode === 'register'} onClick={() => props.onMode('register')} />

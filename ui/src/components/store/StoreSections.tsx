@@ -6,8 +6,7 @@ import { Icon } from '../Icon';
 import { PriceTag } from '../PriceTag';
 
 const highlight = {
-  backgroundImage:
-    'radial-gradient(circle at 20% 40%, white 0, transparent 35%), radial-gradient(circle at 80% 70%, white 0, transparent 30%)',
+  backgroundImage: 'radial-gradient(circle at 20% 40%, white 0, transparent 35%), radial-gradient(circle at 80% 70%, white 0, transparent 30%)',
 };
 
 export function StoreColumn({ children }: { children: ComponentChildren }) {
@@ -28,7 +27,9 @@ export function FeaturedBanner({ game, onOpen, layered = false }: { game: Game; 
   return (
     <section aria-label="Nouveauté vedette" class={`relative h-64 overflow-hidden rounded-xl${layer(layered)}`} style={backdrop(game.color)}>
       <div class="absolute inset-0 opacity-10" style={highlight} />
-      <div aria-hidden="true" class="absolute top-1/2 right-6 -translate-y-1/2 text-banner opacity-80 select-none">{game.emoji}</div>
+      <div aria-hidden="true" class="absolute top-1/2 right-6 -translate-y-1/2 text-banner opacity-80 select-none">
+        {game.emoji}
+      </div>
       <div class="relative flex h-full max-w-md flex-col justify-end p-8">
         <p class="mb-2 text-xs font-bold tracking-widest text-accent uppercase">Nouveauté vedette</p>
         <h2 class="mb-2 text-3xl font-extrabold text-white">{game.title}</h2>
@@ -158,13 +159,7 @@ export function GameCard({ game, state, onOpen, onAdd, layered = false }: GameCa
           ) : (
             <PriceTag game={game} />
           )}
-          <button
-            type="button"
-            title={button.tip}
-            disabled={state !== 'free'}
-            onClick={onAdd}
-            class={`rounded p-2 transition-colors ${button.look}`}
-          >
+          <button type="button" title={button.tip} disabled={state !== 'free'} onClick={onAdd} class={`rounded p-2 transition-colors ${button.look}`}>
             <Icon name={button.icon} size={16} />
             {/* Hidden text, not aria-label: only the cover carries the bare title as its label. */}
             <span class="sr-only">{button.name(game.title)}</span>
