@@ -40,13 +40,17 @@ build-asan:
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
-# clang-format in check mode on every C++ file, clang-tidy on the test build's compile database.
+# clang-format in check mode on every C++ file, clang-tidy on the test build's compile database;
+# Biome on the interface and the journeys, TypeScript on the journeys' JSDoc types.
 lint: build-test
+	scripts/lint-ui.sh
 	JOBS=$(JOBS) scripts/lint.sh
 
-# Rewrites every C++ file as clang-format lays it out.
+# Rewrites every C++ file as clang-format lays it out, and the interface and the journeys as
+# Biome does (with its safe fixes).
 format:
 	scripts/lint.sh --fix
+	scripts/lint-ui.sh --fix
 
 test-unit:
 	ctest --preset unit -j $(JOBS)

@@ -50,7 +50,7 @@ function pressInRow(session, title, tooltip) {
 /** Sets the discount slider to `steps` of 5 % from the keyboard: Home, then the right arrow. */
 async function slideDiscount(session, steps) {
   const slider = await session.find('input[type=range]');
-  await session.command('POST', `/element/${slider}/value`, { text: '\uE011' + '\uE014'.repeat(steps) });
+  await session.command('POST', `/element/${slider}/value`, { text: `\uE011${'\uE014'.repeat(steps)}` });
 }
 
 journey('an administrator creates, edits and deletes a game', async ({ referenceStore, launch }) => {

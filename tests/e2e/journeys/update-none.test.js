@@ -17,11 +17,11 @@ async function publishVersion(store, version) {
   await publishRelease(store, { version, notes: 'Corrections', file, signature });
 }
 
-for (const [name, published, status] of [
+for (const [name, published, status] of /** @type {[string, string[], number][]} */ ([
   ['the store has no release (204)', [], 204],
   ['the published version is the running one', ['0.1.1'], 200],
   ['the published version is older', ['0.1.0'], 200],
-]) {
+])) {
   journey(`no offer when ${name}`, async ({ referenceStore, launch }) => {
     const store = await referenceStore();
     for (const version of published) await publishVersion(store, version);

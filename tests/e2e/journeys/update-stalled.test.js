@@ -16,13 +16,13 @@ const SENT = 4_000_000;
 /** Serves GET /release: the head announcing SIZE bytes and SENT of them, then silence. */
 async function stallingReleaseServer() {
   const held = [];
-  const server = http.createServer((req, res) => {
+  const server = http.createServer((_req, res) => {
     res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': String(SIZE) });
     res.write(Buffer.alloc(SENT, 0x7f));
     held.push(res);
   });
   const port = await freePort();
-  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(undefined)));
   return {
     url: `http://127.0.0.1:${port}/release`,
     requests: () => held.length,

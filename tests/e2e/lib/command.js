@@ -7,6 +7,10 @@ import { repoRoot } from './paths.js';
 /**
  * Resolves with the command's output (standard and error output together); rejects with its
  * output when it fails. `stdin` is its input, `log` a file that also keeps the output.
+ * @param {string} command
+ * @param {string[]} args
+ * @param {{ cwd?: string, log?: string, stdin?: string }} [options]
+ * @returns {Promise<string>}
  */
 export function run(command, args, { cwd = repoRoot, log, stdin } = {}) {
   return new Promise((resolve, reject) => {

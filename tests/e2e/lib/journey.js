@@ -9,6 +9,11 @@ import { paths } from './paths.js';
 import { launch, live } from './program.js';
 import { startReferenceStore, startStandInStore } from './store.js';
 
+/**
+ * @param {string} name
+ * @param {(helpers: any) => Promise<void>} body
+ * @param {{ timeout?: number, skip?: boolean | string }} [options] `skip` true or a reason leaves the journey out
+ */
 export function journey(name, body, { timeout = 120000, skip } = {}) {
   test(name, { timeout, skip }, async () => {
     const cleanups = [];

@@ -66,6 +66,7 @@ export class Program {
 //   args      extra command-line arguments
 //   env       extra environment variables
 //   binary    another brambledock executable than the test build's
+/** @param {{ storeUrl?: string, dataHome?: string, args?: string[], env?: Record<string, string>, binary?: string }} [options] */
 export async function launch({ storeUrl, dataHome = tempDir(), args = [], env = {}, binary = paths.binary } = {}) {
   const runDir = tempDir('brambledock-run-');
   const port = await freePort();

@@ -38,7 +38,11 @@ export function updatesAnswered(store, status) {
     .filter((line) => line === `GET /api/updates.php ${status}`).length;
 }
 
-/** `brambledock-store publish` on the store's database (for linux-x86_64 unless `platform` says otherwise). */
+/**
+ * `brambledock-store publish` on the store's database (for linux-x86_64 unless `platform` says otherwise).
+ * @param {{ db: string }} store
+ * @param {{ version: string, notes: string, file: string, signature: string, platform?: string }} release
+ */
 export function publishRelease(store, { version, notes, file, signature, platform }) {
   const args = ['publish', '--version', version, '--notes', notes, '--file', file, '--signature', signature];
   return storeCommand(store, platform ? [...args, '--platform', platform] : args);

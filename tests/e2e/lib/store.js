@@ -28,12 +28,10 @@ export async function startStandInStore(routes = {}) {
     for await (const chunk of req) chunks.push(chunk);
     const url = new URL(req.url, 'http://store');
     const request = { method: req.method, path: url.pathname, query: url.searchParams, headers: req.headers, body: Buffer.concat(chunks).toString() };
-    const cors = {};
-    if (req.headers.origin === interfaceOrigin) {
-      cors['Access-Control-Allow-Origin'] = interfaceOrigin;
-      cors['Access-Control-Allow-Credentials'] = 'true';
-      cors['Vary'] = 'Origin';
-    }
+    const cors =
+      req.headers.origin === interfaceOrigin
+        ? { 'Access-Control-Allow-Origin': interfaceOrigin, 'Access-Control-Allow-Credentials': 'true', Vary: 'Origin' }
+        : {};
     if (req.method === 'OPTIONS') {
       res.writeHead(204, {
         ...cors,
@@ -54,7 +52,7 @@ export async function startStandInStore(routes = {}) {
     res.end(body);
   });
   const port = await freePort();
-  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(undefined)));
   return {
     url: `http://127.0.0.1:${port}`,
     requests,
@@ -69,7 +67,10 @@ export function referenceStoreAvailable() {
   return fs.existsSync(paths.storeBinary);
 }
 
-// The reference server: `seed --db PATH`, then `serve --db PATH --listen 127.0.0.1:PORT`.
+/**
+ * The reference server: `seed --db PATH`, then `serve --db PATH --listen 127.0.0.1:PORT`.
+ * @param {{ seed?: boolean, dbPath?: string }} [options] `dbPath` reuses a database (a restart)
+ */
 export async function startReferenceStore({ seed = true, dbPath } = {}) {
   const db = dbPath ?? path.join(tempDir('brambledock-store-'), 'store.db');
   if (seed) await run(paths.storeBinary, ['seed', '--db', db]);
@@ -92,7 +93,7 @@ export async function startReferenceStore({ seed = true, dbPath } = {}) {
     db,
     log: () => log,
     close: () =>
-      new Promise((resolve) => {
+      new Promise((/** @type {(value?: undefined) => void} */ resolve) => {
         if (child.exitCode !== null) return resolve();
         child.on('exit', () => resolve());
         child.kill('SIGTERM');

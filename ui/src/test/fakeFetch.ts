@@ -24,7 +24,9 @@ export function installFetch(answer: (request: SentRequest) => Answer) {
   const sent: SentRequest[] = [];
   const fake = vi.fn(async (input: RequestInfo | URL, init: RequestInit = {}) => {
     const headers: Record<string, string> = {};
-    new Headers(init.headers).forEach((value, key) => (headers[key] = value));
+    new Headers(init.headers).forEach((value, key) => {
+      headers[key] = value;
+    });
     const request: SentRequest = {
       url: String(input),
       method: init.method ?? 'GET',

@@ -59,6 +59,7 @@ function SignedInArea({ user, menuOpen, onToggle, onClose, onProfile, onSignOut 
   }
 
   return (
+    // biome-ignore lint/a11y/noStaticElementInteractions: the arrow keys and Escape of the menu and of its button, caught where both sit
     <div class="relative" onKeyDown={onKeyDown}>
       <button
         ref={toggle}

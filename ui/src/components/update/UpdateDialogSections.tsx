@@ -45,7 +45,9 @@ export function VersionLine({ version }: { version: string }) {
 export function NotesBox({ notes }: { notes: string }) {
   return (
     // Focusable, so that long notes can be scrolled from the keyboard.
+    // biome-ignore lint/a11y/useSemanticElements: the notes are part of the dialog's text, not a section of the page
     <div
+      // biome-ignore lint/a11y/noNoninteractiveTabindex: a scrolling region must take the focus to scroll without a mouse
       tabIndex={0}
       role="region"
       aria-label="Notes de version"
