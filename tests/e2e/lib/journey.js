@@ -10,13 +10,25 @@ import { launch, live } from './program.js';
 import { startReferenceStore, startStandInStore } from './store.js';
 
 /**
+ * What a journey's body gets: everything started through it is stopped when the journey ends,
+ * in the reverse order, whether it passed or not.
+ * @typedef {object} JourneyHelpers
+ * @property {typeof launch} launch
+ * @property {typeof startStandInStore} standInStore
+ * @property {typeof startReferenceStore} referenceStore
+ * @property {(cleanup: () => Promise<unknown>) => void} defer
+ */
+
+/**
  * @param {string} name
- * @param {(helpers: any) => Promise<void>} body
+ * @param {(helpers: JourneyHelpers) => Promise<void>} body
  * @param {{ timeout?: number, skip?: boolean | string }} [options] `skip` true or a reason leaves the journey out
  */
 export function journey(name, body, { timeout = 120000, skip } = {}) {
   test(name, { timeout, skip }, async () => {
+    /** @type {(() => Promise<unknown>)[]} */
     const cleanups = [];
+    /** @type {JourneyHelpers} */
     const helpers = {
       launch: async (options) => {
         const program = await launch(options);
@@ -33,7 +45,9 @@ export function journey(name, body, { timeout = 120000, skip } = {}) {
         cleanups.push(() => store.close());
         return store;
       },
-      defer: (cleanup) => cleanups.push(cleanup),
+      defer: (cleanup) => {
+        cleanups.push(cleanup);
+      },
     };
     try {
       await body(helpers);
