@@ -98,13 +98,15 @@ bench-server: deps build-test
 	bench/server/run.sh
 
 # The Windows build, cross-built with MinGW-w64: third-party libraries from Debian's source
-# packages (cached under build/windows-deps), then the program's tests run under Wine in the
+# packages (cached under build/windows-deps) and the WebView2 SDK from NuGet (build/nuget),
+# both restored by `make windows-deps` (configuring only reads them), then the program's tests run under Wine in the
 # build's own prefix (build/wine-prefix). WINDOWS_JOBS is kept low: the source builds are long.
 WINDOWS_JOBS ?= 2
 
 windows-deps:
 	scripts/install-deps.sh --windows
 	JOBS=$(WINDOWS_JOBS) scripts/windows-deps.sh
+	scripts/webview2-sdk.sh >/dev/null
 
 build-windows: windows-deps
 	cmake --preset windows >/dev/null

@@ -1,8 +1,16 @@
 # Writes OUTPUT, a C++ source that holds each of the given scripts as a byte array, so the
 # scripts can be edited and tested as plain JavaScript and still ship inside the program.
-# Usage: cmake -DOUTPUT=<file.cpp> -DSCRIPTS="name=path|name=path" -P embed_scripts.cmake
+# Usage: cmake -DOUTPUT=<file.cpp> -DSCRIPTS="name=path|name=path" [-DHEADER=<include>]
+#   [-DNAMESPACE=<namespace>] -P embed_scripts.cmake
+# HEADER and NAMESPACE are the declarations' header and namespace (the bridge's by default).
+if(NOT DEFINED HEADER)
+  set(HEADER "bridge/page/embedded_scripts.h")
+endif()
+if(NOT DEFINED NAMESPACE)
+  set(NAMESPACE "brambledock::bridge::embedded")
+endif()
 set(source "// Generated from the page scripts by embed_scripts.cmake; do not edit.\n")
-string(APPEND source "#include \"bridge/page/embedded_scripts.h\"\n\nnamespace brambledock::bridge::embedded {\n")
+string(APPEND source "#include \"${HEADER}\"\n\nnamespace ${NAMESPACE} {\n")
 string(REPLACE "|" ";" entries "${SCRIPTS}")
 foreach(entry IN LISTS entries)
   string(REGEX REPLACE "=.*" "" name "${entry}")
@@ -14,6 +22,6 @@ foreach(entry IN LISTS entries)
   string(APPEND source "\nstatic const char ${name}_data[] = {${bytes}0};\n")
   string(APPEND source "const std::string_view ${name}{${name}_data, ${size}};\n")
 endforeach()
-string(APPEND source "\n} // namespace brambledock::bridge::embedded\n")
+string(APPEND source "\n} // namespace ${NAMESPACE}\n")
 file(WRITE "${OUTPUT}.tmp" "${source}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
