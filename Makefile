@@ -121,10 +121,12 @@ windows: build-windows
 	packaging/windows/build-installers.sh build/windows build/windows-installers
 
 # The program under Xvfb in a fresh Wine prefix without WebView2: the runtime-missing dialog
-# (its screenshot in build/journeys; the script alone refreshes the one under docs/); and the
-# self-update through each installer.
+# (its screenshot in build/journeys; the script alone refreshes the one under docs/); the
+# window, its private schemes and the bridge on the stand-in runtime; and the self-update
+# through each installer.
 test-windows-journeys: build-windows test-windows-update
 	SCREENSHOT=build/journeys/windows-runtime-missing.png tests/windows/runtime-missing.sh build/windows
+	tests/windows/window.sh build/windows
 
 # The self-update under Wine without the window: 0.1.1 installed by its NSIS installer (and
 # by its MSI), 0.2.0 offered by the reference store (the Linux build's), verified, its
