@@ -4,14 +4,14 @@
 // web context, user content manager, settings, web view) and releases them in its
 // destructor; the GtkWindow belongs to GTK's toplevel list and is destroyed by the user
 // closing it or by Impl's destructor. Everything here runs on the main thread, except
-// post_to_main() and the hand-off inside SchemeResponder.
+// post_to_main() and answers handed over by SchemeResponder (see scheme_answer.h).
 #include "platform/data_folder_mode.h"
 #include "platform/glib_owners.h"
 #include "platform/paint_marks_script.h"
 #include "platform/render_node.h"
+#include "platform/scheme_answer.h"
 #include "platform/web_view.h"
 
-#include <atomic>
 #include <brambledock/build_settings.h>
 #include <gtk/gtk.h>
 #include <list>
@@ -68,31 +68,7 @@ std::string js_value_text(JSCValue* value, bool as_json) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// SchemeResponder
-
-namespace {
-void finish_with(WebKitURISchemeRequest* request, SchemeResponse& response);
-void finish_with_error(WebKitURISchemeRequest* request, const std::string& message);
-} // namespace
-
-// Shared by every copy of one responder; the last copy to go releases the request, and
-// finishes it with an error if nobody answered.
-struct SchemeResponder::State {
-    WebKitURISchemeRequest* request; // strong reference, released on the main thread
-    std::atomic<bool> answered{false};
-
-    explicit State(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
-    ~State() {
-        Shell::run_on_main([r = request, unanswered = !answered.load()] {
-            if (unanswered)
-                finish_with_error(r, "request dropped without an answer");
-            g_object_unref(r);
-        });
-    }
-
-    // True for the first caller only.
-    bool claim() { return !answered.exchange(true); }
-};
+// Finishing scheme requests (when and how often: scheme_answer.cpp)
 
 namespace {
 
@@ -118,40 +94,29 @@ void finish_with(WebKitURISchemeRequest* request, SchemeResponse& response) {
     webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
-void finish_with_error(WebKitURISchemeRequest* request, const std::string& message) {
-    GErrorPtr error(
-        g_error_new_literal(g_quark_from_static_string("brambledock-scheme"), 1, message.c_str()));
-    webkit_uri_scheme_request_finish_error(request, error.get());
-}
+// Holds one strong reference to the request; created and destroyed on the main thread.
+class WebKitSchemeFinisher final : public SchemeFinisher {
+public:
+    explicit WebKitSchemeFinisher(WebKitURISchemeRequest* request)
+        : m_request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+
+    void finish(SchemeResponse response) override { finish_with(m_request.get(), response); }
+
+    void finish_with_error(const std::string& message) override {
+        GErrorPtr error(
+            g_error_new_literal(g_quark_from_static_string("brambledock-scheme"), 1, message.c_str()));
+        webkit_uri_scheme_request_finish_error(m_request.get(), error.get());
+    }
+
+    void keep_open() override {
+        hanging_requests().push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(m_request.get())));
+    }
+
+private:
+    GObjectPtr<WebKitURISchemeRequest> m_request;
+};
 
 } // namespace
-
-SchemeResponder::SchemeResponder(std::shared_ptr<State> state) : m_state(std::move(state)) {
-}
-
-// Answers given on the main thread go out at once; others are handed over to it.
-void SchemeResponder::respond(SchemeResponse response) const {
-    if (!m_state || !m_state->claim())
-        return;
-    Shell::run_on_main([state = m_state, response = std::move(response)]() mutable {
-        finish_with(state->request, response);
-    });
-}
-
-void SchemeResponder::fail(std::string message) const {
-    if (!m_state || !m_state->claim())
-        return;
-    Shell::run_on_main(
-        [state = m_state, message = std::move(message)] { finish_with_error(state->request, message); });
-}
-
-void SchemeResponder::leave_unanswered() const {
-    if (!m_state || !m_state->claim())
-        return;
-    Shell::post_to_main([state = m_state] {
-        hanging_requests().push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(state->request)));
-    });
-}
 
 // ---------------------------------------------------------------------------------------
 // Shell
@@ -220,7 +185,8 @@ struct Shell::Impl {
         copy.headers = copy_headers(webkit_uri_scheme_request_get_http_headers(request));
         GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
         copy.body = read_all(body.get());
-        handler(std::move(copy), SchemeResponder(std::make_shared<SchemeResponder::State>(request)));
+        handler(std::move(copy),
+                make_scheme_responder(std::make_unique<WebKitSchemeFinisher>(request), &Shell::run_on_main));
     }
 
     static void on_window_destroyed(GtkWidget*, gpointer data) {
