@@ -1,8 +1,8 @@
 // Minisign key and signature texts, and verification of a small message against them: the
 // input is split at its first NUL into a public-key text, a signature text and the message.
-#include "update/minisign.h"
+#include "release/minisign.h"
 #include "update/release_verification.h"
-#include "update/signed_version.h"
+#include "release/signed_version.h"
 
 #include <cstddef>
 #include <cstdint>

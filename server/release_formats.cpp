@@ -1,7 +1,7 @@
 #include "server/release_formats.h"
 
-#include "update/rfc3339.h"
-#include "update/signed_version.h"
+#include "release/rfc3339.h"
+#include "release/signed_version.h"
 
 #include <chrono>
 #include <cstdio>

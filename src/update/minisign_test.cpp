@@ -1,6 +1,6 @@
-#include "update/minisign.h"
+#include "release/minisign.h"
 #include "update/release_verification.h"
-#include "update/signed_version.h"
+#include "release/signed_version.h"
 #include "update/test_support/expected_text.h"
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"

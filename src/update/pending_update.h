@@ -3,7 +3,7 @@
 #pragma once
 
 #include "update/http_client.h"
-#include "update/rfc3339.h"
+#include "release/rfc3339.h"
 #include "update/settings.h"
 
 #include <chrono>

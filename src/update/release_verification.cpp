@@ -1,7 +1,7 @@
 #include "update/release_verification.h"
 
 #include "common/utf8.h"
-#include "update/minisign.h"
+#include "release/minisign.h"
 
 #include <fstream>
 #include <optional>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "update/signed_version.h"
+#include "release/signed_version.h"
 
 #include <array>
 #include <cstddef>

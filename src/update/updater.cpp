@@ -3,10 +3,10 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #ifdef _WIN32
-#include "update/install_windows.h"
+#include "update/install/install_windows.h"
 #else
-#include "update/install_deb.h"
-#include "update/install_linux.h"
+#include "update/install/install_deb.h"
+#include "update/install/install_linux.h"
 #endif
 
 #include <brambledock/build_settings.h>

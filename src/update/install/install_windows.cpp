@@ -1,10 +1,10 @@
-#include "update/install_windows.h"
+#include "update/install/install_windows.h"
 
 #include "platform/files.h"
 #include "platform/shell_execute.h"
 #include "update/file_kind.h"
-#include "update/installer_command_line.h"
-#include "update/shell_result.h"
+#include "update/install/installer_command_line.h"
+#include "update/install/shell_result.h"
 #include "update/zip_extract.h"
 
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "update/rfc3339.h"
+#include "release/rfc3339.h"
 
 #include <gtest/gtest.h>
 

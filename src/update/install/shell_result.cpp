@@ -1,4 +1,4 @@
-#include "update/shell_result.h"
+#include "update/install/shell_result.h"
 
 namespace brambledock::update {
 

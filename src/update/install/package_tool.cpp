@@ -1,4 +1,4 @@
-#include "update/package_tool.h"
+#include "update/install/package_tool.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "bridge/lifecycle.h"
+#include "app/lifecycle.h"
 
 #include "platform/process.h"
 

@@ -5,8 +5,8 @@
 #include "common/result.h"
 #include "platform/process.h"
 #include "update/download.h"
-#include "update/host_exit.h"
-#include "update/package_tool.h"
+#include "update/install/host_exit.h"
+#include "update/install/package_tool.h"
 #include "update/pending_update.h"
 #include "update/release_verification.h"
 

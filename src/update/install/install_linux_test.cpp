@@ -1,4 +1,4 @@
-#include "update/install_linux.h"
+#include "update/install/install_linux.h"
 #include "update/private_temp_dir.h"
 #include "update/test_support/fake_host.h"
 #include "update/test_support/scratch_dir.h"

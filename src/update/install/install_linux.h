@@ -5,7 +5,7 @@
 
 #include "common/result.h"
 #include "update/download.h"
-#include "update/host_exit.h"
+#include "update/install/host_exit.h"
 #include "update/pending_update.h"
 #include "update/release_verification.h"
 

@@ -1,4 +1,4 @@
-#include "update/minisign.h"
+#include "release/minisign.h"
 
 #include <cstring>
 #include <new>

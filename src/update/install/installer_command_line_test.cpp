@@ -1,5 +1,5 @@
-#include "update/installer_command_line.h"
-#include "update/shell_result.h"
+#include "update/install/installer_command_line.h"
+#include "update/install/shell_result.h"
 
 #include <gtest/gtest.h>
 

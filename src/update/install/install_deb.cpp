@@ -1,9 +1,9 @@
-#include "update/install_deb.h"
+#include "update/install/install_deb.h"
 
 #include "platform/files.h"
 #include "platform/process.h"
 #include "update/file_kind.h"
-#include "update/install_linux.h"
+#include "update/install/install_linux.h"
 
 #include <array>
 #include <fstream>

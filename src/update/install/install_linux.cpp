@@ -1,4 +1,4 @@
-#include "update/install_linux.h"
+#include "update/install/install_linux.h"
 
 #include "platform/files.h"
 #include "update/file_kind.h"

@@ -1,6 +1,6 @@
-#include "update/signed_version.h"
+#include "release/signed_version.h"
 
-#include "update/semver.h"
+#include "release/semver.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "update/semver.h"
+#include "release/semver.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "update/install_gate.h"
+#include "update/install/install_gate.h"
 
 namespace brambledock::update {
 
