@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace brambledock::update;
+    using namespace brambledock::release;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (auto version = SemVer::parse(strip_leading_v(text))) {
         const auto running = SemVer::parse("0.1.1-rc.1+build.5").value();

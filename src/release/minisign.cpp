@@ -6,7 +6,7 @@
 #include <sodium.h>
 #include <vector>
 
-namespace brambledock::update::minisign {
+namespace brambledock::release::minisign {
 namespace {
 
 constexpr std::string_view untrusted_prefix = "untrusted comment: ";
@@ -222,4 +222,4 @@ Result<Ok, Failure> StreamedVerification::finish() {
     return check_global_signature(m_key, m_signature);
 }
 
-} // namespace brambledock::update::minisign
+} // namespace brambledock::release::minisign

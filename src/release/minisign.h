@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace brambledock::update::minisign {
+namespace brambledock::release::minisign {
 
 inline constexpr std::size_t algorithm_size = 2;
 inline constexpr std::size_t key_id_size = 8;
@@ -105,4 +105,4 @@ private:
     alignas(16) std::array<unsigned char, 256> m_state{};
 };
 
-} // namespace brambledock::update::minisign
+} // namespace brambledock::release::minisign

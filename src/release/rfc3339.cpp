@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace brambledock::update {
+namespace brambledock::release {
 namespace {
 
 bool is_leap_year(int year) {
@@ -142,4 +142,4 @@ std::int64_t unix_seconds(const DateTime& value) {
            std::int64_t{value.minute} * 60 + value.second - std::int64_t{value.offset_minutes} * 60;
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::release

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace brambledock::update {
+namespace brambledock::release {
 
 struct DateTime {
     int year = 0;
@@ -30,4 +30,4 @@ Result<std::string> format_rfc3339(const DateTime& date_time);
 // Seconds since 1970-01-01T00:00:00Z, for comparing instants written with different offsets.
 std::int64_t unix_seconds(const DateTime& date_time);
 
-} // namespace brambledock::update
+} // namespace brambledock::release

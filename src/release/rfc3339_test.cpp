@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brambledock::update {
+namespace brambledock::release {
 namespace {
 
 TEST(Rfc3339, WritesBackTheSameInstant) {
@@ -44,4 +44,4 @@ TEST(Rfc3339, RefusesWhatIsNotADateTime) {
 }
 
 } // namespace
-} // namespace brambledock::update
+} // namespace brambledock::release

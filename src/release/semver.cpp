@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace brambledock::update {
+namespace brambledock::release {
 namespace {
 
 bool is_identifier_char(char c) {
@@ -180,4 +180,4 @@ bool is_update(const SemVer& release, const SemVer& running, AllowDowngrades all
     return compare_with_build(release, running) == std::strong_ordering::greater;
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::release

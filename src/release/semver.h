@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brambledock::update {
+namespace brambledock::release {
 
 struct SemVer {
     std::uint64_t major = 0;
@@ -42,4 +42,4 @@ enum class AllowDowngrades { No, Yes };
 // downgrades are allowed, otherwise only a greater version.
 bool is_update(const SemVer& release, const SemVer& running, AllowDowngrades allow);
 
-} // namespace brambledock::update
+} // namespace brambledock::release

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brambledock::update {
+namespace brambledock::release {
 namespace {
 
 SemVer version(std::string_view text) {
@@ -91,4 +91,4 @@ TEST(SemVer, UpdateDecisionAgainstTheRunningVersion) {
 }
 
 } // namespace
-} // namespace brambledock::update
+} // namespace brambledock::release

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace brambledock::update {
+namespace brambledock::release {
 namespace {
 
 bool same_version(std::string_view signed_text, std::string_view announced) {
@@ -49,4 +49,4 @@ Result<Ok> check_signed_version(std::string_view trusted_comment, std::string_vi
         ". The endpoint response may have been tampered with to force installing a different release."};
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::release

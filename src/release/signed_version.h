@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace brambledock::update {
+namespace brambledock::release {
 
 enum class RequireSignedVersion { No, Yes };
 
@@ -19,4 +19,4 @@ std::optional<std::string_view> signed_version_field(std::string_view trusted_co
 Result<Ok> check_signed_version(std::string_view trusted_comment, std::string_view announced_version,
                                 RequireSignedVersion require);
 
-} // namespace brambledock::update
+} // namespace brambledock::release

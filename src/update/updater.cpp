@@ -61,7 +61,8 @@ namespace {
 
 ReleaseSignature signature_of(const PendingUpdate& update) {
     return {update.pubkey, update.signature, update.version,
-            update.require_signed_version ? RequireSignedVersion::Yes : RequireSignedVersion::No};
+            update.require_signed_version ? release::RequireSignedVersion::Yes
+                                          : release::RequireSignedVersion::No};
 }
 
 // A packaged program is replaced by the system's package tool; any other replaces its own file.
