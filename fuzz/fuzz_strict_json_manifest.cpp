@@ -8,6 +8,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace brambledock;
     using namespace brambledock::update;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto json = parse_manifest_json(text);
@@ -23,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.loopback_http = LoopbackHttp::Allowed;
         (void)check_transport(entry->url, settings);
     }
-    (void)format_rfc3339(manifest->pub_date.value_or(DateTime{}));
+    (void)release::format_rfc3339(manifest->pub_date.value_or(release::DateTime{}));
     return 0;
 }

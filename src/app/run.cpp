@@ -8,7 +8,7 @@
 #include "assets/interface_files.h"
 #include "assets/origin.h"
 #include "bridge/invoke_key.h"
-#include "bridge/lifecycle.h"
+#include "app/lifecycle.h"
 #include "bridge/shell_bridge.h"
 #include "commands/all_commands.h"
 #include "commands/updater.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bridge/bridge.h"
-#include "bridge/lifecycle.h"
+#include "app/lifecycle.h"
 #include "commands/program_commands.h"
 #include "update/updater.h"
 

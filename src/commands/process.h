@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bridge/component.h"
-#include "bridge/lifecycle.h"
+#include "app/lifecycle.h"
 
 namespace brambledock::commands {
 

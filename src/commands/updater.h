@@ -5,8 +5,8 @@
 #pragma once
 
 #include "bridge/component.h"
-#include "bridge/lifecycle.h"
-#include "update/host_exit.h"
+#include "app/lifecycle.h"
+#include "update/install/host_exit.h"
 #include "update/updater.h"
 
 #include <functional>

@@ -1,84 +1,65 @@
 #include "platform/scheme_responder_windows.h"
 
+#include "platform/scheme_answer.h"
 #include "platform/windows_text.h"
 
-#include <atomic>
+#include <memory>
 #include <shlwapi.h>
+#include <vector>
 
 namespace brambledock::platform {
 
 using Microsoft::WRL::ComPtr;
 using webview2::take_text;
 
-struct SchemeResponder::State {
-    webview2::PendingRequest request;
-    std::atomic<bool> answered{false};
-    bool hanging = false;
+namespace {
 
-    bool claim() { return !answered.exchange(true); }
+// Requests the program chose never to answer, held open until the Shell goes away.
+std::vector<webview2::PendingRequest>& hanging_requests() {
+    static std::vector<webview2::PendingRequest> requests;
+    return requests;
+}
 
-    void finish(const SchemeResponse& response) {
+class WebView2SchemeFinisher final : public SchemeFinisher {
+public:
+    explicit WebView2SchemeFinisher(webview2::PendingRequest request) : m_request(std::move(request)) {}
+
+    void finish(SchemeResponse response) override {
         const auto body = webview2::adopt(SHCreateMemStream(
             reinterpret_cast<const BYTE*>(response.body.data()), static_cast<UINT>(response.body.size())));
         std::string headers;
         for (const auto& [name, value] : response.headers)
-            headers += name + ": " + (request.to_web ? request.to_web(value) : value) + "\r\n";
+            headers += name + ": " + (m_request.to_web ? m_request.to_web(value) : value) + "\r\n";
         ComPtr<ICoreWebView2WebResourceResponse> answer;
-        if (SUCCEEDED(request.environment->CreateWebResourceResponse(body.Get(), response.status, L"",
-                                                                     widen(headers).c_str(), &answer)))
-            request.args->put_Response(answer.Get());
-        request.deferral->Complete();
+        if (SUCCEEDED(m_request.environment->CreateWebResourceResponse(body.Get(), response.status, L"",
+                                                                       widen(headers).c_str(), &answer)))
+            m_request.args->put_Response(answer.Get());
+        m_request.deferral->Complete();
     }
 
     // WebView2 has no way to fail a request it asked us for: a 502 with the reason is the
     // nearest, and the page treats it as the failure it is.
-    void finish_with_error(const std::string& message) {
+    void finish_with_error(const std::string& message) override {
         finish({502, {{"Content-Type", "text/plain; charset=utf-8"}}, message});
     }
 
-    ~State() {
-        if (hanging)
-            return;
-        Shell::run_on_main([request = request, unanswered = !answered.load()]() mutable {
-            if (unanswered) {
-                State dropped;
-                dropped.request = std::move(request);
-                dropped.hanging = true;
-                dropped.finish_with_error("request dropped without an answer");
-            }
-        });
-    }
+    void keep_open() override { hanging_requests().push_back(std::move(m_request)); }
+
+private:
+    webview2::PendingRequest m_request;
 };
 
-SchemeResponder::SchemeResponder(std::shared_ptr<State> state) : m_state(std::move(state)) {
-}
-
-void SchemeResponder::respond(SchemeResponse response) const {
-    if (!m_state || !m_state->claim())
-        return;
-    Shell::run_on_main([state = m_state, response = std::move(response)] { state->finish(response); });
-}
-
-void SchemeResponder::fail(std::string message) const {
-    if (!m_state || !m_state->claim())
-        return;
-    Shell::run_on_main(
-        [state = m_state, message = std::move(message)] { state->finish_with_error(message); });
-}
-
-void SchemeResponder::leave_unanswered() const {
-    if (!m_state || !m_state->claim())
-        return;
-    // The deferral stays open until the Shell (and the web view with it) goes away.
-    Shell::run_on_main([state = m_state] { state->hanging = true; });
-}
+} // namespace
 
 namespace webview2 {
 
 SchemeResponder scheme_responder(PendingRequest request) {
-    auto state = std::make_shared<SchemeResponder::State>();
-    state->request = std::move(request);
-    return SchemeResponder(std::move(state));
+    return make_scheme_responder(std::make_unique<WebView2SchemeFinisher>(std::move(request)),
+                                 &Shell::run_on_main);
+}
+
+void release_hanging_requests() {
+    hanging_requests().clear();
 }
 
 SchemeRequest read_request(ICoreWebView2WebResourceRequest& request) {

@@ -18,8 +18,11 @@ struct PendingRequest {
     std::function<std::string(const std::string&)> to_web;
 };
 
-// The responder for one request; on the main thread, as WebView2 raised it.
+// The responder for one request (the rule of scheme_answer.h); on the main thread, as
+// WebView2 raised it.
 SchemeResponder scheme_responder(PendingRequest request);
+// Lets go of the requests the program left unanswered on purpose; when the Shell goes.
+void release_hanging_requests();
 
 // The program's copy of the request: method, address, headers and body as WebView2 gave
 // them (the address and header values still in WebView2's spelling).

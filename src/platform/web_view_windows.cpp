@@ -234,6 +234,7 @@ Shell::Shell(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
 }
 
 Shell::~Shell() {
+    webview2::release_hanging_requests();
     if (m_impl->controller)
         m_impl->controller->Close();
     if (m_impl->window)

@@ -1,6 +1,6 @@
 #include "platform/webview2_addresses.h"
 
-#include "platform/page/embedded_scripts.h"
+#include "platform/page/webview2_scripts.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

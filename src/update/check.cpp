@@ -104,7 +104,7 @@ Result<std::optional<PendingUpdate>> check_for_update(const UpdaterSettings& set
         if (auto valid = validate_proxy_url(*options.proxy); !valid)
             return Error{valid.error()};
     }
-    auto running = SemVer::parse(build.version);
+    auto running = release::SemVer::parse(build.version);
     if (!running)
         return Error{"the running version " + build.version +
                      " is not a semantic version: " + running.error()};
@@ -118,8 +118,8 @@ Result<std::optional<PendingUpdate>> check_for_update(const UpdaterSettings& set
     auto& [raw, manifest] = std::get<FetchedManifest>(fetched.value());
 
     const bool allow_downgrades = settings.allow_downgrades || options.allow_downgrades.value_or(false);
-    if (!is_update(manifest.version, running.value(),
-                   allow_downgrades ? AllowDowngrades::Yes : AllowDowngrades::No))
+    if (!release::is_update(manifest.version, running.value(),
+                            allow_downgrades ? release::AllowDowngrades::Yes : release::AllowDowngrades::No))
         return std::optional<PendingUpdate>{};
 
     auto entry = select_platform(manifest, options.target, build);
@@ -132,7 +132,7 @@ Result<std::optional<PendingUpdate>> check_for_update(const UpdaterSettings& set
 
     std::optional<std::string> date_text;
     if (manifest.pub_date) {
-        auto formatted = format_rfc3339(*manifest.pub_date);
+        auto formatted = release::format_rfc3339(*manifest.pub_date);
         if (!formatted)
             return Error{"Failed to format date"};
         date_text = formatted.value();

@@ -89,7 +89,7 @@ Result<UpdateManifest> read_manifest(const StrictJson& json) {
         return Error{"missing field `version`"};
     if (!version->is_string())
         return Error{"invalid type for `version`: expected a string"};
-    auto parsed_version = SemVer::parse(strip_leading_v(version->get<std::string>()));
+    auto parsed_version = release::SemVer::parse(release::strip_leading_v(version->get<std::string>()));
     if (!parsed_version)
         return Error{parsed_version.error()};
     manifest.version = std::move(parsed_version).value();
@@ -103,7 +103,7 @@ Result<UpdateManifest> read_manifest(const StrictJson& json) {
     if (!pub_date)
         return Error{pub_date.error()};
     if (pub_date.value()) {
-        auto date = DateTime::parse_rfc3339(**pub_date);
+        auto date = release::DateTime::parse_rfc3339(**pub_date);
         if (!date)
             return Error{"invalid value for `pub_date`: " + date.error()};
         manifest.pub_date = date.value();

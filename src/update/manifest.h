@@ -5,8 +5,8 @@
 #include "common/build_info.h"
 #include "common/result.h"
 #include "common/strict_json.h"
-#include "update/rfc3339.h"
-#include "update/semver.h"
+#include "release/rfc3339.h"
+#include "release/semver.h"
 
 #include <map>
 #include <optional>
@@ -22,9 +22,9 @@ struct PlatformEntry {
 };
 
 struct UpdateManifest {
-    SemVer version; // leading "v" removed
+    release::SemVer version; // leading "v" removed
     std::optional<std::string> notes;
-    std::optional<DateTime> pub_date;
+    std::optional<release::DateTime> pub_date;
     // Either a table of platform keys, or one entry for every platform (when "platforms" is
     // absent or null).
     std::optional<std::map<std::string, PlatformEntry>> platforms;

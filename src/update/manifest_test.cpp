@@ -23,7 +23,7 @@ TEST(Manifest, ReadsBothForms) {
     EXPECT_EQ(table->version.to_string(), "0.2.0");
     EXPECT_EQ(table->notes, "Nouveautés");
     ASSERT_TRUE(table->pub_date);
-    EXPECT_EQ(format_rfc3339(*table->pub_date).value(), "2024-05-01T10:00:00Z");
+    EXPECT_EQ(release::format_rfc3339(*table->pub_date).value(), "2024-05-01T10:00:00Z");
     EXPECT_EQ(table->platforms->at("linux-x86_64"), (PlatformEntry{"https://s.example/a", "c2ln"}));
 
     auto single = read(R"({"name": "0.2.0", "notes": null, "pub_date": null, "platforms": null,

@@ -1,6 +1,6 @@
-#include "update/minisign.h"
+#include "release/minisign.h"
+#include "release/signed_version.h"
 #include "update/release_verification.h"
-#include "update/signed_version.h"
 #include "update/test_support/expected_text.h"
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"
@@ -60,7 +60,7 @@ protected:
     }
 
     Result<VerifiedRelease> verify(const std::string& signature, const std::string& pubkey,
-                                   RequireSignedVersion require = RequireSignedVersion::Yes,
+                                   release::RequireSignedVersion require = release::RequireSignedVersion::Yes,
                                    const char* announced = "0.2.0") {
         return verify_release_file(release, {pubkey, signature, announced, require});
     }
@@ -75,25 +75,25 @@ TEST_F(MinisignTest, RealSignaturesOfBothKinds) {
     struct Case {
         SignatureKind kind;
         std::optional<std::string> comment; // none: minisign's own (timestamp and file, no version)
-        RequireSignedVersion require;
+        release::RequireSignedVersion require;
         const char* error; // empty: verified
     };
     const Case cases[] = {
         {SignatureKind::Prehashed, "timestamp:1714557600\tfile:BrambleDock\tversion:0.2.0",
-         RequireSignedVersion::Yes, ""},
+         release::RequireSignedVersion::Yes, ""},
         {SignatureKind::Legacy, "timestamp:1714557600\tfile:BrambleDock\tversion:0.2.0",
-         RequireSignedVersion::Yes, ""},
+         release::RequireSignedVersion::Yes, ""},
         {SignatureKind::Prehashed, "timestamp:1714557600\tfile:BrambleDock\tversion:v0.2.0",
-         RequireSignedVersion::Yes, ""},
-        {SignatureKind::Prehashed, "version:0.2.0", RequireSignedVersion::Yes, ""},
+         release::RequireSignedVersion::Yes, ""},
+        {SignatureKind::Prehashed, "version:0.2.0", release::RequireSignedVersion::Yes, ""},
         {SignatureKind::Prehashed, "timestamp:1714557600\tfile:BrambleDock\tversion:0.2.1",
-         RequireSignedVersion::Yes, mismatch_020_021},
+         release::RequireSignedVersion::Yes, mismatch_020_021},
         {SignatureKind::Legacy, "timestamp:1714557600\tfile:BrambleDock\tversion:0.2.1",
-         RequireSignedVersion::No, mismatch_020_021},
-        {SignatureKind::Prehashed, std::nullopt, RequireSignedVersion::Yes, missing_version},
-        {SignatureKind::Legacy, "timestamp:1714557600\tfile:BrambleDock", RequireSignedVersion::Yes,
+         release::RequireSignedVersion::No, mismatch_020_021},
+        {SignatureKind::Prehashed, std::nullopt, release::RequireSignedVersion::Yes, missing_version},
+        {SignatureKind::Legacy, "timestamp:1714557600\tfile:BrambleDock", release::RequireSignedVersion::Yes,
          missing_version},
-        {SignatureKind::Prehashed, std::nullopt, RequireSignedVersion::No, ""},
+        {SignatureKind::Prehashed, std::nullopt, release::RequireSignedVersion::No, ""},
     };
     for (const auto& test : cases) {
         const auto signature = key.sign(release, test.kind, test.comment);
@@ -126,7 +126,8 @@ TEST_F(MinisignTest, WhatMustNotVerify) {
         auto forged = edited_signature(signature, [](std::vector<std::string>& lines) {
             lines[2] = "trusted comment: timestamp:1\tversion:0.3.0";
         });
-        auto forged_result = verify(forged, key.pubkey_setting(), RequireSignedVersion::Yes, "0.3.0");
+        auto forged_result =
+            verify(forged, key.pubkey_setting(), release::RequireSignedVersion::Yes, "0.3.0");
         ASSERT_FALSE(forged_result.ok()) << label;
         EXPECT_EQ(forged_result.error(), "The signature verification failed") << label;
 
@@ -197,13 +198,14 @@ TEST(StreamedVerification, AgreesWithLibsodiumOnTheWholeMessage) {
     std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> other_public{};
     std::array<unsigned char, crypto_sign_SECRETKEYBYTES> other_secret{};
     crypto_sign_keypair(other_public.data(), other_secret.data());
-    const minisign::PublicKey key{{minisign::ed25519_algorithm, {1, 2, 3, 4, 5, 6, 7, 8}, public_key}};
+    const release::minisign::PublicKey key{
+        {release::minisign::ed25519_algorithm, {1, 2, 3, 4, 5, 6, 7, 8}, public_key}};
 
     std::vector<unsigned char> message(200'000);
     randombytes_buf(message.data(), message.size());
     const auto sign = [&](const std::vector<unsigned char>& bytes, const unsigned char* secret) {
-        minisign::Signature signature{
-            {minisign::ed25519_algorithm, key.record.key_id, {}}, "version:0.2.0", {}};
+        release::minisign::Signature signature{
+            {release::minisign::ed25519_algorithm, key.record.key_id, {}}, "version:0.2.0", {}};
         crypto_sign_detached(signature.record.signature.data(), nullptr, bytes.data(), bytes.size(), secret);
         std::vector<unsigned char> global(signature.record.signature.begin(),
                                           signature.record.signature.end());
@@ -213,7 +215,7 @@ TEST(StreamedVerification, AgreesWithLibsodiumOnTheWholeMessage) {
         return signature;
     };
     // S + L: the same point equation, but S is no longer below the group order L.
-    const auto with_s_plus_order = [](minisign::Signature signature) {
+    const auto with_s_plus_order = [](release::minisign::Signature signature) {
         constexpr std::array<unsigned char, 32> order = {
             0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
             0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
@@ -231,7 +233,7 @@ TEST(StreamedVerification, AgreesWithLibsodiumOnTheWholeMessage) {
 
     struct Case {
         const char* label;
-        minisign::Signature signature;
+        release::minisign::Signature signature;
         const std::vector<unsigned char>& message;
         bool verifies;
     };
@@ -249,7 +251,7 @@ TEST(StreamedVerification, AgreesWithLibsodiumOnTheWholeMessage) {
         EXPECT_EQ(libsodium, test.verifies) << test.label;
         // Uneven pieces, so that SHA-512's own blocks never line up with them.
         for (std::size_t piece_size : {std::size_t{1}, std::size_t{777}, std::size_t{65'536}}) {
-            minisign::StreamedVerification streamed(key, test.signature);
+            release::minisign::StreamedVerification streamed(key, test.signature);
             for (std::size_t at = 0; at < test.message.size(); at += piece_size)
                 streamed.update(
                     std::span(test.message).subspan(at, std::min(piece_size, test.message.size() - at)));
@@ -278,11 +280,16 @@ TEST(SignedVersion, TheFirstVersionFieldDecides) {
         {"version:", "0.2.0", false},
     };
     for (const auto& test : cases) {
-        auto checked = check_signed_version(test.comment, test.announced, RequireSignedVersion::Yes);
+        auto checked =
+            release::check_signed_version(test.comment, test.announced, release::RequireSignedVersion::Yes);
         EXPECT_EQ(checked.ok(), test.matches) << test.comment << " / " << test.announced;
     }
-    EXPECT_TRUE(check_signed_version("file:x\tversio:0.2.0", "0.2.0", RequireSignedVersion::No).ok());
-    EXPECT_FALSE(check_signed_version("file:x\tversio:0.2.0", "0.2.0", RequireSignedVersion::Yes).ok());
+    EXPECT_TRUE(
+        release::check_signed_version("file:x\tversio:0.2.0", "0.2.0", release::RequireSignedVersion::No)
+            .ok());
+    EXPECT_FALSE(
+        release::check_signed_version("file:x\tversio:0.2.0", "0.2.0", release::RequireSignedVersion::Yes)
+            .ok());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "update/release_verification.h"
 
 #include "common/utf8.h"
-#include "update/minisign.h"
+#include "release/minisign.h"
 
 #include <fstream>
 #include <optional>
@@ -15,8 +15,8 @@ constexpr std::string_view undecodable_text =
     "The signature could not be decoded. It must be valid Base64 text and be the contents of the signature "
     "file made when the release was packaged.";
 
-std::string failure(minisign::Failure failure) {
-    return std::string(minisign::failure_text(failure));
+std::string failure(release::minisign::Failure failure) {
+    return std::string(release::minisign::failure_text(failure));
 }
 
 } // namespace
@@ -84,16 +84,16 @@ Result<VerifiedRelease> verify_release_file(const std::filesystem::path& file,
     auto signature_text = decode_minisign_setting(signed_by.signature);
     if (!signature_text)
         return Error{signature_text.error()};
-    auto key = minisign::parse_public_key(key_text.value());
+    auto key = release::minisign::parse_public_key(key_text.value());
     if (!key)
         return Error{failure(key.error())};
-    auto signature = minisign::parse_signature(signature_text.value());
+    auto signature = release::minisign::parse_signature(signature_text.value());
     if (!signature)
         return Error{failure(signature.error())};
 
     // One pass over the file with one small buffer: BLAKE2b for the installation's proof and,
     // for a legacy signature, the SHA-512 that Ed25519 takes over the whole file.
-    std::optional<minisign::StreamedVerification> legacy;
+    std::optional<release::minisign::StreamedVerification> legacy;
     FilePieceSink also_verify;
     if (!signature->is_prehashed()) {
         legacy.emplace(key.value(), signature.value());
@@ -106,13 +106,13 @@ Result<VerifiedRelease> verify_release_file(const std::filesystem::path& file,
     if (!digest)
         return Error{digest.error()};
     const VerifiedRelease verified = digest.value();
-    auto checked =
-        legacy ? legacy->finish() : minisign::verify(key.value(), signature.value(), {verified.digest});
+    auto checked = legacy ? legacy->finish()
+                          : release::minisign::verify(key.value(), signature.value(), {verified.digest});
     if (!checked)
         return Error{failure(checked.error())};
 
-    if (auto version = check_signed_version(signature->trusted_comment, signed_by.announced_version,
-                                            signed_by.require_signed_version);
+    if (auto version = release::check_signed_version(signature->trusted_comment, signed_by.announced_version,
+                                                     signed_by.require_signed_version);
         !version)
         return Error{version.error()};
     return verified;

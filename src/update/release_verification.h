@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "update/signed_version.h"
+#include "release/signed_version.h"
 
 #include <array>
 #include <cstddef>
@@ -27,7 +27,7 @@ struct ReleaseSignature {
     std::string_view pubkey;    // the settings' Base64 of a minisign public-key text
     std::string_view signature; // the manifest's Base64 of a minisign signature text
     std::string_view announced_version;
-    RequireSignedVersion require_signed_version = RequireSignedVersion::Yes;
+    release::RequireSignedVersion require_signed_version = release::RequireSignedVersion::Yes;
 };
 
 // Reads the file once, piece by piece through one small buffer, whatever its size: a prehashed

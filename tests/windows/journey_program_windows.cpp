@@ -22,7 +22,7 @@
 #include <windows.h>
 // clang-format on
 
-#include "bridge/lifecycle.h"
+#include "app/lifecycle.h"
 #include "bridge/test_support.h"
 #include "commands/updater.h"
 #include "platform/known_folders.h"
