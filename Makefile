@@ -128,14 +128,16 @@ test-windows-journeys: build-windows test-windows-update
 	SCREENSHOT=build/journeys/windows-runtime-missing.png tests/windows/runtime-missing.sh build/windows
 	tests/windows/window.sh build/windows
 
-# The self-update under Wine without the window: 0.1.1 installed by its NSIS installer (and
-# by its MSI), 0.2.0 offered by the reference store (the Linux build's), verified, its
-# installer started through the shell and the program started again; a tampered release
-# refused. About 1.5 to 2 minutes once both builds are there.
+# The self-update under Wine through brambledock.exe on the stand-in WebView2 runtime: the
+# program built for the run as 0.1.1 and 0.2.0 (build/windows-journey), 0.1.1 installed by
+# its NSIS installer (and by its MSI), 0.2.0 offered by the reference store (the Linux
+# build's), downloaded with progress, verified, its installer started through the shell and
+# the program started again; a tampered release refused. About 1.5 to 2 minutes once both
+# builds are there.
 test-windows-update: build-windows
 	cmake --preset test >/dev/null
 	cmake --build --preset test -j $(JOBS) --target brambledock-store
-	tests/windows/update.sh build/windows build/test/bin/brambledock-store
+	JOBS=$(WINDOWS_JOBS) tests/windows/update.sh build/windows build/test/bin/brambledock-store
 
 clean:
 	rm -rf build ui/dist

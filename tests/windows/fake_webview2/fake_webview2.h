@@ -29,6 +29,8 @@ namespace fake_webview2 {
 // One line of the trace (BRAMBLEDOCK_FAKE_WEBVIEW2_TRACE), fields separated by tabs; line
 // breaks and tabs inside a field are written as \n and \t.
 void trace(std::initializer_list<std::string> fields);
+// A line whose fields are escaped already.
+void trace_line(const std::string& line);
 std::string narrow(LPCWSTR text);
 std::wstring widen(const std::string& text);
 // A copy the receiver frees with CoTaskMemFree, as the runtime hands out its texts.

@@ -5,6 +5,8 @@
 #include "fake_webview2.h"
 #include "requests.h"
 
+#include <shellapi.h>
+
 namespace fake_webview2 {
 
 namespace {
@@ -87,6 +89,18 @@ struct Environment : Object<Environment, ICoreWebView2Environment> {
     }
 };
 
+// The program's arguments as it reads them, one field each: which start of the program the
+// lines that follow belong to.
+void trace_start() {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::string line = "start";
+    for (int i = 1; i < count; ++i)
+        line += "\t" + narrow(arguments[i]);
+    LocalFree(arguments);
+    trace_line(line);
+}
+
 bool no_runtime() {
     return environment_variable("BRAMBLEDOCK_FAKE_WEBVIEW2_NO_RUNTIME") == "1";
 }
@@ -99,6 +113,7 @@ using namespace fake_webview2;
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
+    trace_start();
     trace({"GetAvailableCoreWebView2BrowserVersionString", narrow(browser_folder)});
     if (no_runtime()) {
         *version = nullptr;

@@ -3,6 +3,7 @@
 // before. Every outcome goes to the trace.
 //
 //   capture NAME REGEX                  NAME = the first group of REGEX in the page scripts
+//   capture-answer NAME LABEL REGEX     NAME = the first group of REGEX in fetch LABEL's body
 //   timeout MS                          how long a fetch waits for its answer (5000)
 //   fetch LABEL METHOD URL HEADERS BODY  HEADERS "Name: value|Name: value"; traced as
 //                                       answer LABEL STATUS HEADERS BODY, or answer LABEL pending
@@ -40,6 +41,7 @@ struct Page : std::enable_shared_from_this<Page> {
     PageHooks hooks;
     std::vector<std::vector<std::string>> steps;
     std::map<std::string, std::string> values;
+    std::map<std::string, std::string> bodies; // of each fetch, by label
     std::size_t next = 0;
     unsigned fetch_timeout = 5000;
 
@@ -70,15 +72,9 @@ struct Page : std::enable_shared_from_this<Page> {
         const auto step = steps[next++];
         const std::string& kind = step[0];
         if (kind == "capture") {
-            std::smatch match;
-            const std::string scripts = hooks.scripts();
-            if (std::regex_search(scripts, match, std::regex(field(step, 2))) && match.size() > 1) {
-                values[field(step, 1)] = match[1];
-                trace({"captured", field(step, 1)});
-            } else {
-                trace({"not-captured", field(step, 1)});
-            }
-            go_on();
+            capture(field(step, 1), hooks.scripts(), field(step, 2));
+        } else if (kind == "capture-answer") {
+            capture(field(step, 1), bodies[field(step, 2)], field(step, 3));
         } else if (kind == "timeout") {
             fetch_timeout = number(step, 1);
             go_on();
@@ -108,6 +104,17 @@ struct Page : std::enable_shared_from_this<Page> {
         }
     }
 
+    void capture(const std::string& name, const std::string& text, const std::string& pattern) {
+        std::smatch match;
+        if (std::regex_search(text, match, std::regex(pattern)) && match.size() > 1) {
+            values[name] = match[1];
+            trace({"captured", name});
+        } else {
+            trace({"not-captured", name});
+        }
+        go_on();
+    }
+
     void fetch(const std::vector<std::string>& step) {
         Request request{field(step, 2), field(step, 3), {}, field(step, 5)};
         for (const auto& header : split(field(step, 4), '|')) {
@@ -131,6 +138,7 @@ struct Page : std::enable_shared_from_this<Page> {
                 return;
             }
             *settled = true;
+            page->bodies[label] = answer.body;
             if (answer.answered)
                 trace({"answer", label, std::to_string(answer.status), answer.headers, answer.body});
             else

@@ -67,16 +67,20 @@ HRESULT STDMETHODCALLTYPE not_implemented() {
 } // namespace
 
 void trace(std::initializer_list<std::string> fields) {
-    static const std::string path = environment_variable("BRAMBLEDOCK_FAKE_WEBVIEW2_TRACE");
-    if (path.empty())
-        return;
     std::string line;
     for (const auto& field : fields) {
         if (!line.empty())
             line += '\t';
         line += escaped(field);
     }
-    line += '\n';
+    trace_line(line);
+}
+
+void trace_line(const std::string& text) {
+    static const std::string path = environment_variable("BRAMBLEDOCK_FAKE_WEBVIEW2_TRACE");
+    if (path.empty())
+        return;
+    const std::string line = text + "\n";
     std::lock_guard lock(g_trace_mutex);
     if (FILE* file = _wfopen(widen(path).c_str(), L"ab")) {
         std::fwrite(line.data(), 1, line.size(), file);
