@@ -149,9 +149,13 @@ for kind in 'assets/index-[^/]+\.js text/javascript' 'assets/index-[^/]+\.css te
   grep -qE "^sub-resource${tab}http://bramble\.localhost/${path}${tab}200${tab}Content-Type: ${type}\\\\n" \
     "$work/start.trace" || fail "start: no $path served as $type: $(grep '^sub-resource' "$work/start.trace")"
 done
-# The page and its files carry their type and the CORS origin, and no policy header.
+# The page and its files carry their type and the CORS origin (in WebView2's spelling of the
+# scheme, as the page sees it), and no policy header.
 grep -E '^(document|sub-resource)' "$work/start.trace" | cut -f4 | grep -qi 'content-security-policy' &&
   fail "start: a Content-Security-Policy header was sent"
+grep -E '^(document|sub-resource)' "$work/start.trace" | cut -f4 |
+  grep -qv 'Access-Control-Allow-Origin: http://bramble\.localhost\\n' &&
+  fail "start: a file without the page's own origin: $(grep -E '^(document|sub-resource)' "$work/start.trace" | cut -f4)"
 bounds=$(grep "^put_Bounds" "$work/start.trace" | tail -1 | cut -f2)
 [[ $bounds != "$(grep "^put_Bounds" "$work/start.trace" | head -1 | cut -f2)" ]] ||
   fail "start: the bounds did not follow the resize: $bounds"
