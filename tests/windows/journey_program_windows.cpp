@@ -23,6 +23,7 @@
 // clang-format on
 
 #include "app/lifecycle.h"
+#include "app/lifecycle_exit.h"
 #include "bridge/test_support.h"
 #include "commands/updater.h"
 #include "platform/known_folders.h"
@@ -106,10 +107,10 @@ int run_update(const std::string& store_url, const std::string& pubkey,
 
     // As in the program: the installation ends the process through the lifecycle from a
     // thread of its own, so the lifecycle and the bridge outlive every thread (never freed).
-    static bridge::Lifecycle lifecycle(arguments);
+    static app::Lifecycle lifecycle(arguments);
     auto updater = std::make_shared<const update::Updater>(
         update::Updater::create(std::move(settings).value(), std::move(context).value(),
-                                std::make_shared<commands::LifecycleExit>(lifecycle)));
+                                std::make_shared<app::LifecycleExit>(lifecycle)));
     auto* page = new bridge::testing::BridgeHarness();
     page->bridge.register_component(commands::make_updater_component(std::move(updater)));
 
