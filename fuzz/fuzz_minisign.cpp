@@ -3,7 +3,7 @@
 #include "common/utf8.h"
 #include "release/minisign.h"
 #include "release/signed_version.h"
-#include "update/release_verification.h"
+#include "update/download/release_verification.h"
 
 #include <cstddef>
 #include <cstdint>

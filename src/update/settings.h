@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "update/zip_extract.h"
+#include "update/download/zip_extract.h"
 
 #include <chrono>
 #include <string>

@@ -1,4 +1,4 @@
-#include "update/release_verification.h"
+#include "update/download/release_verification.h"
 
 #include "common/utf8.h"
 #include "platform/mapped_file.h"

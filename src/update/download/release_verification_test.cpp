@@ -1,6 +1,6 @@
 #include "release/minisign.h"
 #include "release/signed_version.h"
-#include "update/release_verification.h"
+#include "update/download/release_verification.h"
 #include "update/test_support/expected_text.h"
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"

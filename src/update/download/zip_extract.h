@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "update/release_verification.h"
+#include "update/download/release_verification.h"
 
 #include <cstdint>
 #include <filesystem>
