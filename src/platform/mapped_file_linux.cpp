@@ -9,7 +9,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace brambledock::platform {
 namespace {
@@ -50,23 +49,6 @@ Result<MappedFile> MappedFile::open_read_only(const std::filesystem::path& path)
     // Read once from start to end: read-ahead may go far, pages behind may go.
     (void)::madvise(data, size, MADV_SEQUENTIAL);
     return MappedFile(static_cast<const std::byte*>(data), size);
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        m_data = std::exchange(other.m_data, nullptr);
-        m_size = std::exchange(other.m_size, 0);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile() {
-    unmap();
 }
 
 void MappedFile::unmap() {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <utility>
 
 namespace brambledock::platform {
 namespace {
@@ -48,23 +47,6 @@ Result<MappedFile> MappedFile::open_read_only(const std::filesystem::path& path)
     if (!view)
         return Error{cannot_read(path, last_error_message())};
     return MappedFile(static_cast<const std::byte*>(view), static_cast<std::size_t>(size.QuadPart));
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        m_data = std::exchange(other.m_data, nullptr);
-        m_size = std::exchange(other.m_size, 0);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile() {
-    unmap();
 }
 
 void MappedFile::unmap() {
