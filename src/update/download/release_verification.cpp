@@ -5,7 +5,10 @@
 #include "release/minisign.h"
 
 #include <fstream>
+#include <optional>
 #include <sodium.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace brambledock::update {
@@ -37,13 +40,23 @@ Result<VerifiedRelease> verify_legacy(const std::filesystem::path& file,
     if (!mapped)
         return Error{mapped.error()};
     const auto bytes = mapped->bytes();
-    auto verified = digest_bytes(bytes);
-    if (!verified)
-        return verified;
+    // The digest and the signature each read the whole mapping: side by side they take as long
+    // as the slower of the two. Without a second thread the digest simply comes after.
+    std::optional<Result<VerifiedRelease>> verified;
+    std::thread digesting;
+    try {
+        digesting = std::thread([&verified, bytes] { verified.emplace(digest_bytes(bytes)); });
+    } catch (const std::system_error&) {
+    }
     const std::span message(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    if (auto checked = release::minisign::verify(key, signature, {message}); !checked)
+    const auto checked = release::minisign::verify(key, signature, {message});
+    if (digesting.joinable())
+        digesting.join();
+    else
+        verified.emplace(digest_bytes(bytes));
+    if (!checked)
         return Error{failure(checked.error())};
-    return verified;
+    return std::move(*verified);
 }
 
 // "ED": the signature over the file's BLAKE2b-512 digest, computed piece by piece.
