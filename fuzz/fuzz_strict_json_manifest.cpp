@@ -1,7 +1,7 @@
 // The release manifest as the check reads it: strict JSON (duplicates, depth), then the
 // manifest's members, the platform choice and the download URL's transport rule.
 #include "common/build_info.h"
-#include "update/manifest.h"
+#include "update/check/manifest.h"
 #include "update/settings.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // its peak memory is the verification's and not that of libraries it never calls.
 //
 //   brambledock-verify-bench <file> <signature file> <public key file> <version>
-#include "update/release_verification.h"
+#include "update/download/release_verification.h"
 
 #include <fstream>
 #include <iostream>

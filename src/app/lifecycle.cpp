@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace brambledock::bridge {
+namespace brambledock::app {
 
 Lifecycle::System Lifecycle::platform_system() {
     return System{
@@ -101,4 +101,4 @@ void Lifecycle::end_process(int code) {
     std::abort(); // exit_process must not return
 }
 
-} // namespace brambledock::bridge
+} // namespace brambledock::app

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace brambledock::bridge {
+namespace brambledock::app {
 
 class Lifecycle {
 public:
@@ -73,4 +73,4 @@ private:
     std::function<bool(int)> m_quit_loop;
 };
 
-} // namespace brambledock::bridge
+} // namespace brambledock::app

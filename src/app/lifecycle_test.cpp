@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brambledock::bridge {
+namespace brambledock::app {
 namespace {
 
 struct ProcessEnded {
@@ -110,4 +110,4 @@ TEST(Lifecycle, ClosingTheWindowEndsWithTheLoopsCode) {
 }
 
 } // namespace
-} // namespace brambledock::bridge
+} // namespace brambledock::app

@@ -1,7 +1,6 @@
 #include "release/minisign.h"
 
 #include <cstring>
-#include <new>
 #include <optional>
 #include <sodium.h>
 #include <vector>
@@ -140,41 +139,6 @@ Result<Ok, Failure> check_global_signature(const PublicKey& key, const Signature
     return Ok{};
 }
 
-// Ed25519's group equation [S]B = R + [k]A, k = SHA-512(R || A || message) mod L, as libsodium
-// checks it, from the finished hash. Its preconditions are libsodium's too: S below the group
-// order L, A a valid point (here: of the prime-order group), R not of small order, which with
-// A in the prime-order group leaves only the identity to refuse.
-bool group_equation_holds(const std::array<unsigned char, signature_size>& signature,
-                          const std::array<unsigned char, public_key_size>& key,
-                          const std::array<unsigned char, crypto_hash_sha512_BYTES>& hash) {
-    const unsigned char* r = signature.data();
-    const unsigned char* s = signature.data() + 32;
-    // S is canonical when reducing it modulo L leaves it as it is.
-    std::array<unsigned char, 64> wide{};
-    std::memcpy(wide.data(), s, 32);
-    std::array<unsigned char, 32> reduced{};
-    crypto_core_ed25519_scalar_reduce(reduced.data(), wide.data());
-    if (sodium_memcmp(reduced.data(), s, 32) != 0)
-        return false;
-    if (crypto_core_ed25519_is_valid_point(key.data()) != 1)
-        return false;
-
-    std::array<unsigned char, 32> k{};
-    crypto_core_ed25519_scalar_reduce(k.data(), hash.data());
-    std::array<unsigned char, 32> s_b{};
-    std::array<unsigned char, 32> k_a{};
-    std::array<unsigned char, 32> expected_r{};
-    // Each fails only on a zero scalar or an identity result, which no genuine signature gives.
-    if (crypto_scalarmult_ed25519_base_noclamp(s_b.data(), s) != 0 ||
-        crypto_scalarmult_ed25519_noclamp(k_a.data(), k.data(), key.data()) != 0 ||
-        crypto_core_ed25519_sub(expected_r.data(), s_b.data(), k_a.data()) != 0)
-        return false;
-    constexpr std::array<unsigned char, 32> identity = {1};
-    if (sodium_memcmp(expected_r.data(), identity.data(), 32) == 0)
-        return false;
-    return sodium_memcmp(expected_r.data(), r, 32) == 0;
-}
-
 } // namespace
 
 Result<Ok, Failure> verify(const PublicKey& key, const Signature& signature, SignedMessage message) {
@@ -186,40 +150,6 @@ Result<Ok, Failure> verify(const PublicKey& key, const Signature& signature, Sig
                                     message.bytes.size(), key.record.public_key.data()) != 0)
         return Error{Failure::InvalidSignature};
     return check_global_signature(key, signature);
-}
-
-namespace {
-
-crypto_hash_sha512_state& sha512_state(std::array<unsigned char, 256>& storage) {
-    static_assert(sizeof(crypto_hash_sha512_state) <= 256 && alignof(crypto_hash_sha512_state) <= 16);
-    return *reinterpret_cast<crypto_hash_sha512_state*>(storage.data());
-}
-
-} // namespace
-
-StreamedVerification::StreamedVerification(const PublicKey& key, const Signature& signature)
-    : m_key(key), m_signature(signature) {
-    auto& state = *new (m_state.data()) crypto_hash_sha512_state{};
-    crypto_hash_sha512_init(&state);
-    crypto_hash_sha512_update(&state, signature.record.signature.data(), 32);
-    crypto_hash_sha512_update(&state, key.record.public_key.data(), public_key_size);
-}
-
-void StreamedVerification::update(std::span<const unsigned char> piece) {
-    crypto_hash_sha512_update(&sha512_state(m_state), piece.data(), piece.size());
-}
-
-Result<Ok, Failure> StreamedVerification::finish() {
-    if (auto same_key = check_key_id(m_key, m_signature); !same_key)
-        return same_key;
-    // A prehashed signature covers a digest, never the message itself.
-    if (m_signature.is_prehashed())
-        return Error{Failure::InvalidSignature};
-    std::array<unsigned char, crypto_hash_sha512_BYTES> hash{};
-    crypto_hash_sha512_final(&sha512_state(m_state), hash.data());
-    if (!group_equation_holds(m_signature.record.signature, m_key.record.public_key, hash))
-        return Error{Failure::InvalidSignature};
-    return check_global_signature(m_key, m_signature);
 }
 
 } // namespace brambledock::release::minisign

@@ -83,26 +83,8 @@ struct SignedMessage {
 };
 
 // The visible sequence: key id, the signature over the message, the global signature over
-// signature and trusted comment. `message` must match the signature's algorithm.
+// signature and trusted comment, each checked by libsodium's crypto_sign_verify_detached.
+// `message` must match the signature's algorithm: the whole file for "Ed", its digest for "ED".
 Result<Ok, Failure> verify(const PublicKey& key, const Signature& signature, SignedMessage message);
-
-// The check of a legacy ("Ed") signature over a message handed over piece by piece, so that a
-// large file is verified without being held whole: Ed25519 hashes the signature's R, the key
-// and the message with SHA-512, which goes along as the pieces arrive. finish() then makes the
-// same checks as verify() (key id, the signature over the message, the global signature) and
-// accepts exactly what libsodium's crypto_sign_verify_detached accepts for a key in the prime-
-// order group, which every key minisign makes is.
-class StreamedVerification {
-public:
-    StreamedVerification(const PublicKey& key, const Signature& signature);
-    void update(std::span<const unsigned char> piece);
-    Result<Ok, Failure> finish();
-
-private:
-    const PublicKey& m_key;
-    const Signature& m_signature;
-    // libsodium's SHA-512 state, kept opaque so that users of this header need no libsodium.
-    alignas(16) std::array<unsigned char, 256> m_state{};
-};
 
 } // namespace brambledock::release::minisign

@@ -2,7 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "update/file_kind.h"
+#include "update/download/file_kind.h"
 #include "update/install/install_linux.h"
 
 #include <array>

@@ -1,5 +1,5 @@
+#include "update/download/private_temp_dir.h"
 #include "update/install/install_deb.h"
-#include "update/private_temp_dir.h"
 #include "update/test_support/fake_host.h"
 #include "update/test_support/scratch_dir.h"
 

@@ -1,8 +1,8 @@
 #include "update/install/install_linux.h"
 
 #include "platform/files.h"
-#include "update/file_kind.h"
-#include "update/zip_extract.h"
+#include "update/download/file_kind.h"
+#include "update/download/zip_extract.h"
 
 #include <sodium.h>
 

@@ -2,10 +2,10 @@
 
 #include "platform/files.h"
 #include "platform/shell_execute.h"
-#include "update/file_kind.h"
+#include "update/download/file_kind.h"
+#include "update/download/zip_extract.h"
 #include "update/install/installer_command_line.h"
 #include "update/install/shell_result.h"
-#include "update/zip_extract.h"
 
 #include <cstdlib>
 #include <sodium.h>

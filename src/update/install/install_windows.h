@@ -5,10 +5,10 @@
 #pragma once
 
 #include "common/result.h"
-#include "update/download.h"
+#include "update/download/download.h"
+#include "update/download/release_verification.h"
 #include "update/install/host_exit.h"
 #include "update/pending_update.h"
-#include "update/release_verification.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The Windows installation against a shell that records what it was asked to start: which
 // program, with which command line, after the clean-up, and what a refusal turns into.
+#include "update/download/private_temp_dir.h"
 #include "update/install/install_windows.h"
-#include "update/private_temp_dir.h"
 #include "update/test_support/fake_host.h"
 #include "update/test_support/scratch_dir.h"
 #include "update/test_support/zip_writer.h"

@@ -1,4 +1,4 @@
-#include "update/manifest.h"
+#include "update/check/manifest.h"
 #include "update/test_support/expected_text.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // A hostile endpoint may answer the largest manifest the check accepts, nested as deep as it
 // fits. Reading it must cost memory in proportion to its size, whatever the nesting: this
 // binary counts every allocation (test_support/counting_allocator.cpp).
-#include "update/check.h"
-#include "update/manifest.h"
+#include "update/check/check.h"
+#include "update/check/manifest.h"
 #include "update/test_support/counting_allocator.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "common/result.h"
-#include "update/release_verification.h"
+#include "update/download/release_verification.h"
+#include "update/settings.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,14 +15,6 @@ namespace brambledock::update {
 
 inline constexpr std::string_view installer_not_in_archive_text =
     "binary for the current target not found in the archive";
-
-// What one archive may hold. A release is a handful of files; the caps stop an archive that
-// unpacks to far more than it weighs from filling the disk.
-struct ZipLimits {
-    std::uint64_t max_entries = 10'000;
-    std::uint64_t max_total_bytes = 4ull * 1024 * 1024 * 1024; // of file data, once extracted
-    bool operator==(const ZipLimits&) const = default;
-};
 
 std::string too_many_entries_text(std::uint64_t max_entries);
 std::string too_large_archive_text(std::uint64_t max_total_bytes);

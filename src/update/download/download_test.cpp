@@ -1,4 +1,4 @@
-#include "update/download.h"
+#include "update/download/download.h"
 #include "update/test_support/expected_text.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/scratch_dir.h"

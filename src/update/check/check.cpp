@@ -1,7 +1,7 @@
-#include "update/check.h"
+#include "update/check/check.h"
 
-#include "update/endpoint.h"
-#include "update/manifest.h"
+#include "update/check/endpoint.h"
+#include "update/check/manifest.h"
 
 namespace brambledock::update {
 namespace {

@@ -1,11 +1,14 @@
-#include "update/release_verification.h"
+#include "update/download/release_verification.h"
 
 #include "common/utf8.h"
+#include "platform/mapped_file.h"
 #include "release/minisign.h"
 
 #include <fstream>
 #include <optional>
 #include <sodium.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace brambledock::update {
@@ -17,6 +20,55 @@ constexpr std::string_view undecodable_text =
 
 std::string failure(release::minisign::Failure failure) {
     return std::string(release::minisign::failure_text(failure));
+}
+
+Result<VerifiedRelease> digest_bytes(std::span<const std::byte> bytes) {
+    VerifiedRelease result;
+    result.size = bytes.size();
+    if (crypto_generichash(result.digest.data(), result.digest.size(),
+                           reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
+                           0) != 0)
+        return Error{"cannot compute a BLAKE2b digest"};
+    return result;
+}
+
+// "Ed": the signature over the whole file, which is mapped rather than read into memory.
+Result<VerifiedRelease> verify_legacy(const std::filesystem::path& file,
+                                      const release::minisign::PublicKey& key,
+                                      const release::minisign::Signature& signature) {
+    auto mapped = platform::MappedFile::open_read_only(file);
+    if (!mapped)
+        return Error{mapped.error()};
+    const auto bytes = mapped->bytes();
+    // The digest and the signature each read the whole mapping: side by side they take as long
+    // as the slower of the two. Without a second thread the digest simply comes after.
+    std::optional<Result<VerifiedRelease>> verified;
+    std::thread digesting;
+    try {
+        digesting = std::thread([&verified, bytes] { verified.emplace(digest_bytes(bytes)); });
+    } catch (const std::system_error&) {
+    }
+    const std::span message(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const auto checked = release::minisign::verify(key, signature, {message});
+    if (digesting.joinable())
+        digesting.join();
+    else
+        verified.emplace(digest_bytes(bytes));
+    if (!checked)
+        return Error{failure(checked.error())};
+    return std::move(*verified);
+}
+
+// "ED": the signature over the file's BLAKE2b-512 digest, computed piece by piece.
+Result<VerifiedRelease> verify_prehashed(const std::filesystem::path& file,
+                                         const release::minisign::PublicKey& key,
+                                         const release::minisign::Signature& signature) {
+    auto verified = digest_file(file);
+    if (!verified)
+        return verified;
+    if (auto checked = release::minisign::verify(key, signature, {verified->digest}); !checked)
+        return Error{failure(checked.error())};
+    return verified;
 }
 
 } // namespace
@@ -91,25 +143,10 @@ Result<VerifiedRelease> verify_release_file(const std::filesystem::path& file,
     if (!signature)
         return Error{failure(signature.error())};
 
-    // One pass over the file with one small buffer: BLAKE2b for the installation's proof and,
-    // for a legacy signature, the SHA-512 that Ed25519 takes over the whole file.
-    std::optional<release::minisign::StreamedVerification> legacy;
-    FilePieceSink also_verify;
-    if (!signature->is_prehashed()) {
-        legacy.emplace(key.value(), signature.value());
-        also_verify = [&legacy](std::span<const std::byte> piece) -> Result<Ok> {
-            legacy->update({reinterpret_cast<const unsigned char*>(piece.data()), piece.size()});
-            return Ok{};
-        };
-    }
-    auto digest = digest_file(file, also_verify);
-    if (!digest)
-        return Error{digest.error()};
-    const VerifiedRelease verified = digest.value();
-    auto checked = legacy ? legacy->finish()
-                          : release::minisign::verify(key.value(), signature.value(), {verified.digest});
-    if (!checked)
-        return Error{failure(checked.error())};
+    auto verified = signature->is_prehashed() ? verify_prehashed(file, key.value(), signature.value())
+                                              : verify_legacy(file, key.value(), signature.value());
+    if (!verified)
+        return verified;
 
     if (auto version = release::check_signed_version(signature->trusted_comment, signed_by.announced_version,
                                                      signed_by.require_signed_version);

@@ -1,6 +1,6 @@
+#include "update/download/zip_extract.h"
 #include "update/test_support/scratch_dir.h"
 #include "update/test_support/zip_writer.h"
-#include "update/zip_extract.h"
 
 #include <gtest/gtest.h>
 

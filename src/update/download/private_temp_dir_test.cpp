@@ -1,4 +1,4 @@
-#include "update/private_temp_dir.h"
+#include "update/download/private_temp_dir.h"
 #include "update/test_support/scratch_dir.h"
 
 #include <gtest/gtest.h>

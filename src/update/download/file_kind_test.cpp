@@ -1,4 +1,4 @@
-#include "update/file_kind.h"
+#include "update/download/file_kind.h"
 
 #include <gtest/gtest.h>
 #include <string>

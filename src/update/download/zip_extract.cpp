@@ -1,4 +1,4 @@
-#include "update/zip_extract.h"
+#include "update/download/zip_extract.h"
 
 #include "common/case_insensitive.h"
 

@@ -30,9 +30,11 @@ struct ReleaseSignature {
     release::RequireSignedVersion require_signed_version = release::RequireSignedVersion::Yes;
 };
 
-// Reads the file once, piece by piece through one small buffer, whatever its size: a prehashed
-// ("ED") signature is checked against the BLAKE2b-512 digest computed on the way; a legacy
-// ("Ed") signature covers the whole file, whose SHA-512 for Ed25519 is computed in the same pass.
+// A prehashed ("ED") signature is checked against the BLAKE2b-512 digest of the file, read
+// piece by piece through one small buffer whatever its size. A legacy ("Ed") signature covers
+// the whole file: libsodium checks it over the file mapped read-only (no copy in memory), and
+// the digest is taken over the same mapping. `file` must be one nobody else can write (the
+// updater's private directory), as a mapped file is read as it is at each moment.
 Result<VerifiedRelease> verify_release_file(const std::filesystem::path& file,
                                             const ReleaseSignature& signature);
 

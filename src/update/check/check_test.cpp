@@ -1,4 +1,4 @@
-#include "update/check.h"
+#include "update/check/check.h"
 #include "update/test_support/expected_text.h"
 #include "update/test_support/http_server.h"
 

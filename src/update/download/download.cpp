@@ -1,7 +1,7 @@
-#include "update/download.h"
+#include "update/download/download.h"
 
 #include "platform/files.h"
-#include "update/private_temp_dir.h"
+#include "update/download/private_temp_dir.h"
 
 #include <system_error>
 

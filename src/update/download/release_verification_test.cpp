@@ -1,6 +1,6 @@
 #include "release/minisign.h"
 #include "release/signed_version.h"
-#include "update/release_verification.h"
+#include "update/download/release_verification.h"
 #include "update/test_support/expected_text.h"
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"
@@ -188,9 +188,25 @@ TEST_F(MinisignTest, MalformedKeysAndSignatures) {
     }
 }
 
-// A legacy signature checked piece by piece must agree with libsodium's check of the whole
-// message, also on signatures libsodium refuses although their group equation holds.
-TEST(StreamedVerification, AgreesWithLibsodiumOnTheWholeMessage) {
+// The texts minisign would write for these records, as the updater's settings (Base64).
+std::string key_setting(const release::minisign::PublicKey& key) {
+    const std::string_view record(reinterpret_cast<const char*>(&key.record), sizeof key.record);
+    return testing::base64("untrusted comment: test key\n" + testing::base64(record) + "\n");
+}
+
+std::string signature_setting(const release::minisign::Signature& signature) {
+    const std::string_view record(reinterpret_cast<const char*>(&signature.record), sizeof signature.record);
+    const std::string_view global(reinterpret_cast<const char*>(signature.global_signature.data()),
+                                  signature.global_signature.size());
+    return testing::base64("untrusted comment: test signature\n" + testing::base64(record) +
+                           "\ntrusted comment: " + signature.trusted_comment + "\n" +
+                           testing::base64(global) + "\n");
+}
+
+// A legacy signature checked over the mapped file must agree with libsodium's own check of the
+// whole message in memory, also on a signature whose group equation holds but which libsodium
+// refuses (S not reduced below the group order); what passes is named by the file's digest.
+TEST(LegacyVerification, OverTheMappedFileAgreesWithLibsodiumOnTheWholeMessage) {
     ASSERT_GE(sodium_init(), 0);
     std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> public_key{};
     std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secret_key{};
@@ -201,12 +217,13 @@ TEST(StreamedVerification, AgreesWithLibsodiumOnTheWholeMessage) {
     const release::minisign::PublicKey key{
         {release::minisign::ed25519_algorithm, {1, 2, 3, 4, 5, 6, 7, 8}, public_key}};
 
-    std::vector<unsigned char> message(200'000);
+    std::string message(200'000, '\0');
     randombytes_buf(message.data(), message.size());
-    const auto sign = [&](const std::vector<unsigned char>& bytes, const unsigned char* secret) {
+    const auto sign = [&](const std::string& bytes, const unsigned char* secret) {
         release::minisign::Signature signature{
             {release::minisign::ed25519_algorithm, key.record.key_id, {}}, "version:0.2.0", {}};
-        crypto_sign_detached(signature.record.signature.data(), nullptr, bytes.data(), bytes.size(), secret);
+        crypto_sign_detached(signature.record.signature.data(), nullptr,
+                             reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), secret);
         std::vector<unsigned char> global(signature.record.signature.begin(),
                                           signature.record.signature.end());
         global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
@@ -229,34 +246,44 @@ TEST(StreamedVerification, AgreesWithLibsodiumOnTheWholeMessage) {
     };
     auto tampered = message;
     tampered[123'456] ^= 0x40;
-    const std::vector<unsigned char> empty;
+    const std::string empty;
 
     struct Case {
         const char* label;
         release::minisign::Signature signature;
-        const std::vector<unsigned char>& message;
+        const std::string& file;
         bool verifies;
     };
     const Case cases[] = {
         {"genuine", sign(message, secret_key.data()), message, true},
-        {"empty message", sign(empty, secret_key.data()), empty, true},
-        {"one bit of the message changed", sign(message, secret_key.data()), tampered, false},
+        {"empty file", sign(empty, secret_key.data()), empty, true},
+        {"one bit of the file changed", sign(message, secret_key.data()), tampered, false},
         {"signed by another key", sign(message, other_secret.data()), message, false},
         {"S not reduced", with_s_plus_order(sign(message, secret_key.data())), message, false},
     };
+    testing::ScratchDir scratch;
+    const auto file = scratch / "release";
     for (const auto& test : cases) {
+        const std::span bytes(reinterpret_cast<const unsigned char*>(test.file.data()), test.file.size());
         const bool libsodium =
-            crypto_sign_verify_detached(test.signature.record.signature.data(), test.message.data(),
-                                        test.message.size(), public_key.data()) == 0;
+            crypto_sign_verify_detached(test.signature.record.signature.data(), bytes.data(), bytes.size(),
+                                        public_key.data()) == 0;
         EXPECT_EQ(libsodium, test.verifies) << test.label;
-        // Uneven pieces, so that SHA-512's own blocks never line up with them.
-        for (std::size_t piece_size : {std::size_t{1}, std::size_t{777}, std::size_t{65'536}}) {
-            release::minisign::StreamedVerification streamed(key, test.signature);
-            for (std::size_t at = 0; at < test.message.size(); at += piece_size)
-                streamed.update(
-                    std::span(test.message).subspan(at, std::min(piece_size, test.message.size() - at)));
-            EXPECT_EQ(streamed.finish().ok(), test.verifies) << test.label << ", pieces of " << piece_size;
+        EXPECT_EQ(release::minisign::verify(key, test.signature, {bytes}).ok(), test.verifies) << test.label;
+
+        testing::write_file(file, test.file);
+        const auto verified = verify_release_file(file, {key_setting(key), signature_setting(test.signature),
+                                                         "0.2.0", release::RequireSignedVersion::Yes});
+        if (!test.verifies) {
+            ASSERT_FALSE(verified.ok()) << test.label;
+            EXPECT_EQ(verified.error(), "The signature verification failed") << test.label;
+            continue;
         }
+        ASSERT_TRUE(verified.ok()) << test.label << ": " << verified.error();
+        std::array<unsigned char, 64> digest{};
+        crypto_generichash(digest.data(), digest.size(), bytes.data(), bytes.size(), nullptr, 0);
+        EXPECT_EQ(verified->digest, digest) << test.label;
+        EXPECT_EQ(verified->size, test.file.size()) << test.label;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "update/private_temp_dir.h"
+#include "update/download/private_temp_dir.h"
 
 #include "platform/files.h"
 #include "platform/random.h"
