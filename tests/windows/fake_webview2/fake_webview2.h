@@ -46,9 +46,9 @@ void start_dispatch();
 
 // --- COM objects
 
-// Every slot of a vtable answers E_NOTIMPL (and is traced) until it is given a function. On
-// x86-64 there is one calling convention and the caller cleans up, so one function serves
-// every slot whatever its arguments.
+// Every slot of a vtable answers E_NOTIMPL (traced with the slot's number) until it is given
+// a function. On x86-64 there is one calling convention and the caller cleans up, so a
+// function without parameters serves every slot whatever its arguments.
 void stub_all(void* table, std::size_t size);
 template <class Table> void stub_all(Table& table) {
     stub_all(&table, sizeof table);

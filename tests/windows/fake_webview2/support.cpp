@@ -1,10 +1,13 @@
 #include "fake_webview2.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace fake_webview2 {
 
@@ -59,9 +62,17 @@ LRESULT CALLBACK dispatch_procedure(HWND window, UINT message, WPARAM wparam, LP
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-HRESULT STDMETHODCALLTYPE not_implemented() {
-    trace({"not-implemented"});
+// One function per vtable slot, so the trace names the slot the program called.
+template <std::size_t Slot> HRESULT STDMETHODCALLTYPE not_implemented() {
+    trace({"not-implemented", "slot " + std::to_string(Slot)});
     return E_NOTIMPL;
+}
+
+constexpr std::size_t named_slots = 128;
+
+template <std::size_t... Slots>
+constexpr std::array<void*, named_slots> slot_functions(std::index_sequence<Slots...>) {
+    return {reinterpret_cast<void*>(&not_implemented<Slots>)...};
 }
 
 } // namespace
@@ -153,9 +164,11 @@ void after(unsigned milliseconds, std::function<void()> task) {
 }
 
 void stub_all(void* table, std::size_t size) {
+    static const std::array<void*, named_slots> functions =
+        slot_functions(std::make_index_sequence<named_slots>());
     auto** slots = static_cast<void**>(table);
     for (std::size_t i = 0; i < size / sizeof(void*); ++i)
-        slots[i] = reinterpret_cast<void*>(&not_implemented);
+        slots[i] = functions[std::min(i, named_slots - 1)];
 }
 
 bool answers_for(IUnknown* object, REFIID id, const char* interface_name) {
