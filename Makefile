@@ -102,13 +102,15 @@ bench-server: deps build-test
 	bench/server/run.sh
 
 # The Windows build, cross-built with MinGW-w64: third-party libraries from Debian's source
-# packages (cached under build/windows-deps), then the program's tests run under Wine in the
+# packages (cached under build/windows-deps) and the WebView2 SDK from NuGet (build/nuget),
+# both restored by `make windows-deps` (configuring only reads them), then the program's tests run under Wine in the
 # build's own prefix (build/wine-prefix). WINDOWS_JOBS is kept low: the source builds are long.
 WINDOWS_JOBS ?= 2
 
 windows-deps:
 	scripts/install-deps.sh --windows
 	JOBS=$(WINDOWS_JOBS) scripts/windows-deps.sh
+	scripts/webview2-sdk.sh >/dev/null
 
 build-windows: windows-deps
 	cmake --preset windows >/dev/null
@@ -123,19 +125,23 @@ windows: build-windows
 	packaging/windows/build-installers.sh build/windows build/windows-installers
 
 # The program under Xvfb in a fresh Wine prefix without WebView2: the runtime-missing dialog
-# (its screenshot in build/journeys; the script alone refreshes the one under docs/); and the
-# self-update through each installer.
+# (its screenshot in build/journeys; the script alone refreshes the one under docs/); the
+# window, its private schemes and the bridge on the stand-in runtime; and the self-update
+# through each installer.
 test-windows-journeys: build-windows test-windows-update
 	SCREENSHOT=build/journeys/windows-runtime-missing.png tests/windows/runtime-missing.sh build/windows
+	tests/windows/window.sh build/windows
 
-# The self-update under Wine without the window: 0.1.1 installed by its NSIS installer (and
-# by its MSI), 0.2.0 offered by the reference store (the Linux build's), verified, its
-# installer started through the shell and the program started again; a tampered release
-# refused. About 1.5 to 2 minutes once both builds are there.
+# The self-update under Wine through brambledock.exe on the stand-in WebView2 runtime: the
+# program built for the run as 0.1.1 and 0.2.0 (build/windows-journey), 0.1.1 installed by
+# its NSIS installer (and by its MSI), 0.2.0 offered by the reference store (the Linux
+# build's), downloaded with progress, verified, its installer started through the shell and
+# the program started again; a tampered release refused. About 1.5 to 2 minutes once both
+# builds are there.
 test-windows-update: build-windows
 	cmake --preset test >/dev/null
 	cmake --build --preset test -j $(JOBS) --target brambledock-store
-	tests/windows/update.sh build/windows build/test/bin/brambledock-store
+	JOBS=$(WINDOWS_JOBS) tests/windows/update.sh build/windows build/test/bin/brambledock-store
 
 clean:
 	rm -rf build ui/dist

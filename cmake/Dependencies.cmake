@@ -1,5 +1,5 @@
-# Every dependency comes from Debian's packages (scripts/install-deps.sh); nothing is
-# downloaded at configure time.
+# Every dependency comes from Debian's packages (scripts/install-deps.sh) or, for the Windows
+# build, from `make windows-deps`; nothing is downloaded at configure time.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
@@ -14,11 +14,22 @@ if(WIN32)
   pkg_check_modules(archive REQUIRED IMPORTED_TARGET libarchive)
   set_property(TARGET PkgConfig::archive APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LIBARCHIVE_STATIC)
 
-  # The WebView2 SDK from NuGet (pinned in the script), its headers used as they come. They
-  # include "EventToken.h", which MinGW-w64 spells eventtoken.h: a one-line forwarder here.
+  # The Windows API as the program uses it: Unicode entry points, nothing of the rarely used
+  # parts of windows.h, Windows 10 and later.
+  add_library(brambledock_windows_api INTERFACE)
+  target_compile_definitions(brambledock_windows_api INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+    _WIN32_WINNT=0x0A00)
+
+  # The WebView2 SDK from NuGet (pinned in the script), restored by `make windows-deps`; its
+  # headers used as they come. They include "EventToken.h", which MinGW-w64 spells
+  # eventtoken.h: a one-line forwarder here.
   if(NOT BRAMBLEDOCK_UNIT_TESTS_ONLY)
-    execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/webview2-sdk.sh"
+    execute_process(COMMAND "${PROJECT_SOURCE_DIR}/scripts/webview2-sdk.sh" --path
       OUTPUT_VARIABLE _webview2_sdk OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(BRAMBLEDOCK_WEBVIEW2_HEADER "${_webview2_sdk}/build/native/include/WebView2.h")
+    if(NOT EXISTS "${BRAMBLEDOCK_WEBVIEW2_HEADER}")
+      message(FATAL_ERROR "The WebView2 SDK is not in ${_webview2_sdk}: run `make windows-deps` first.")
+    endif()
     set(_forwarders "${PROJECT_BINARY_DIR}/generated/webview2-forwarders")
     file(WRITE "${_forwarders}/EventToken.h" "#include <eventtoken.h>\n")
     add_library(brambledock_webview2 INTERFACE)

@@ -1,15 +1,53 @@
 // Minisign key and signature texts, and verification of a small message against them: the
 // input is split at its first NUL into a public-key text, a signature text and the message.
-#include "update/minisign.h"
-#include "update/release_verification.h"
-#include "update/signed_version.h"
+#include "common/utf8.h"
+#include "release/minisign.h"
+#include "release/signed_version.h"
+#include "update/download/release_verification.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sodium.h>
 #include <span>
+#include <string>
+
+namespace {
+
+std::string base64(std::string_view bytes) {
+    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    text.pop_back(); // the terminating NUL
+    return text;
+}
+
+// The updater's check of `message` written to a file: over the file mapped, for a legacy
+// signature. Made in a private folder for this input, removed after.
+std::optional<brambledock::Result<brambledock::update::VerifiedRelease>>
+verify_as_a_file(std::string_view key_text, std::string_view signature_text, std::string_view message) {
+    using namespace brambledock;
+    std::error_code ignored;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ignored) / "brambledock-fuzz-minisign-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return std::nullopt;
+    const std::filesystem::path folder(pattern);
+    const auto file = folder / "release";
+    std::ofstream(file, std::ios::binary).write(message.data(), static_cast<std::streamsize>(message.size()));
+    auto verified = update::verify_release_file(
+        file, {base64(key_text), base64(signature_text), "", release::RequireSignedVersion::No});
+    std::filesystem::remove_all(folder, ignored);
+    return verified;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace brambledock;
     using namespace brambledock::update;
     if (sodium_init() < 0)
         return 0;
@@ -22,25 +60,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto message = second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
 
     (void)decode_minisign_setting(key_text);
-    auto key = minisign::parse_public_key(key_text);
-    auto signature = minisign::parse_signature(signature_text);
-    (void)minisign::read_signature(signature_text);
+    auto key = release::minisign::parse_public_key(key_text);
+    auto signature = release::minisign::parse_signature(signature_text);
+    (void)release::minisign::read_signature(signature_text);
     if (signature) {
-        (void)signed_version_field(signature->trusted_comment);
-        (void)check_signed_version(signature->trusted_comment, "0.2.0", RequireSignedVersion::Yes);
+        (void)release::signed_version_field(signature->trusted_comment);
+        (void)release::check_signed_version(signature->trusted_comment, "0.2.0",
+                                            release::RequireSignedVersion::Yes);
     }
     if (key && signature) {
         const std::span bytes(reinterpret_cast<const unsigned char*>(message.data()), message.size());
-        const auto whole = minisign::verify(key.value(), signature.value(), {bytes});
-        // The legacy check made piece by piece must agree with the one over the whole message
-        // (for keys of the prime-order group, which is every key minisign makes).
-        if (!signature->is_prehashed() && crypto_core_ed25519_is_valid_point(key->record.public_key.data())) {
-            minisign::StreamedVerification streamed(key.value(), signature.value());
-            streamed.update(bytes.first(bytes.size() / 2));
-            streamed.update(bytes.subspan(bytes.size() / 2));
-            const auto pieces = streamed.finish();
-            if (pieces.ok() != whole.ok() || (!pieces.ok() && pieces.error() != whole.error()))
-                __builtin_trap();
+        const auto whole = release::minisign::verify(key.value(), signature.value(), {bytes});
+        // The updater's check of a legacy signature over the mapped file must agree with the
+        // check of the message in memory. (Its settings are Base64 of UTF-8 texts, and it checks
+        // the signed version after the signature, so only a failed signature is compared.)
+        if (!signature->is_prehashed() && is_valid_utf8(key_text) && is_valid_utf8(signature_text)) {
+            if (const auto through_file = verify_as_a_file(key_text, signature_text, message)) {
+                const auto& by_file = *through_file;
+                if (!whole.ok()) {
+                    if (by_file.ok() || by_file.error() != release::minisign::failure_text(whole.error()))
+                        __builtin_trap();
+                } else if (!by_file.ok() && by_file.error().starts_with("The signature")) {
+                    __builtin_trap();
+                }
+            }
         }
     }
     return 0;

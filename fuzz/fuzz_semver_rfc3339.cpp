@@ -1,14 +1,14 @@
 // Semantic versions (compared with a fixed one both ways) and RFC 3339 date-times (written
 // back and read again: what the reader accepts, the writer must be able to write).
-#include "update/rfc3339.h"
-#include "update/semver.h"
+#include "release/rfc3339.h"
+#include "release/semver.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace brambledock::update;
+    using namespace brambledock::release;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (auto version = SemVer::parse(strip_leading_v(text))) {
         const auto running = SemVer::parse("0.1.1-rc.1+build.5").value();

@@ -1,13 +1,14 @@
 // The release manifest as the check reads it: strict JSON (duplicates, depth), then the
 // manifest's members, the platform choice and the download URL's transport rule.
 #include "common/build_info.h"
-#include "update/manifest.h"
+#include "update/check/manifest.h"
 #include "update/settings.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace brambledock;
     using namespace brambledock::update;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     auto json = parse_manifest_json(text);
@@ -23,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.loopback_http = LoopbackHttp::Allowed;
         (void)check_transport(entry->url, settings);
     }
-    (void)format_rfc3339(manifest->pub_date.value_or(DateTime{}));
+    (void)release::format_rfc3339(manifest->pub_date.value_or(release::DateTime{}));
     return 0;
 }

@@ -1,5 +1,5 @@
 // Extraction of a release ZIP into a private folder made for each input and removed after.
-#include "update/zip_extract.h"
+#include "update/download/zip_extract.h"
 
 #include <cstddef>
 #include <cstdint>

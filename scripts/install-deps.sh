@@ -36,9 +36,10 @@ packages=(
 # compiler, Wine (64-bit alone: no i386 multiarch) to run its tests, makensis and wixl for its
 # installers; the third-party libraries are built from Debian's source packages
 # (scripts/windows-deps.sh), the WebView2 SDK comes from NuGet. Its journeys under Xvfb find
-# and press the dialog and keep screenshots as PNG.
+# and press the dialog and keep screenshots as PNG, and write the stand-in page's messages
+# with jq.
 if [[ ${1:-} == --windows ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64 wixl autoconf automake libtool xdotool x11-apps netpbm)
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 wixl autoconf automake libtool xdotool x11-apps netpbm jq)
 fi
 
 missing=()

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Restores the WebView2 SDK (headers, import library and WebView2Loader.dll) from NuGet with
 # the machine's dotnet, into a cache under build/, and prints the package folder. The
-# version is pinned; a second run with the folder present asks no registry.
+# version is pinned; a second run with the folder present asks no registry. `make
+# windows-deps` runs it; configuring the Windows build only asks where it is (--path).
+#   scripts/webview2-sdk.sh [--path]
 set -euo pipefail
 
 version=1.0.2903.40
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache="$root/build/nuget"
 package="$cache/microsoft.web.webview2/$version"
+if [[ ${1:-} == --path ]]; then
+  echo "$package"
+  exit 0
+fi
 
 if [[ ! -f "$package/build/native/include/WebView2.h" ]]; then
   work="$cache/restore"

@@ -1,7 +1,7 @@
 #include "server/release_formats.h"
 
-#include "update/rfc3339.h"
-#include "update/signed_version.h"
+#include "release/rfc3339.h"
+#include "release/signed_version.h"
 
 #include <chrono>
 #include <cstdio>
@@ -9,7 +9,7 @@
 namespace brambledock::store {
 
 Result<SemanticVersion> parse_semantic_version(std::string_view text) {
-    auto version = update::SemVer::parse(update::strip_leading_v(text));
+    auto version = release::SemVer::parse(release::strip_leading_v(text));
     if (!version) {
         return Error("not a semantic version (major.minor.patch): " + std::string(text));
     }
@@ -17,7 +17,7 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text) {
 }
 
 bool is_rfc3339_date_time(std::string_view text) {
-    const auto date_time = update::DateTime::parse_rfc3339(text);
+    const auto date_time = release::DateTime::parse_rfc3339(text);
     return date_time.ok() && date_time->second != 60;
 }
 
@@ -36,7 +36,7 @@ std::string format_rfc3339_utc(std::int64_t unix_seconds) {
 }
 
 Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
-    auto signature = update::minisign::read_signature(text);
+    auto signature = release::minisign::read_signature(text);
     if (!signature) {
         return Error("not a minisign signature: " + signature.error().detail);
     }
@@ -44,7 +44,7 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
 }
 
 std::optional<std::string> signed_version(const MinisignSignature& signature) {
-    const auto version = update::signed_version_field(signature.trusted_comment);
+    const auto version = release::signed_version_field(signature.trusted_comment);
     if (!version) {
         return std::nullopt;
     }

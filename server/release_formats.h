@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/result.h"
-#include "update/minisign.h"
-#include "update/semver.h"
+#include "release/minisign.h"
+#include "release/semver.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +14,8 @@
 
 namespace brambledock::store {
 
-using SemanticVersion = update::SemVer;
-using MinisignSignature = update::minisign::Signature;
+using SemanticVersion = release::SemVer;
+using MinisignSignature = release::minisign::Signature;
 
 // Reads "1.2.3", "1.2.3-rc.1+build.5" and so on; leading "v" characters are dropped first,
 // as the desktop program does when it reads a manifest.

@@ -203,7 +203,7 @@ std::optional<Json> latest_manifest(Database& database, std::string_view base_ur
     }
     const Row* newest = &rows.front();
     for (const auto& row : rows) {
-        if (compare_precedence(row.version, newest->version) >= 0) {
+        if (release::compare_precedence(row.version, newest->version) >= 0) {
             newest = &row; // rows come in publication order, so equal versions keep the later one
         }
     }

@@ -4,7 +4,7 @@
 //
 //   download <url> <temporary directory>
 //   serve <directory> <port file>        (a loopback HTTP server for the download figures)
-#include "update/download.h"
+#include "update/download/download.h"
 
 #include <fstream>
 #include <httplib.h>

@@ -1,6 +1,8 @@
 #include "app/run.h"
 
 #include "app/app_config.h"
+#include "app/lifecycle.h"
+#include "app/lifecycle_exit.h"
 #include "app/program_arguments.h"
 #include "app/startup_messages.h"
 #include "app/window_icon.h"
@@ -8,7 +10,6 @@
 #include "assets/interface_files.h"
 #include "assets/origin.h"
 #include "bridge/invoke_key.h"
-#include "bridge/lifecycle.h"
 #include "bridge/shell_bridge.h"
 #include "commands/all_commands.h"
 #include "commands/updater.h"
@@ -76,7 +77,7 @@ int run(int argc, char** argv) {
     // it got. An installation runs the exit clean-up and ends the process from its own
     // thread, so the lifecycle must outlive every thread: run() never returns once the loop
     // has run (see the end), and clean-up steps added here must be safe on any thread.
-    bridge::Lifecycle lifecycle(program_arguments());
+    Lifecycle lifecycle(program_arguments());
 
     // 2. The configuration, built on its own thread with a large stack.
     std::optional<Result<Context>> built;
@@ -88,7 +89,8 @@ int run(int argc, char** argv) {
         }
         // The store address in effect: a test build's BRAMBLEDOCK_STORE_URL moves the update
         // endpoint along with the catalogue.
-        auto updater = commands::start_updater(config->store_url, lifecycle);
+        auto updater = commands::start_updater(config->store_url, lifecycle.arguments(),
+                                               std::make_shared<LifecycleExit>(lifecycle));
         if (!updater) {
             built.emplace(Error{updater.error()});
             return;
@@ -141,14 +143,22 @@ int run(int argc, char** argv) {
         .window_label = config.main_window.label,
         .os_name = this_build().os,
     };
-    auto installed = bridge::ShellBridge::install(shell, bridge_options, lifecycle);
+    // Restart and exit end the main loop first, from whichever thread asks.
+    lifecycle.set_loop_quitter([&shell](int code) {
+        platform::Shell::run_on_main([&shell, code] { shell.quit(code); });
+        return true;
+    });
+    auto installed = bridge::ShellBridge::install(shell, bridge_options);
     if (!installed)
         return fatal(running_failed, installed.error());
     const auto test_commands =
         build::webdriver ? commands::TestCommands::Include : commands::TestCommands::Exclude;
     commands::register_all_commands(
         installed.value()->bridge(),
-        {.lifecycle = lifecycle, .updater = context.updater, .test_commands = test_commands});
+        {.ending = {.request_restart = [&lifecycle] { lifecycle.request_restart(); },
+                    .request_exit = [&lifecycle](int code) { lifecycle.request_exit(code); }},
+         .updater = context.updater,
+         .test_commands = test_commands});
 
     if constexpr (build::webdriver) {
         // Start-up measurements (bench/startup) read these lines: "first-paint", and

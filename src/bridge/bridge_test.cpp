@@ -23,28 +23,20 @@ using commands::make_process_component;
 using commands::make_program_commands;
 using commands::TestCommands;
 
-// Lifecycle whose process never really ends: exit requests are recorded.
-struct RecordingLifecycle {
-    std::vector<int> loop_exit_requests;
-    Lifecycle lifecycle{{},
-                        Lifecycle::System{
-                            .executable_path = [] { return Result<std::filesystem::path>("/bin/true"); },
-                            .spawn_detached = [](auto&, auto&) { return Result<Ok>(Ok{}); },
-                            .exit_process = [](int) { throw std::logic_error("process ended"); },
-                        }};
-    RecordingLifecycle() {
-        lifecycle.set_loop_quitter([this](int code) {
-            loop_exit_requests.push_back(code);
-            return true;
-        });
-    }
+// A program that never really ends: what the process commands ask for is recorded.
+struct RecordingEnding {
+    std::vector<std::string> requests;
+    commands::ProgramEnding ending{
+        .request_restart = [this] { requests.emplace_back("restart"); },
+        .request_exit = [this](int code) { requests.push_back("exit " + std::to_string(code)); },
+    };
 };
 
 class BridgeDispatch : public ::testing::Test {
 protected:
     BridgeDispatch() {
         h.bridge.set_program_commands(make_program_commands(TestCommands::Include));
-        h.bridge.register_component(make_process_component(process.lifecycle));
+        h.bridge.register_component(make_process_component(process.ending));
         h.bridge.register_component(
             make_app_component(AppInfo{"BrambleDock", "0.1.1", "com.example", "unknown"}));
         h.bridge.register_component(make_opener_component(
@@ -59,7 +51,7 @@ protected:
                                                      [](const auto&) { return Result<Ok>(Ok{}); }}));
     }
 
-    RecordingLifecycle process;
+    RecordingEnding process;
     std::vector<std::string> opened;
     BridgeHarness h;
 };
@@ -105,7 +97,7 @@ TEST_F(BridgeDispatch, AnswersOrRefusesEachCallWithItsText) {
         EXPECT_EQ(answer->ok, c.ok) << c.command << " " << c.args;
         EXPECT_EQ(answer->body.json(), c.answer) << c.command << " " << c.args;
     }
-    EXPECT_TRUE(process.loop_exit_requests.empty()) << "the refused exit must not end anything";
+    EXPECT_TRUE(process.requests.empty()) << "the refused exit must not end anything";
     EXPECT_TRUE(opened.empty());
 }
 
@@ -127,7 +119,7 @@ TEST_F(BridgeDispatch, WrongKeyGetsNoAnswerAndOneErrorLineWithoutTheSecret) {
     // Even a granted command with a good origin runs nothing without the key.
     h.send("plugin:process|restart", Json::object(), std::string(testing::test_origin), "x");
     h.loop.drain();
-    EXPECT_TRUE(process.loop_exit_requests.empty());
+    EXPECT_TRUE(process.requests.empty());
 }
 
 TEST_F(BridgeDispatch, PagesOfAnotherOriginGetNoCommand) {
@@ -140,7 +132,7 @@ TEST_F(BridgeDispatch, PagesOfAnotherOriginGetNoCommand) {
             EXPECT_EQ(answer->body.json(), "Command " + command + " not allowed by ACL");
         }
     }
-    EXPECT_TRUE(process.loop_exit_requests.empty());
+    EXPECT_TRUE(process.requests.empty());
 }
 
 TEST_F(BridgeDispatch, RestartAsksTheLoopToEndWithTheMarkerAndNeverAnswers) {
@@ -148,7 +140,7 @@ TEST_F(BridgeDispatch, RestartAsksTheLoopToEndWithTheMarkerAndNeverAnswers) {
     h.loop.drain();
     EXPECT_FALSE(outcome->answer.has_value());
     EXPECT_TRUE(outcome->left_unanswered);
-    EXPECT_EQ(process.loop_exit_requests, std::vector<int>{Lifecycle::restart_marker});
+    EXPECT_EQ(process.requests, std::vector<std::string>{"restart"});
 }
 
 TEST_F(BridgeDispatch, OpenUrlOpensOnlyInsideItsScope) {

@@ -29,9 +29,8 @@
 //
 // Related pieces: value_or_throw() (command_error.h) turns a Result<T> into a value or a
 // CommandError with its text; ResourceTable::get<T> fails with "resource id <n> is
-// invalid"; Lifecycle (lifecycle.h) holds the program's recorded arguments and
-// start_and_exit(program, args), which runs the exit clean-up, starts a program and ends
-// this one with exit code 0 (what restart and the update's installation both need).
+// invalid". How the program ends (restart, exit, an update's installation) is the
+// application's (app/lifecycle.h); commands get it as plain functions.
 #pragma once
 
 #include "bridge/arguments.h"

@@ -38,8 +38,8 @@ void ShellBridge::run_in_page(const std::string& script) {
         m_shell.evaluate_script(script);
 }
 
-Result<std::unique_ptr<ShellBridge>> ShellBridge::install(platform::Shell& shell, ShellBridgeOptions options,
-                                                          Lifecycle& lifecycle) {
+Result<std::unique_ptr<ShellBridge>> ShellBridge::install(platform::Shell& shell,
+                                                          ShellBridgeOptions options) {
     std::unique_ptr<ShellBridge> self(new ShellBridge(shell, std::move(options)));
     auto* raw = self.get();
     const auto& opts = raw->m_options;
@@ -49,11 +49,6 @@ Result<std::unique_ptr<ShellBridge>> ShellBridge::install(platform::Shell& shell
                                            [raw](const std::string& script) { raw->run_in_page(script); });
     // Large channel messages the previous page never fetched are of no use to the next one.
     shell.on_page_loaded([raw] { raw->m_bridge.page_loaded(raw->m_webview); });
-
-    lifecycle.set_loop_quitter([&shell](int code) {
-        platform::Shell::run_on_main([&shell, code] { shell.quit(code); });
-        return true;
-    });
 
     shell.register_scheme(
         std::string(ipc_scheme), [raw](platform::SchemeRequest request, platform::SchemeResponder responder) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "bridge/bridge.h"
-#include "bridge/lifecycle.h"
 #include "common/result.h"
 
 #include <memory>
@@ -28,10 +27,9 @@ struct ShellBridgeOptions {
 
 class ShellBridge {
 public:
-    // Call before the main window opens. `shell` and `lifecycle` must outlive the result,
-    // and the result must be destroyed before `shell`.
-    static Result<std::unique_ptr<ShellBridge>> install(platform::Shell& shell, ShellBridgeOptions options,
-                                                        Lifecycle& lifecycle);
+    // Call before the main window opens. `shell` must outlive the result, and the result
+    // must be destroyed before `shell`.
+    static Result<std::unique_ptr<ShellBridge>> install(platform::Shell& shell, ShellBridgeOptions options);
 
     // Where the commands register.
     Bridge& bridge() { return m_bridge; }

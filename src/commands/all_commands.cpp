@@ -17,7 +17,7 @@ void register_all_commands(bridge::Bridge& bridge, const CommandSources& sources
                                                                      platform::open_path_with_default_handler,
                                                                      platform::reveal_in_file_manager,
                                                                  }));
-    bridge.register_component(make_process_component(sources.lifecycle));
+    bridge.register_component(make_process_component(sources.ending));
     bridge.register_component(make_app_component(app_info_of(this_build())));
     bridge.register_component(make_updater_component(sources.updater));
 }

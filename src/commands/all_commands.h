@@ -4,17 +4,17 @@
 #pragma once
 
 #include "bridge/bridge.h"
-#include "bridge/lifecycle.h"
 #include "commands/program_commands.h"
+#include "commands/program_ending.h"
 #include "update/updater.h"
 
 #include <memory>
 
 namespace brambledock::commands {
 
-// What the commands work on. `lifecycle` must outlive the bridge.
+// What the commands work on.
 struct CommandSources {
-    bridge::Lifecycle& lifecycle;
+    ProgramEnding ending;
     std::shared_ptr<const update::Updater> updater;
     TestCommands test_commands = TestCommands::Exclude;
 };

@@ -6,19 +6,18 @@ namespace brambledock::commands {
 
 using bridge::Component;
 using bridge::Invocation;
-using bridge::Lifecycle;
 using bridge::Responder;
 
-Component make_process_component(Lifecycle& lifecycle) {
+Component make_process_component(ProgramEnding ending) {
     Component component("process");
-    component.add_deferred("restart", [&lifecycle](Invocation&, Responder& answer) {
+    component.add_deferred("restart", [restart = ending.request_restart](Invocation&, Responder& answer) {
         answer.never_answer();
-        lifecycle.request_restart();
+        restart();
     });
-    component.add_deferred("exit", [&lifecycle](Invocation& call, Responder& answer) {
+    component.add_deferred("exit", [exit = ending.request_exit](Invocation& call, Responder& answer) {
         const auto code = call.args().get<std::int32_t>("code");
         answer.never_answer();
-        lifecycle.request_exit(code);
+        exit(code);
     });
     return component;
 }

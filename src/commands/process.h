@@ -3,11 +3,11 @@
 #pragma once
 
 #include "bridge/component.h"
-#include "bridge/lifecycle.h"
+#include "commands/program_ending.h"
 
 namespace brambledock::commands {
 
-// Neither command answers: the program ends instead. `lifecycle` must outlive the bridge.
-bridge::Component make_process_component(bridge::Lifecycle& lifecycle);
+// Neither command answers: the program ends instead.
+bridge::Component make_process_component(ProgramEnding ending);
 
 } // namespace brambledock::commands

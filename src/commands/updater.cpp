@@ -99,8 +99,9 @@ Result<Ok> apply_test_stall_limit(UpdaterSettings& settings) {
 } // namespace
 
 Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
-                                                     bridge::Lifecycle& lifecycle) {
-    auto context = UpdaterContext::for_this_build(lifecycle.arguments());
+                                                     const std::vector<std::string>& arguments,
+                                                     std::shared_ptr<update::HostExit> host_exit) {
+    auto context = UpdaterContext::for_this_build(arguments);
     if (!context)
         return Error{"cannot start the updater: " + context.error()};
     auto settings = update::store_updater_settings(store_url, build::update_pubkey,
@@ -110,8 +111,8 @@ Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
         return Error{update::updater_settings_error(settings.error())};
     if (auto stall = apply_test_stall_limit(settings.value()); !stall)
         return Error{update::updater_settings_error(stall.error())};
-    return std::make_shared<const Updater>(Updater::create(
-        std::move(settings).value(), std::move(context).value(), std::make_shared<LifecycleExit>(lifecycle)));
+    return std::make_shared<const Updater>(
+        Updater::create(std::move(settings).value(), std::move(context).value(), std::move(host_exit)));
 }
 
 bridge::Component make_updater_component(std::shared_ptr<const Updater> updater) {

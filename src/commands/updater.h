@@ -5,56 +5,24 @@
 #pragma once
 
 #include "bridge/component.h"
-#include "bridge/lifecycle.h"
-#include "update/host_exit.h"
+#include "update/install/host_exit.h"
 #include "update/updater.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace brambledock::commands {
 
-// The program's ending as the installation needs it, over the bridge's Lifecycle: the same
-// clean-up and program start that plugin:process|restart uses.
-class LifecycleExit final : public update::HostExit {
-public:
-    using ExitProcess = std::function<void(int code)>;
-
-    // `exit_process` ends the process at once (tests pass one that throws instead).
-    explicit LifecycleExit(bridge::Lifecycle& lifecycle,
-                           ExitProcess exit_process = bridge::Lifecycle::platform_system().exit_process)
-        : m_lifecycle(lifecycle), m_exit_process(std::move(exit_process)) {}
-
-    Error<std::string> start_and_exit(const std::filesystem::path& program,
-                                      const std::vector<std::string>& args) override {
-        return m_lifecycle.start_and_exit(program, args);
-    }
-
-    void exit_after_cleanup() override {
-        m_lifecycle.run_cleanup();
-        m_exit_process(0);
-    }
-
-    Error<std::string> start_with_and_exit(const std::function<Result<Ok>()>& start) override {
-        m_lifecycle.run_cleanup();
-        if (auto started = start(); !started)
-            return Error{started.error()};
-        m_exit_process(0);
-        return Error{std::string("the process did not end")};
-    }
-
-private:
-    bridge::Lifecycle& m_lifecycle;
-    ExitProcess m_exit_process;
-};
-
 // The updater as the program starts it: this build's updater settings for the store server at
-// `store_url`, the running executable, the user's temporary directory, the arguments the
-// lifecycle recorded, and the lifecycle's ending. Fails with the text to print when start-up
-// stops because of it (an insecure endpoint, for example).
+// `store_url`, the running executable, the user's temporary directory, the program's
+// `arguments` (passed on to the new version) and the host's ending. Fails with the text to
+// print when start-up stops because of it (an insecure endpoint, for example).
 Result<std::shared_ptr<const update::Updater>> start_updater(std::string_view store_url,
-                                                             bridge::Lifecycle& lifecycle);
+                                                             const std::vector<std::string>& arguments,
+                                                             std::shared_ptr<update::HostExit> host_exit);
 
 // check and download run on the bridge's worker threads. install and download_and_install do
 // not answer when they succeed (the program ends inside them), so they run on a thread of

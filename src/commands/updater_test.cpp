@@ -1,3 +1,4 @@
+#include "app/lifecycle_exit.h"
 #include "bridge/page_scripts.h"
 #include "bridge/test_support.h"
 #include "commands/updater.h"
@@ -13,7 +14,8 @@
 namespace brambledock::update {
 namespace {
 
-using commands::LifecycleExit;
+using app::Lifecycle;
+using app::LifecycleExit;
 using commands::make_updater_component;
 using commands::start_updater;
 
@@ -103,11 +105,10 @@ protected:
     const std::string new_program = testing::read_file(BRAMBLEDOCK_TOUCH); // an ELF that leaves a trace
     std::string signature;
     std::atomic<int> cleanups = 0;
-    bridge::Lifecycle lifecycle{
-        {marker.string()},
-        {.executable_path = [this]() -> Result<std::filesystem::path> { return executable; },
-         .spawn_detached = bridge::Lifecycle::platform_system().spawn_detached,
-         .exit_process = [](int code) { throw Ended(code); }}};
+    Lifecycle lifecycle{{marker.string()},
+                        {.executable_path = [this]() -> Result<std::filesystem::path> { return executable; },
+                         .spawn_detached = Lifecycle::platform_system().spawn_detached,
+                         .exit_process = [](int code) { throw Ended(code); }}};
     bridge::testing::BridgeHarness h;
     testing::TestServer server;
 };
@@ -222,8 +223,8 @@ TEST_F(UpdaterComponentTest, FailedVerificationAnswersTheTextAndChangesNothing) 
 }
 
 TEST(UpdaterStartUp, ThisBuildsUpdaterStartsForItsStore) {
-    bridge::Lifecycle lifecycle({}, {});
-    auto started = start_updater(build::store_url, lifecycle);
+    Lifecycle lifecycle({}, {});
+    auto started = start_updater(build::store_url, {}, std::make_shared<LifecycleExit>(lifecycle));
     ASSERT_TRUE(started.ok()) << started.error();
     EXPECT_EQ(started.value()->settings().endpoints,
               std::vector<std::string>{std::string(build::store_url) + "/api/updates.php"});
@@ -231,7 +232,7 @@ TEST(UpdaterStartUp, ThisBuildsUpdaterStartsForItsStore) {
     EXPECT_EQ(started.value()->context().max_download_bytes, build::max_download_bytes);
 
     // A store address the build does not allow plain HTTP to stops start-up with the reason.
-    auto refused = start_updater("http://store.example", lifecycle);
+    auto refused = start_updater("http://store.example", {}, std::make_shared<LifecycleExit>(lifecycle));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), updater_settings_error(insecure_endpoint_text));
 }

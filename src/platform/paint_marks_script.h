@@ -2,24 +2,18 @@
 // view offers the message handler under this name as window.webkit.messageHandlers[name].
 #pragma once
 
+#include <string_view>
+
 namespace brambledock::platform {
 
 inline constexpr const char* paint_marks_handler = "brambledockPaintMark";
 
-// The frame after DOMContentLoaded is the first that shows the parsed page with its scripts
-// run; a message goes out once that frame's callbacks and paint are over. The page's own
-// marks are reported the same way, after the frame that follows them.
-inline constexpr const char* paint_marks_script = R"js(
-(() => {
-  const afterNextFrame = (mark) => requestAnimationFrame(() => setTimeout(() => {
-    window.webkit.messageHandlers.brambledockPaintMark.postMessage(mark);
-  }, 0));
-  document.addEventListener('DOMContentLoaded', () => afterNextFrame('first-paint'));
-  new PerformanceObserver((marks) => {
-    for (const entry of marks.getEntries())
-      if (entry.name.startsWith('brambledock:')) afterNextFrame(entry.name.slice(12));
-  }).observe({ entryTypes: ['mark'] });
-})();
-)js";
+namespace embedded {
+// page/paint_marks.js, embedded at build time (cmake/EmbedScripts.cmake).
+extern const std::string_view paint_marks_script;
+} // namespace embedded
+
+// The script as a C string: every embedded script ends with a NUL.
+inline const char* const paint_marks_script = embedded::paint_marks_script.data();
 
 } // namespace brambledock::platform

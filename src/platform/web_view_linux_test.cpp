@@ -175,5 +175,38 @@ TEST_F(ShellTest, WindowTitleFollowsThePageTitle) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Panier", "Fenêtre"}));
 }
 
+// The start-up measurements: the first frame of each page, then the page's own marks in
+// order; marks without the program's prefix, and pages not asked for, report nothing.
+TEST_F(ShellTest, PaintMarksReportTheFirstFrameAndThePagesOwnMarks) {
+    serve_page("test", "<!doctype html><script>"
+                       "addEventListener('load', () => { performance.mark('unrelated');"
+                       "performance.mark('brambledock:catalogue-shown'); });"
+                       "</script>");
+    serve_page("other", "<!doctype html><p>elsewhere");
+    std::vector<std::string> marks;
+    ASSERT_TRUE(m_shell
+                    ->report_paint_marks({"test://localhost/*"},
+                                         [&](const std::string& mark) {
+                                             marks.push_back(mark);
+                                             if (mark == "catalogue-shown")
+                                                 m_shell->load_uri("other://localhost/");
+                                         })
+                    .ok());
+    bool other_loaded = false;
+    m_shell->on_page_loaded([&] {
+        if (m_shell->current_uri() != "other://localhost/")
+            return;
+        other_loaded = true;
+        // A page without the script: a few round trips give a stray mark time to arrive.
+        m_shell->evaluate_script("new Promise((r) => setTimeout(() => r(1), 300))",
+                                 [&](auto) { m_shell->quit(0); });
+    });
+    m_shell->on_ready(
+        [&] { ASSERT_TRUE(m_shell->open_main_window({.title = "test"}, "test://localhost/").ok()); });
+    EXPECT_EQ(m_shell->run(), 0);
+    EXPECT_TRUE(other_loaded);
+    EXPECT_EQ(marks, (std::vector<std::string>{"first-paint", "catalogue-shown"}));
+}
+
 } // namespace
 } // namespace brambledock::platform

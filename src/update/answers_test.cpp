@@ -1,4 +1,4 @@
-#include "update/download.h"
+#include "update/download/download.h"
 #include "update/pending_update.h"
 #include "update/updater.h"
 

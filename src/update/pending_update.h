@@ -2,8 +2,8 @@
 // installs it or lets it go; and the short description the page receives.
 #pragma once
 
+#include "release/rfc3339.h"
 #include "update/http_client.h"
-#include "update/rfc3339.h"
 #include "update/settings.h"
 
 #include <chrono>
@@ -18,7 +18,7 @@ namespace brambledock::update {
 struct PendingUpdate {
     std::string current_version;
     std::string version; // normalised: no leading "v"
-    std::optional<DateTime> date;
+    std::optional<release::DateTime> date;
     std::optional<std::string> date_text; // `date` written back in RFC 3339 form
     std::optional<std::string> notes;
     nlohmann::ordered_json raw_json; // the manifest as received

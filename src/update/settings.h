@@ -3,9 +3,9 @@
 #pragma once
 
 #include "common/result.h"
-#include "update/zip_extract.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +17,14 @@ namespace brambledock::update {
 enum class LoopbackHttp { Refused, Allowed };
 
 enum class InstallMode { BasicUi, Quiet, Passive };
+
+// What one archive may hold. A release is a handful of files; the caps stop an archive that
+// unpacks to far more than it weighs from filling the disk.
+struct ZipLimits {
+    std::uint64_t max_entries = 10'000;
+    std::uint64_t max_total_bytes = 4ull * 1024 * 1024 * 1024; // of file data, once extracted
+    bool operator==(const ZipLimits&) const = default;
+};
 
 struct WindowsSettings {
     InstallMode install_mode = InstallMode::Passive;

@@ -1,7 +1,7 @@
 // What the updater's requests do against servers that misbehave on the wire: one that stops
 // sending, and one that redirects from https to plain http.
-#include "update/check.h"
-#include "update/download.h"
+#include "update/check/check.h"
+#include "update/download/download.h"
 #include "update/http_client.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/scratch_dir.h"

@@ -3,10 +3,10 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #ifdef _WIN32
-#include "update/install_windows.h"
+#include "update/install/install_windows.h"
 #else
-#include "update/install_deb.h"
-#include "update/install_linux.h"
+#include "update/install/install_deb.h"
+#include "update/install/install_linux.h"
 #endif
 
 #include <brambledock/build_settings.h>
@@ -61,7 +61,8 @@ namespace {
 
 ReleaseSignature signature_of(const PendingUpdate& update) {
     return {update.pubkey, update.signature, update.version,
-            update.require_signed_version ? RequireSignedVersion::Yes : RequireSignedVersion::No};
+            update.require_signed_version ? release::RequireSignedVersion::Yes
+                                          : release::RequireSignedVersion::No};
 }
 
 // A packaged program is replaced by the system's package tool; any other replaces its own file.

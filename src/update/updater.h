@@ -5,12 +5,12 @@
 
 #include "common/build_info.h"
 #include "common/result.h"
-#include "update/check.h"
-#include "update/download.h"
-#include "update/host_exit.h"
-#include "update/install_gate.h"
+#include "update/check/check.h"
+#include "update/download/download.h"
+#include "update/download/release_verification.h"
+#include "update/install/host_exit.h"
+#include "update/install/install_gate.h"
 #include "update/pending_update.h"
-#include "update/release_verification.h"
 #include "update/settings.h"
 
 #include <chrono>

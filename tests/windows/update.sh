@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
-# The Windows self-update under Wine, without the window. The installers carry a stand-in
-# under the program's name (tests/windows/journey_program_windows.cpp: the real program
-# cannot start here without a WebView2 runtime) that records every start with its arguments
-# and makes the update prompt's calls through the command bridge to the program's updater
-# component: check, download, minisign verification, the installer started through
-# ShellExecuteW, and the end of the process.
+# The Windows self-update under Wine, through the real brambledock.exe on the stand-in
+# WebView2 runtime (tests/windows/fake_webview2), whose page makes the interface's calls over
+# the ipc scheme: plugin:app|version, plugin:updater|check, then
+# plugin:updater|download_and_install with a progress channel. The program is built for this
+# run trusting a key made for it, as 0.1.1 (for each installer kind) and as 0.2.0; each start
+# is read from the stand-in's record (the arguments it was given, the version it reports).
 #
 #   NSIS  0.1.1 installed in a fresh Wine prefix by its setup.exe; the reference store offers
 #         0.2.0 as setup.exe for windows-x86_64-nsis (and as an MSI for windows-x86_64, which
-#         must not be taken); the installed program, started with awkward arguments, starts
-#         the installer with /P /UPDATE /R /ARGS and those arguments and ends with code 0;
-#         the installed file's version block then reads 0.2.0 and the installer started it
-#         again with the same arguments.
+#         must not be taken); the installed program, started with awkward arguments, gets
+#         the download's progress in order, starts the installer with /P /UPDATE /R /ARGS and
+#         those arguments and ends with code 0; the installed file's version block then reads
+#         0.2.0 and the installer started it again with the same arguments; it reports 0.2.0.
 #   tamper 0.1.1 installed by its MSI in another fresh prefix; the store offers a 0.2.0 MSI
 #         whose bytes were changed after signing: refused with the verification failure,
 #         nothing started, no installer left behind, 0.1.1 still installed.
 #   MSI   the same prefix; the store now offers the genuine 0.2.0 MSI for windows-x86_64:
 #         msiexec /i … /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="…", then
-#         0.2.0 installed and started again with the same arguments.
+#         0.2.0 installed and started again with the same arguments, reporting 0.2.0.
 #
 # The command line the shell gave the installer is read from Wine's process trace.
 #   tests/windows/update.sh [BUILD_DIR [STORE_PROGRAM]]
-# BUILD_DIR: the windows preset's build folder; STORE_PROGRAM: the Linux brambledock-store
-# (build/test/bin/brambledock-store by default).
+# BUILD_DIR: the windows preset's build folder (its stand-in runtime and file_version.exe);
+# STORE_PROGRAM: the Linux brambledock-store (build/test/bin/brambledock-store by default).
+# The program's release builds go through build/windows-journey.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -48,8 +49,8 @@ fail() {
 }
 say() { echo "windows-update: $*"; }
 
-for file in "$build/bin/journey/0.1.1/brambledock.exe" "$build/bin/journey/0.2.0/brambledock.exe" \
-  "$build/bin/file_version.exe" "$build/bin/WebView2Loader.dll"; do
+releases_build="$root/build/windows-journey"
+for file in "$build/bin/fake_webview2/WebView2Loader.dll" "$build/bin/file_version.exe"; do
   [[ -f $file ]] || fail "$file is missing: make build-windows"
 done
 [[ -x $store_program ]] || fail "$store_program is missing: cmake --build --preset test --target brambledock-store"
@@ -77,19 +78,35 @@ trap cleanup EXIT
 # A display of our own for msiexec's progress window.
 start_private_display 1024x768x24 || fail "no private display"
 
-# --- Releases: a key made for this run, both versions of both installers, 0.2.0 signed.
+# --- Releases: a key made for this run; the program built as 0.1.1 for each installer kind
+# (the kind says which release it asks for and how it installs it) and as 0.2.0; their
+# installers, with the stand-in runtime beside the program; 0.2.0 signed.
 minisign -G -W -p "$work/release.pub" -s "$work/release.key" >/dev/null
 pubkey=$(base64 -w0 "$work/release.pub")
-for version in 0.1.1 0.2.0; do
-  mkdir -p "$work/payload-$version/bin"
-  cp "$build/bin/journey/$version/brambledock.exe" "$build/bin/WebView2Loader.dll" "$work/payload-$version/bin/"
-  "$root/packaging/windows/build-installers.sh" "$work/payload-$version" "$work/installers" "$version" \
-    >/dev/null 2>>"$work/installers.log" || fail "the $version installers: $(cat "$work/installers.log")"
+# build_program VERSION KIND: brambledock.exe as released, in $work/payload-VERSION-KIND/bin.
+build_program() {
+  local payload="$work/payload-$1-$2"
+  cmake --preset windows -B "$releases_build" -DCMAKE_UNITY_BUILD=ON -DBRAMBLEDOCK_VERSION="$1" -DBRAMBLEDOCK_UPDATE_PUBKEY="$pubkey" \
+    -DBRAMBLEDOCK_INSTALLER_KIND="$2" -DBRAMBLEDOCK_BUILD_TESTS=OFF >>"$work/programs.log" 2>&1 &&
+    nice -n 10 cmake --build "$releases_build" --target brambledock -j "${JOBS:-4}" >>"$work/programs.log" 2>&1 ||
+    fail "building $1 for $2: $(tail -20 "$work/programs.log")"
+  mkdir -p "$payload/bin"
+  cp "$releases_build/bin/brambledock.exe" "$build/bin/fake_webview2/WebView2Loader.dll" "$payload/bin/"
+}
+# installers VERSION KIND: both installers of that build, in $work/installers-VERSION-KIND.
+installers() {
+  "$root/packaging/windows/build-installers.sh" "$work/payload-$1-$2" "$work/installers-$1-$2" "$1" \
+    >/dev/null 2>>"$work/installers.log" || fail "the $1 installers: $(cat "$work/installers.log")"
+}
+for program in "0.1.1 nsis" "0.1.1 msi" "0.2.0 nsis"; do
+  build_program $program
+  installers $program
 done
-setup_011="$work/installers/BrambleDock-0.1.1-setup.exe"
-msi_011="$work/installers/BrambleDock-0.1.1.msi"
-setup_020="$work/installers/BrambleDock-0.2.0-setup.exe"
-msi_020="$work/installers/BrambleDock-0.2.0.msi"
+say "programs built after $(($(date +%s) - began)) s"
+setup_011="$work/installers-0.1.1-nsis/BrambleDock-0.1.1-setup.exe"
+msi_011="$work/installers-0.1.1-msi/BrambleDock-0.1.1.msi"
+setup_020="$work/installers-0.2.0-nsis/BrambleDock-0.2.0-setup.exe"
+msi_020="$work/installers-0.2.0-nsis/BrambleDock-0.2.0.msi"
 for file in "$setup_020" "$msi_020"; do
   minisign -S -s "$work/release.key" -m "$file" -x "$file.minisig" -t "version:0.2.0" >/dev/null
 done
@@ -159,8 +176,17 @@ user_name() {
 }
 windows_path() { echo "Z:${1//\//\\}"; }
 installed_program() { echo "C:\\users\\$(user_name "$1")\\AppData\\Local\\BrambleDock\\brambledock.exe"; }
-starts_file() { echo "$1/drive_c/users/$(user_name "$1")/AppData/Local/BrambleDock-journey/starts.txt"; }
-# start_line VERSION ARG...: a start as the program records it.
+# The stand-in's record of every start in the prefix: the installed program and the one its
+# installer starts again write to it, each start beginning with a "start" line.
+record_file() { echo "$1.record"; }
+# Every start of the record as "VERSION<tab>ARG...", the version the program reported.
+starts_of() {
+  awk -F '\t' '
+    $1 == "start" { if (line != "") print version line; line = ""; for (i = 2; i <= NF; i++) line = line "\t" $i; version = "?"; started = 1 }
+    $1 == "answer" && $2 == "version" { version = $5; gsub(/"/, "", version) }
+    END { if (started) print version line }' "$(record_file "$1")"
+}
+# start_line VERSION ARG...: a start as starts_of writes it.
 start_line() {
   printf '%s' "$1"
   shift
@@ -182,15 +208,33 @@ settle() {
   WINEPREFIX="$1" timeout 180 wineserver -w || fail "programs of the Wine prefix still run after 180 s"
 }
 
-# run_installed PREFIX NAME: the installed program with the store and the key, updating
-# itself; its exit code in `code`, its error output (with Wine's process trace, which its
-# installer and the program started again write to as well) in $work/NAME.err.
+# The page of every start: its version, then the interface's update calls. A program with
+# nothing on offer (0.2.0) gets no rid, so its download_and_install is refused, and it is
+# closed like every other.
+ipc_headers="Content-Type: application/json|Bramble-Callback: 1|Bramble-Error: 2|Origin: http://bramble.localhost|Bramble-Invoke-Key: \${key}"
+{
+  printf 'capture\tkey\tconst invokeKey = "([^"]*)"\n'
+  printf 'fetch\tversion\tPOST\thttp://ipc.localhost/plugin%%3Aapp%%7Cversion\t%s\t{}\n' "$ipc_headers"
+  printf 'fetch\tcheck\tPOST\thttp://ipc.localhost/plugin%%3Aupdater%%7Ccheck\t%s\t{}\n' "$ipc_headers"
+  printf 'capture-answer\trid\tcheck\t"rid":([0-9]+)\n'
+  printf 'timeout\t120000\n'
+  printf 'fetch\tinstall\tPOST\thttp://ipc.localhost/plugin%%3Aupdater%%7Cdownload_and_install\t%s\t{"rid":${rid},"onEvent":"__CHANNEL__:5"}\n' "$ipc_headers"
+  printf 'close\n'
+} >"$work/update.page"
+
+# run_installed PREFIX NAME: the installed program on the stand-in runtime with the store,
+# updating itself; its exit code in `code`, its error output (with Wine's process trace,
+# which its installer and the program started again write to as well) in $work/NAME.err.
 code=0
 run_installed() {
   code=0
-  BRAMBLEDOCK_JOURNEY_STORE_URL="$store_url" BRAMBLEDOCK_JOURNEY_PUBKEY="$pubkey" WINEDEBUG=-all,trace+process \
+  BRAMBLEDOCK_STORE_URL="$store_url" WINEDEBUG=-all,trace+process \
+    BRAMBLEDOCK_FAKE_WEBVIEW2_TRACE="$(windows_path "$(record_file "$1")")" \
+    BRAMBLEDOCK_FAKE_WEBVIEW2_PAGE="$(windows_path "$work/update.page")" \
     in_prefix "$1" "$(installed_program "$1")" "${program_args[@]}" >/dev/null 2>"$work/$2.err" || code=$?
 }
+# The fields after the label of the last answer to LABEL in PREFIX's record.
+answer_of() { grep -P "^answer\t$2\t" "$(record_file "$1")" | tail -1 | cut -f3-; }
 # The command line of the first process started whose command line contains TEXT, from
 # Wine's trace (which writes it as L"…" with backslashes and double quotes escaped).
 command_line_with() {
@@ -199,21 +243,41 @@ command_line_with() {
 }
 # wait_for_start PREFIX LINE: waits until a start recorded as LINE (start_line) is there.
 wait_for_start() {
-  local file
-  file=$(starts_file "$1")
   for _ in $(seq 240); do
-    grep -qxF -- "$2" "$file" 2>/dev/null && return 0
+    starts_of "$1" 2>/dev/null | grep -qxF -- "$2" && return 0
     sleep 0.5
   done
-  fail "no start '$2' within 120 s; starts: $(cat "$file" 2>/dev/null)"
+  fail "no start '$2' within 120 s; starts: $(starts_of "$1" 2>/dev/null)"
 }
 # expect_starts PREFIX LINE...: every start recorded, in order.
 expect_starts() {
-  local file expected="" line
-  file=$(starts_file "$1")
+  local prefix=$1 expected="" line
   shift
   for line in "$@"; do expected+="$line"$'\n'; done
-  [[ "$(cat "$file")"$'\n' == "$expected" ]] || fail "starts recorded: $(cat "$file"), expected: $expected"
+  [[ "$(starts_of "$prefix")"$'\n' == "$expected" ]] || fail "starts recorded: $(starts_of "$prefix"), expected: $expected"
+}
+# Nothing the stand-in runtime does not offer was called, and no object of ours was refused.
+clean_record() {
+  ! grep -qE '^(not-implemented|refused|bad-step)' "$(record_file "$1")" ||
+    fail "$2: $(grep -E '^(not-implemented|refused|bad-step)' "$(record_file "$1")" | head -3)"
+}
+# The download's progress reached the page in order: Started, Progress…, Finished, indexed
+# from 0 with no gap.
+expect_progress() {
+  local messages
+  # Only the start that downloaded last: an earlier refused download had progress of its own.
+  messages=$(awk '/^start\t/ { n++ } { seg[n] = seg[n] $0 "\n" } /runCallback\(5, / { last = n } END { printf "%s", seg[last] }' \
+    "$(record_file "$1")" | grep -P '^ExecuteScript\t.*runCallback\(5, ' | sed -n 's/.*"event":"\([A-Za-z]*\)".*index: \([0-9]*\)}.*/\2 \1/p')
+  [[ -n $messages ]] || fail "$2: no progress message reached the page"
+  local expected=0 index event first="" last=""
+  while read -r index event; do
+    [[ $index == "$expected" ]] || fail "$2: progress message $index came as number $expected"
+    expected=$((expected + 1))
+    [[ -z $first ]] && first=$event
+    last=$event
+  done <<<"$messages"
+  [[ $first == Started && $last == Finished ]] || fail "$2: progress went from $first to $last"
+  progress_count=$expected
 }
 updater_dir='[A-Z]:\\.*\\BrambleDock-0\.2\.0-updater-[A-Za-z0-9]{6}\\BrambleDock-0\.2\.0-installer'
 
@@ -231,6 +295,7 @@ publish "$msi_020" "$msi_020.minisig" windows-x86_64
 
 run_installed "$prefix" nsis
 [[ $code -eq 0 ]] || fail "NSIS: exit code $code, expected 0: $(grep -v ':trace:' "$work/nsis.err")"
+[[ $(answer_of "$prefix" check) =~ \"version\":\"0\.2\.0\" ]] || fail "NSIS: 0.2.0 was not offered: $(answer_of "$prefix" check)"
 wait_for_start "$prefix" "$(started_as_given 0.2.0)"
 settle "$prefix"
 expect_version "$prefix" 0.2.0
@@ -241,7 +306,9 @@ line=$(command_line_with "$work/nsis.err" 'BrambleDock-0.2.0-installer.exe')
 grep -qx 'GET /releases/[0-9]*/BrambleDock-0.2.0-setup.exe 200' "$store_log" ||
   fail "NSIS: the store did not serve the setup.exe: $(cat "$store_log")"
 grep -q 'BrambleDock-0.2.0.msi' "$store_log" && fail "NSIS: the program downloaded the MSI"
-say "NSIS: 0.1.1 updated to 0.2.0 by setup.exe $nsis_parameters, 0.2.0 started again ($(($(date +%s) - started)) s)"
+expect_progress "$prefix" NSIS
+clean_record "$prefix" NSIS
+say "NSIS: 0.1.1 updated to 0.2.0 by setup.exe $nsis_parameters ($progress_count progress messages in order), 0.2.0 started again and reports 0.2.0 ($(($(date +%s) - started)) s)"
 passed=$((passed + 1))
 
 # --- A tampered MSI, then the genuine one
@@ -255,11 +322,12 @@ publish "$tampered_msi" "$msi_020.minisig" windows-x86_64
 
 run_installed "$prefix" tampered
 settle "$prefix"
-[[ $code -eq 1 ]] || fail "tampered: exit code $code, expected 1: $(grep -v ':trace:' "$work/tampered.err")"
-tr -d '\r' <"$work/tampered.err" | grep -qx 'update failed: The signature verification failed' ||
-  fail "tampered: not refused as expected: $(grep -v ':trace:' "$work/tampered.err")"
+[[ $code -eq 0 ]] || fail "tampered: exit code $code, expected 0: $(grep -v ':trace:' "$work/tampered.err")"
+[[ $(answer_of "$prefix" install) == *'Bramble-Response: error'*$'\t''"The signature verification failed"' ]] ||
+  fail "tampered: not refused as expected: $(answer_of "$prefix" install)"
 started_by_program=$(grep -F 'trace:process:CreateProcessInternalW' "$work/tampered.err" |
   grep -i -e msiexec -e installer -e 'brambledock\.exe' -e 'setup\.exe' || true)
+# (The stand-in starts no process of its own.)
 [[ -z $started_by_program ]] || fail "tampered: something was started: $started_by_program"
 left=$(find "$prefix/drive_c/users" -name 'BrambleDock-0.2.0*')
 [[ -z $left ]] || fail "tampered: left behind: $left"
@@ -277,6 +345,8 @@ run_installed "$prefix" msi
 # word as an argument of its own. The words and their order are what this can check; the
 # command line msiexec got is checked as it is, below.
 read -r -a words <<<"${program_args[*]}"
+expect_progress "$prefix" MSI
+clean_record "$prefix" MSI
 wait_for_start "$prefix" "$(start_line 0.2.0 "${words[@]}")"
 settle "$prefix"
 expect_version "$prefix" 0.2.0
@@ -285,7 +355,7 @@ line=$(command_line_with "$work/msi.err" 'BrambleDock-0.2.0-installer.msi')
 [[ $line =~ ^\"[A-Z]:\\[Ww]indows\\[Ss]ystem32\\msiexec\.exe\"\ /i\ \"${updater_dir}\.msi\"\ (.*)$ ]] ||
   fail "MSI: msiexec was not started as expected: ${line:-nothing started}"
 [[ ${BASH_REMATCH[1]} == "$msi_parameters" ]] || fail "MSI: msiexec arguments: ${BASH_REMATCH[1]}"
-say "MSI: 0.1.1 updated to 0.2.0 by msiexec /i … $msi_parameters, 0.2.0 started again with the same words ($(($(date +%s) - started)) s)"
+say "MSI: 0.1.1 updated to 0.2.0 by msiexec /i … $msi_parameters ($progress_count progress messages in order), 0.2.0 started again with the same words and reports 0.2.0 ($(($(date +%s) - started)) s)"
 passed=$((passed + 1))
 
 say "done in $(($(date +%s) - began)) s"

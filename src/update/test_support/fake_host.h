@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/process.h"
-#include "update/host_exit.h"
+#include "update/install/host_exit.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,0 +1,36 @@
+# Writes OUTPUT, a header that gives every interface of the WebView2 SDK's header its
+# identifier for __uuidof (MinGW-w64 knows those of its own headers only). The identifiers
+# are read from the header's MIDL_INTERFACE("…") declarations, never typed.
+# Usage: cmake -DHEADER=<WebView2.h> -DOUTPUT=<file.h> -P WebView2InterfaceIds.cmake
+file(READ "${HEADER}" text)
+string(REGEX MATCHALL "MIDL_INTERFACE\\(\"[^\"]+\"\\)[ \t\r\n]+[A-Za-z0-9_]+" declarations "${text}")
+list(LENGTH declarations count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no MIDL_INTERFACE declaration in ${HEADER}")
+endif()
+
+set(source "// Generated from WebView2.h by WebView2InterfaceIds.cmake; do not edit.\n#pragma once\n\n")
+string(APPEND source "#include \"WebView2.h\"\n\n")
+foreach(declaration IN LISTS declarations)
+  if(NOT declaration MATCHES "MIDL_INTERFACE\\(\"([0-9a-fA-F-]+)\"\\)[ \t\r\n]+([A-Za-z0-9_]+)")
+    message(FATAL_ERROR "an interface identifier that is not a UUID: ${declaration}")
+  endif()
+  set(name "${CMAKE_MATCH_2}")
+  string(REPLACE "-" "" digits "${CMAKE_MATCH_1}")
+  string(LENGTH "${digits}" length)
+  if(NOT length EQUAL 32 OR NOT CMAKE_MATCH_1 MATCHES "^........-....-....-....-............$")
+    message(FATAL_ERROR "an interface identifier that is not a UUID: ${declaration}")
+  endif()
+  # The first three fields whole, then the last eight bytes one by one.
+  string(SUBSTRING "${digits}" 0 8 field1)
+  string(SUBSTRING "${digits}" 8 4 field2)
+  string(SUBSTRING "${digits}" 12 4 field3)
+  set(fields "0x${field1}, 0x${field2}, 0x${field3}")
+  foreach(at RANGE 16 30 2)
+    string(SUBSTRING "${digits}" ${at} 2 byte)
+    string(APPEND fields ", 0x${byte}")
+  endforeach()
+  string(APPEND source "__CRT_UUID_DECL(${name}, ${fields})\n")
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "${source}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
