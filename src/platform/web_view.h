@@ -52,7 +52,8 @@ struct SchemeResponse {
 // stays behind. respond() and fail() may be called from any thread: the answer is handed
 // to the main thread. When the last copy goes without an answer, the request finishes
 // with a network error, so no page waits for ever by accident; leave_unanswered() is the
-// explicit way to let a request hang until the Shell goes away.
+// explicit way to let a request hang until the Shell goes away. The rule is written once for
+// every web view, in scheme_answer.cpp.
 class SchemeResponder {
 public:
     struct State;
