@@ -11,6 +11,7 @@
 #include "bridge/lifecycle.h"
 #include "bridge/shell_bridge.h"
 #include "commands/all_commands.h"
+#include "commands/games.h"
 #include "commands/updater.h"
 #include "platform/thread.h"
 #include "platform/web_view.h"
@@ -146,9 +147,11 @@ int run(int argc, char** argv) {
         return fatal(running_failed, installed.error());
     const auto test_commands =
         build::webdriver ? commands::TestCommands::Include : commands::TestCommands::Exclude;
-    commands::register_all_commands(
-        installed.value()->bridge(),
-        {.lifecycle = lifecycle, .updater = context.updater, .test_commands = test_commands});
+    commands::register_all_commands(installed.value()->bridge(),
+                                    {.lifecycle = lifecycle,
+                                     .updater = context.updater,
+                                     .games = commands::start_game_library(config.data_folder),
+                                     .test_commands = test_commands});
 
     if constexpr (build::webdriver) {
         // Start-up measurements (bench/startup) read these lines: "first-paint", and

@@ -27,6 +27,7 @@ struct PartialState {
     std::string version;
     std::string signature;
     std::string etag;
+    std::uint64_t size = 0;
 };
 
 std::optional<PartialState> read_state(const GameFolders& folders, std::int64_t id) {
@@ -39,7 +40,7 @@ std::optional<PartialState> read_state(const GameFolders& folders, std::int64_t 
     try {
         const auto json = Json::parse(text.str());
         return PartialState{json.at("version").get<std::string>(), json.at("signature").get<std::string>(),
-                            json.at("etag").get<std::string>()};
+                            json.at("etag").get<std::string>(), json.value("size", std::uint64_t{0})};
     } catch (const Json::exception&) {
         return std::nullopt;
     }
@@ -47,7 +48,11 @@ std::optional<PartialState> read_state(const GameFolders& folders, std::int64_t 
 
 bool write_state(const GameFolders& folders, std::int64_t id, const PartialState& state) {
     std::ofstream out(folders.partial_state(id), std::ios::binary | std::ios::trunc);
-    out << Json{{"version", state.version}, {"signature", state.signature}, {"etag", state.etag}}.dump();
+    out << Json{{"version", state.version},
+                {"signature", state.signature},
+                {"etag", state.etag},
+                {"size", state.size}}
+               .dump();
     out.close();
     return static_cast<bool>(out);
 }
@@ -229,6 +234,16 @@ std::uint64_t partial_bytes(const GameFolders& folders, const PackageOffer& offe
     return error || size > offer.size ? 0 : size;
 }
 
+std::optional<PausedDownload> paused_download(const GameFolders& folders, std::int64_t game_id) {
+    const auto state = read_state(folders, game_id);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(folders.partial_package(game_id), error);
+    if (!state || error) {
+        return std::nullopt;
+    }
+    return PausedDownload{game_id, state->version, size, state->size};
+}
+
 void remove_partial(const GameFolders& folders, std::int64_t game_id) {
     std::error_code ignored;
     std::filesystem::remove(folders.partial_package(game_id), ignored);
@@ -253,7 +268,7 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
         return disk_failure();
     }
     auto have = partial_bytes(folders, offer);
-    PartialState state{offer.version, offer.signature, ""};
+    PartialState state{offer.version, offer.signature, "", offer.size};
     if (have == 0) {
         remove_partial(folders, offer.game_id);
     } else if (const auto known = read_state(folders, offer.game_id)) {

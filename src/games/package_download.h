@@ -62,6 +62,15 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
                                                const TransferSettings& settings, const StopFlag& stop,
                                                const ProgressSink& on_progress);
 
+// A download left for later (paused, or cut short by the end of the program).
+struct PausedDownload {
+    std::int64_t game_id = 0;
+    std::string version;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
+std::optional<PausedDownload> paused_download(const GameFolders& folders, std::int64_t game_id);
+
 // Removes the partial package and what is known of it.
 void remove_partial(const GameFolders& folders, std::int64_t game_id);
 
