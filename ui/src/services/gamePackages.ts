@@ -1,0 +1,37 @@
+import type { GamePackageOffer } from '../bridge/commands';
+import { storeBaseUrl } from './storeUrl';
+
+/** The platform whose packages this program installs. */
+export function packagePlatform(userAgent: string = navigator.userAgent): string {
+  return /Windows/i.test(userAgent) ? 'windows-x86_64' : 'linux-x86_64';
+}
+
+/**
+ * The store's package of an owned game: its offer, or null when there is none for this
+ * platform, nobody is signed in, or the store cannot be reached. Never throws.
+ */
+export async function fetchPackage(id: number, platform: string = packagePlatform()): Promise<GamePackageOffer | null> {
+  try {
+    const response = await fetch(
+      `${storeBaseUrl()}/api/library.php?action=package&id=${id}&platform=${encodeURIComponent(platform)}`,
+      { credentials: 'include' },
+    );
+    if (!response.ok) return null;
+    const data: unknown = JSON.parse(await response.text());
+    return isOffer(data) ? data : null;
+  } catch {
+    return null;
+  }
+}
+
+function isOffer(data: unknown): data is GamePackageOffer {
+  if (typeof data !== 'object' || data === null) return false;
+  const offer = data as Record<string, unknown>;
+  return (
+    typeof offer.version === 'string' &&
+    typeof offer.size === 'number' &&
+    typeof offer.installed_size === 'number' &&
+    typeof offer.signature === 'string' &&
+    typeof offer.url === 'string'
+  );
+}
