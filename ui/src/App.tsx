@@ -61,12 +61,13 @@ function Screen({ store }: { store: Store }) {
     case 'library': {
       const owned = store.ownedIds.value;
       const delivery = deliveryOf(store);
-      // Installed games are listed offline and signed out too.
+      // Installed games, and downloads waiting to go on, are listed offline and signed out too.
       const installed = delivery.installed.value;
+      const downloads = delivery.downloads.value;
       return (
         <LibraryView
           delivery={delivery}
-          games={store.games.value.filter((game) => owned.has(game.id) || installed.has(game.id))}
+          games={store.games.value.filter((game) => owned.has(game.id) || installed.has(game.id) || downloads.has(game.id))}
           installing={store.installing.value}
           setInstalling={store.setInstalling}
         />
