@@ -1,12 +1,12 @@
 #include "games/package_download.h"
 
+#include "games/background_hash.h"
 #include "update/settings.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <fstream>
-#include <sodium.h>
 #include <sstream>
 #include <vector>
 
@@ -103,7 +103,6 @@ public:
     bool stopped = false;
 
     Result<Ok> hash_existing() {
-        crypto_generichash_init(&m_hash, nullptr, 0, crypto_generichash_BYTES_MAX);
         if (m_have == 0) {
             return Ok{};
         }
@@ -114,7 +113,7 @@ public:
             in.read(buffer.data(),
                     static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), left)));
             const auto got = static_cast<std::size_t>(in.gcount());
-            crypto_generichash_update(&m_hash, reinterpret_cast<const unsigned char*>(buffer.data()), got);
+            m_hash.update(std::as_bytes(std::span(buffer.data(), got)));
             left -= got;
         }
         if (left != 0) {
@@ -129,7 +128,7 @@ public:
         m_out.close();
         update::VerifiedRelease digest;
         digest.size = m_have;
-        crypto_generichash_final(&m_hash, digest.digest.data(), digest.digest.size());
+        digest.digest = m_hash.finish();
         return digest;
     }
 
@@ -147,7 +146,7 @@ public:
             }
         } else if (head.status == 200) {
             m_have = 0; // the whole file again: what we had is not part of it
-            crypto_generichash_init(&m_hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+            m_hash.restart();
             m_meter = ProgressMeter(0, m_offer.size, Clock::now());
         } else {
             failure = failure_value(FailureKind::Network, "Le serveur a refusé le téléchargement (" +
@@ -178,8 +177,7 @@ public:
             failure = disk_failure().value;
             return update::Flow::Stop;
         }
-        crypto_generichash_update(&m_hash, reinterpret_cast<const unsigned char*>(piece.data()),
-                                  piece.size());
+        m_hash.update(piece);
         m_have += piece.size();
         if (m_meter.add(piece.size(), Clock::now()) && m_sink) {
             m_sink(m_meter.progress());
@@ -201,7 +199,7 @@ private:
     const ProgressSink& m_sink;
     ProgressMeter m_meter;
     std::ofstream m_out;
-    crypto_generichash_state m_hash{};
+    BackgroundHash m_hash; // the digest goes along on a thread of its own while we write
 };
 
 } // namespace
