@@ -38,7 +38,7 @@ private:
     std::size_t m_queued = 0;
     bool m_busy = false;
     bool m_stopping = false;
-    alignas(64) unsigned char m_state[384]; // libsodium's crypto_generichash_state
+    alignas(64) unsigned char m_state[384]{}; // libsodium's crypto_generichash_state
     std::thread m_thread;
 };
 
