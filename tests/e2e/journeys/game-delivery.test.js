@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { auditScreen } from '../lib/axe.js';
 import { journey, waitFor } from '../lib/index.js';
 import { endProcesses, gameFolder, processesIn, publishDemoPackage, slowDoor } from '../lib/games.js';
 import { addUser, keepScreenshot, openEntry, press, pressFound, signIn, waitForText, waitForToast } from '../lib/interface.js';
@@ -63,6 +64,7 @@ journey('a game installs for real, resumes after a restart, plays, is repaired a
   await pressInstall(first.session);
   await waitFor(async () => /\d+,\d \/ \d+,\d Mo · \d+,\d Mo\/s · /.test(await first.session.bodyText()), { what: 'the download bar' });
   await keepScreenshot(first.session, 'library-game-downloading.png');
+  const failures = await auditScreen(first.session, 'library, downloading');
   await press(first.session, 'Pause');
   await waitForText(first.session, 'Reprendre');
   assert.equal(await first.close(), 0);
@@ -76,6 +78,11 @@ journey('a game installs for real, resumes after a restart, plays, is repaired a
   assert.match(served.log(), /GET \/games\/\d+\/star-forge-1\.0\.0\.tar\.gz 206/);
   await waitFor(() => jouerEnabled(second.session), { what: '"Jouer" to be enabled' });
   await keepScreenshot(second.session, 'library-game-installed.png');
+  failures.push(...(await auditScreen(second.session, 'library, installed')));
+  await press(second.session, 'Gérer');
+  failures.push(...(await auditScreen(second.session, 'library, manage menu')));
+  await press(second.session, 'Gérer');
+  assert.deepEqual(failures, []);
 
   const folder = gameFolder(second, STAR_FORGE);
   second.session.click(await jouer(second.session));
