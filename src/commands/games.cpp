@@ -55,7 +55,7 @@ games::ProgressSink progress_to(std::optional<bridge::Channel> channel) {
 
 games::OutcomeSink answer_with(bridge::Responder& responder) {
     auto shared = std::make_shared<bridge::Responder>(std::move(responder));
-    return [shared](const games::Outcome& outcome) { shared->resolve(Json::parse(outcome.dump())); };
+    return [shared](const games::Outcome& outcome) { shared->resolve(outcome); };
 }
 
 template <class T> T value_or_french(games::GameResult<T> result) {

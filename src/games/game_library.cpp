@@ -6,7 +6,7 @@ namespace brambledock::games {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // Runs `work` on a thread of its own, turning whatever it throws into a failed outcome.
 void run_detached(std::function<Outcome()> work, OutcomeSink done) {

@@ -22,7 +22,7 @@ struct LibrarySettings {
 
 // How an installation or a check ended: {"status": "installed" | "paused" | "cancelled" |
 // "failed" | "intact" | "repaired", "reason": kind, "message": French text}.
-using Outcome = nlohmann::json;
+using Outcome = nlohmann::ordered_json;
 using OutcomeSink = std::function<void(const Outcome&)>;
 // Starts a program detached from the store, in a working folder.
 using Launcher =
@@ -34,7 +34,7 @@ public:
 
     // {"installed": [{"id", "version", "size", "launch"}], "downloads": [{"id", "version",
     // "done", "total", "state": "running" | "paused"}]}.
-    nlohmann::json status() const;
+    nlohmann::ordered_json status() const;
 
     // Installs (or resumes) the offered package on a thread of its own; `done` receives the
     // outcome once. Refuses a second installation of the same game while one runs.
