@@ -110,7 +110,7 @@ describe('real game delivery in the library', () => {
     await settle();
     expect(host.resume).toHaveBeenCalledTimes(1);
     await finish({ status: 'failed', reason: 'signature', message: 'La signature du paquet n’est pas valide' });
-    expect(notify).toHaveBeenCalledWith('Échec de l’installation : La signature du paquet n’est pas valide'.replace('’', "'"), 'error');
+    expect(notify).toHaveBeenCalledWith("Échec de l'installation : La signature du paquet n’est pas valide", 'error');
     expect(screen.getByText('Installer (3,5 Mo)')).toBeTruthy();
   });
 
