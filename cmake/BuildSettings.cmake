@@ -7,6 +7,8 @@ set(BRAMBLEDOCK_STORE_URL "http://127.0.0.1:8787" CACHE STRING
   "Store server base address, shared by the catalogue, account, library and update endpoints")
 set(BRAMBLEDOCK_UPDATE_PUBKEY "" CACHE STRING
   "Base64 of the minisign public key that release signatures are checked against (empty: keys/release.pub)")
+set(BRAMBLEDOCK_GAMES_PUBKEY "" CACHE STRING
+  "Base64 of the minisign public key that game packages are checked against (empty: a development key in dev and test builds, none otherwise)")
 set(BRAMBLEDOCK_INSTALLER_KIND "" CACHE STRING
   "Package format the program ships in: deb, rpm, appimage, msi, nsis, or empty for none")
 set(BRAMBLEDOCK_MAX_DOWNLOAD_BYTES "2147483648" CACHE STRING "Largest release file the updater accepts")
@@ -21,6 +23,27 @@ if(NOT BRAMBLEDOCK_UPDATE_PUBKEY)
   execute_process(COMMAND base64 -w0 INPUT_FILE "${CMAKE_CURRENT_SOURCE_DIR}/keys/release.pub"
     OUTPUT_VARIABLE BRAMBLEDOCK_UPDATE_PUBKEY OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endif()
+
+# Dev and test builds trust a development games key made here on first configure (its
+# secret half stays in build/, never in the repository); make run signs the demo packages
+# with it. Other builds trust only a key they are given.
+set(BRAMBLEDOCK_DEV_GAMES_KEY_DIR "${CMAKE_CURRENT_SOURCE_DIR}/build/games-dev-key")
+set(_games_pubkey "${BRAMBLEDOCK_GAMES_PUBKEY}")
+if(NOT _games_pubkey AND BRAMBLEDOCK_ALLOW_LOOPBACK_HTTP)
+  if(NOT EXISTS "${BRAMBLEDOCK_DEV_GAMES_KEY_DIR}/games.pub")
+    find_program(_minisign minisign)
+    if(_minisign)
+      file(MAKE_DIRECTORY "${BRAMBLEDOCK_DEV_GAMES_KEY_DIR}")
+      execute_process(COMMAND "${_minisign}" -G -W -f -p "${BRAMBLEDOCK_DEV_GAMES_KEY_DIR}/games.pub"
+        -s "${BRAMBLEDOCK_DEV_GAMES_KEY_DIR}/games.key" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  endif()
+  if(EXISTS "${BRAMBLEDOCK_DEV_GAMES_KEY_DIR}/games.pub")
+    execute_process(COMMAND base64 -w0 INPUT_FILE "${BRAMBLEDOCK_DEV_GAMES_KEY_DIR}/games.pub"
+      OUTPUT_VARIABLE _games_pubkey OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endif()
+set(BRAMBLEDOCK_GAMES_PUBKEY_VALUE "${_games_pubkey}")
 
 set(_known_kinds "" deb rpm appimage msi nsis)
 if(NOT BRAMBLEDOCK_INSTALLER_KIND IN_LIST _known_kinds)

@@ -24,6 +24,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time
   wrk nginx-light hyperfine curl ca-certificates
+  # game packages: tar.zst archives (the demo packages, the games bench) and the demo game's window
+  zstd x11-utils
   # Debian packages: dpkg-shlibdeps, lintian, and systemd-analyze for the store's unit
   dpkg-dev lintian systemd
   # fonts, so the window draws the interface's emoji and text as designed

@@ -30,6 +30,9 @@ if [[ ! -f $db ]]; then
   scratch="$data/first-start.db"
   rm -rf "$scratch" "$scratch-wal" "$scratch-shm" "$scratch.releases"
   "$store" seed --db "$scratch" >/dev/null
+  # Two seeded games get a real demo package, signed with the dev build's games key.
+  rm -rf "$db.releases"
+  "$root/scripts/publish-demo-games.sh" "$store" "$scratch" --releases "$db.releases" >/dev/null
   password=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
   printf '%s\n' "$password" |
     "$store" user add --db "$scratch" --email "$admin_email" --username Admin --admin >/dev/null

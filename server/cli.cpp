@@ -6,6 +6,7 @@
 #include "server/command_line.h"
 #include "server/credentials.h"
 #include "server/database_schema.h"
+#include "server/game_package_commands.h"
 #include "server/release_formats.h"
 #include "server/release_store.h"
 #include "server/seed_catalog.h"
@@ -179,6 +180,9 @@ Done publish(PublishCommand command, std::ostream& out) {
 
 int run_command_line(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                      std::ostream& err) {
+    if (const auto done = run_game_package_command(arguments, out, err)) {
+        return *done;
+    }
     auto command = parse_command_line(arguments);
     if (!command) {
         err << "brambledock-store: " << command.error() << "\n" << usage_text;
@@ -190,7 +194,7 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
             [&](auto& chosen) -> Done {
                 using Chosen = std::decay_t<decltype(chosen)>;
                 if constexpr (std::is_same_v<Chosen, HelpCommand>) {
-                    out << usage_text;
+                    out << usage_text << game_package_usage_text;
                     return Ok{};
                 } else if constexpr (std::is_same_v<Chosen, ServeCommand>) {
                     return serve(std::move(chosen), out);

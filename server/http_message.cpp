@@ -33,7 +33,7 @@ std::vector<std::string_view> Request::header_values(std::string_view name) cons
 }
 
 FileContent::FileContent(FileContent&& other) noexcept
-    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_size(other.m_size) {
+    : m_descriptor(std::exchange(other.m_descriptor, -1)), m_size(other.m_size), m_offset(other.m_offset) {
 }
 
 FileContent& FileContent::operator=(FileContent&& other) noexcept {
@@ -43,6 +43,7 @@ FileContent& FileContent::operator=(FileContent&& other) noexcept {
         }
         m_descriptor = std::exchange(other.m_descriptor, -1);
         m_size = other.m_size;
+        m_offset = other.m_offset;
     }
     return *this;
 }

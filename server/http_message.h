@@ -30,10 +30,12 @@ struct Request {
     [[nodiscard]] std::vector<std::string_view> header_values(std::string_view name) const;
 };
 
-// A file sent as the body, read by the HTTP layer as it writes (descriptor owned).
+// A file sent as the body, read by the HTTP layer as it writes (descriptor owned): `size`
+// bytes from `offset` on (a range of it, or the whole file).
 class FileContent {
 public:
-    FileContent(int descriptor, std::uint64_t size) : m_descriptor(descriptor), m_size(size) {}
+    FileContent(int descriptor, std::uint64_t size, std::uint64_t offset = 0)
+        : m_descriptor(descriptor), m_size(size), m_offset(offset) {}
     FileContent(FileContent&& other) noexcept;
     FileContent& operator=(FileContent&& other) noexcept;
     FileContent(const FileContent&) = delete;
@@ -41,12 +43,14 @@ public:
     ~FileContent();
 
     [[nodiscard]] std::uint64_t size() const { return m_size; }
+    [[nodiscard]] std::uint64_t offset() const { return m_offset; }
     // Hands the descriptor over; this object no longer closes it.
     int release();
 
 private:
     int m_descriptor;
     std::uint64_t m_size;
+    std::uint64_t m_offset;
 };
 
 struct Response {

@@ -2,6 +2,7 @@
 
 #include "common/percent_decode.h"
 #include "server/http_text.h"
+#include "server/ranged_file.h"
 #include "server/store_error.h"
 
 #include <atomic>
@@ -304,11 +305,13 @@ private:
         }
         const auto status = static_cast<unsigned>(response.status);
         if (!response.file.empty() && !head_only) {
-            auto message =
-                std::make_shared<http::response<http::file_body>>(http::int_to_status(status), m_version);
+            auto message = std::make_shared<http::response<http::basic_file_body<RangedFile>>>(
+                http::int_to_status(status), m_version);
             fill_fields(*message, response, keep_alive);
-            beast::file file;
-            file.native_handle(response.file.front().release());
+            RangedFile file;
+            const auto offset = response.file.front().offset();
+            const auto length = response.file.front().size();
+            file.assign(response.file.front().release(), offset, length);
             error_code error;
             message->body().reset(std::move(file), error);
             if (error) {

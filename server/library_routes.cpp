@@ -41,6 +41,10 @@ std::string joined(const std::vector<std::int64_t>& ids) {
 void add_library_routes(Router& router, ApiContext& context) {
     const auto handler = [&](const Request& request, Response& response) {
         const auto action = query_parameter(request.target, "action").value_or("");
+        if (action == "package") {
+            answer_package_request(context, request, response);
+            return;
+        }
         if (action != "list" && action != "buy") {
             throw StoreError(400, "Action inconnue");
         }

@@ -16,8 +16,24 @@ bool valid_platform(std::string_view platform) {
            platform.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string_view::npos;
 }
 
-// The name the file is served under: its own, with anything but letters, digits, ".", "-"
-// and "_" replaced, so the url needs no escaping.
+std::string to_hex(const unsigned char* bytes, std::size_t size) {
+    std::string out(size * 2 + 1, '\0');
+    sodium_bin2hex(out.data(), out.size(), bytes, size);
+    out.pop_back();
+    return out;
+}
+
+std::string base64(std::string_view text) {
+    const auto variant = sodium_base64_VARIANT_ORIGINAL;
+    std::string out(sodium_base64_encoded_len(text.size(), variant), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
+                      text.size(), variant);
+    out.pop_back();
+    return out;
+}
+
+} // namespace
+
 std::string served_file_name(const std::filesystem::path& file) {
     auto name = file.filename().string();
     for (auto& c : name) {
@@ -33,21 +49,7 @@ std::string served_file_name(const std::filesystem::path& file) {
     return name;
 }
 
-std::string to_hex(const unsigned char* bytes, std::size_t size) {
-    std::string out(size * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes, size);
-    out.pop_back();
-    return out;
-}
-
-struct StoredCopy {
-    std::string digest;
-    std::uint64_t size = 0;
-};
-
-// Copies the file into the folder under its digest: written to a temporary name first and
-// renamed, so a crash never leaves a half file under a digest name.
-Result<StoredCopy> store_copy(const std::filesystem::path& source, const std::filesystem::path& folder) {
+Result<StoredCopy> store_file_copy(const std::filesystem::path& source, const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
@@ -98,17 +100,6 @@ Result<StoredCopy> store_copy(const std::filesystem::path& source, const std::fi
     return copy;
 }
 
-std::string base64(std::string_view text) {
-    const auto variant = sodium_base64_VARIANT_ORIGINAL;
-    std::string out(sodium_base64_encoded_len(text.size(), variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
-                      text.size(), variant);
-    out.pop_back();
-    return out;
-}
-
-} // namespace
-
 std::filesystem::path release_folder_for(const std::filesystem::path& database,
                                          const std::filesystem::path& configured) {
     if (!configured.empty()) {
@@ -157,7 +148,7 @@ Result<PublishedRelease> publish_release(Database& database, const std::filesyst
         return Error("signature file: signed for version " + *signed_for + ", not " + version->to_string());
     }
 
-    const auto copy = store_copy(release.file, release_folder);
+    const auto copy = store_file_copy(release.file, release_folder);
     if (!copy) {
         return Error(copy.error());
     }

@@ -49,6 +49,18 @@ Result<PublishedRelease> publish_release(Database& database, const std::filesyst
 // ones), its platform urls under `base_url`; nothing when no release was published.
 std::optional<Json> latest_manifest(Database& database, std::string_view base_url);
 
+// The name a file is served under: its own, with anything but letters, digits, ".", "-"
+// and "_" replaced, so the url needs no escaping.
+std::string served_file_name(const std::filesystem::path& file);
+
+// Copies the file into the folder under its BLAKE2b-256 digest (hexadecimal): written to a
+// temporary name first and renamed, so a crash never leaves a half file under a digest name.
+struct StoredCopy {
+    std::string digest;
+    std::uint64_t size = 0;
+};
+Result<StoredCopy> store_file_copy(const std::filesystem::path& source, const std::filesystem::path& folder);
+
 // The path under which the manifest serves a release file.
 std::string release_file_path(std::int64_t id, std::string_view file_name);
 

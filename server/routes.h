@@ -10,5 +10,8 @@ void add_catalog_routes(Router& router, ApiContext& context);
 void add_account_routes(Router& router, ApiContext& context);
 void add_library_routes(Router& router, ApiContext& context);
 void add_release_routes(Router& router, ApiContext& context);
+void add_package_routes(Router& router, ApiContext& context);
+// "/api/library.php?action=package": the library route hands this action over.
+void answer_package_request(ApiContext& context, const Request& request, Response& response);
 
 } // namespace brambledock::store

@@ -62,3 +62,29 @@ CREATE TABLE releases (
     published_at INTEGER NOT NULL,
     UNIQUE (version, platform)
 );
+
+-- Game packages: one row per game, platform and version; what the row promises (version,
+-- launch, installed_size) is read from the signature's trusted comment when published. The
+-- archive lies in the release folder under file_digest. No foreign key on the game: a
+-- package of a deleted catalogue entry stays for those who own it.
+CREATE TABLE game_packages (
+    id             INTEGER PRIMARY KEY,
+    game_id        INTEGER NOT NULL,
+    platform       TEXT    NOT NULL,
+    version        TEXT    NOT NULL,
+    launch         TEXT    NOT NULL,
+    installed_size INTEGER NOT NULL,
+    file_name      TEXT    NOT NULL,
+    file_digest    TEXT    NOT NULL,
+    file_size      INTEGER NOT NULL,
+    signature      TEXT    NOT NULL,             -- the .minisig file's text
+    published_at   INTEGER NOT NULL,
+    UNIQUE (game_id, platform, version)
+);
+
+-- Secrets of the server made on first use and shared by every instance on the database
+-- (the key of the download addresses); hexadecimal.
+CREATE TABLE server_secrets (
+    name   TEXT PRIMARY KEY,
+    secret TEXT NOT NULL
+) WITHOUT ROWID;

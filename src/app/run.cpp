@@ -12,6 +12,7 @@
 #include "bridge/invoke_key.h"
 #include "bridge/shell_bridge.h"
 #include "commands/all_commands.h"
+#include "commands/games.h"
 #include "commands/updater.h"
 #include "platform/thread.h"
 #include "platform/web_view.h"
@@ -158,6 +159,7 @@ int run(int argc, char** argv) {
         {.ending = {.request_restart = [&lifecycle] { lifecycle.request_restart(); },
                     .request_exit = [&lifecycle](int code) { lifecycle.request_exit(code); }},
          .updater = context.updater,
+         .games = commands::start_game_library(config.data_folder),
          .test_commands = test_commands});
 
     if constexpr (build::webdriver) {

@@ -29,7 +29,7 @@ private:
     std::vector<std::string> m_url_patterns;
 };
 
-// The set this program ships: 99 grants to the window "main" (the update, process,
+// The set this program ships: 108 grants to the window "main" (the update, games, process,
 // opener and resources commands the interface needs, and the read-only defaults of the
 // built-in components), with "plugin:process|exit" and "plugin:opener|open_path" left
 // out, and the opener limited to mailto:, tel:, http:// and https:// URLs.

@@ -2,6 +2,7 @@
 
 #include "bridge/permissions.h"
 #include "commands/app_info.h"
+#include "commands/games.h"
 #include "commands/opener.h"
 #include "commands/process.h"
 #include "commands/updater.h"
@@ -20,6 +21,9 @@ void register_all_commands(bridge::Bridge& bridge, const CommandSources& sources
     bridge.register_component(make_process_component(sources.ending));
     bridge.register_component(make_app_component(app_info_of(this_build())));
     bridge.register_component(make_updater_component(sources.updater));
+    if (sources.games)
+        bridge.register_component(
+            make_games_component(sources.games, platform::open_path_with_default_handler));
 }
 
 } // namespace brambledock::commands

@@ -6,6 +6,7 @@
 #include "bridge/bridge.h"
 #include "commands/program_commands.h"
 #include "commands/program_ending.h"
+#include "games/game_library.h"
 #include "update/updater.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace brambledock::commands {
 struct CommandSources {
     ProgramEnding ending;
     std::shared_ptr<const update::Updater> updater;
+    std::shared_ptr<games::GameLibrary> games; // none: no games component
     TestCommands test_commands = TestCommands::Exclude;
 };
 

@@ -14,7 +14,9 @@ Result<std::filesystem::path> executable_path();
 
 // Starts `program` with `args` (without the program path itself) as an independent
 // process that inherits the environment and outlives this one. Never goes through a shell.
-Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
+// It starts in `working_directory` when one is given, else in ours.
+Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& working_directory = {});
 
 struct ProcessOutcome {
     int exit_code = 0;  // 128 + the signal's number when the program was killed

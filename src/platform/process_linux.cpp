@@ -23,7 +23,8 @@ Result<std::filesystem::path> executable_path() {
     return path;
 }
 
-Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& working_directory) {
     std::vector<std::string> storage;
     storage.reserve(args.size() + 1);
     storage.push_back(program.string());
@@ -38,8 +39,14 @@ Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vecto
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!working_directory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
     pid_t pid = 0;
-    const int status = posix_spawn(&pid, storage.front().c_str(), nullptr, &attributes, argv.data(), environ);
+    const int status =
+        posix_spawn(&pid, storage.front().c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (status != 0)
         return Error{"cannot start " + program.string() + ": " + std::strerror(status)};

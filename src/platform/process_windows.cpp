@@ -45,7 +45,8 @@ Result<std::filesystem::path> executable_path() {
     }
 }
 
-Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& working_directory) {
     // The program is named apart from the command line, so the system never searches for it
     // or reads a path with blanks as a shorter one; the command line is only what the new
     // program reads back as its arguments.
@@ -53,9 +54,10 @@ Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vecto
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
+    const std::wstring directory = working_directory.wstring();
     if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                        CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
-                        &process))
+                        CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &process))
         return Error{cannot_start(program.string())};
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

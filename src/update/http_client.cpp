@@ -22,6 +22,7 @@ struct Transfer {
     CURL* easy = nullptr;
     ResponseReceiver* receiver = nullptr;
     std::string server_reason; // from the last status line, for codes without a standard phrase
+    HttpHeaders headers;       // of the last response (a redirect's are dropped at the next status line)
     bool head_delivered = false;
     bool stopped = false;
     // Stall watch: the last moment anything arrived, header or body.
@@ -38,6 +39,7 @@ struct Transfer {
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
             head.content_length = static_cast<std::uint64_t>(length);
+        head.headers = headers;
         head.reason = std::string(reason_phrase(head.status));
         if (head.reason.empty())
             head.reason = server_reason;
@@ -57,6 +59,14 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
         while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' '))
             reason.remove_suffix(1);
         transfer.server_reason = std::string(reason);
+        transfer.headers.clear();
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        auto value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+            value.remove_suffix(1);
+        transfer.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
     }
     return size * count;
 }

@@ -42,6 +42,7 @@ struct ResponseHead {
     long status = 0;
     std::string reason;                          // the standard phrase for the status
     std::optional<std::uint64_t> content_length; // none when missing or not a number
+    HttpHeaders headers;                         // all of the final response's headers, as sent
 };
 
 enum class Flow { Continue, Stop };

@@ -23,6 +23,11 @@ enum class InstallMode { BasicUi, Quiet, Passive };
 struct ZipLimits {
     std::uint64_t max_entries = 10'000;
     std::uint64_t max_total_bytes = 4ull * 1024 * 1024 * 1024; // of file data, once extracted
+    // Game packages: tar (gzip or zstd) as well as ZIP, and files keep their execute bits.
+    bool package_formats = false;
+    // A stricter judge of entry names than the built-in one, or none; answers why it refuses.
+    using NameCheck = Result<std::string> (*)(std::string_view name);
+    NameCheck check_name = nullptr;
     bool operator==(const ZipLimits&) const = default;
 };
 

@@ -12,12 +12,26 @@ import { AdminView } from './views/AdminView';
 import { CartView } from './views/CartView';
 import { GamePage } from './views/GamePage';
 import { LibraryView } from './views/LibraryView';
+import { createGamesStore, type GamesStore } from './state/gamesStore';
+import { gamesHost } from './bridge/games';
+import { fetchPackage } from './services/gamePackages';
 import { SignInView } from './views/SignInView';
 import { StoreView } from './views/StoreView';
 import { UpdateDialog } from './views/UpdateDialog';
 
 // Each part of the frame below is its own component and reads only the signals it
 // shows, so a change redraws that part alone: a toast does not redraw the catalogue.
+
+// One games store per frame store, made when the library is first shown.
+const deliveries = new WeakMap<Store, GamesStore>();
+function deliveryOf(store: Store): GamesStore {
+  let delivery = deliveries.get(store);
+  if (!delivery) {
+    delivery = createGamesStore(gamesHost, (id) => fetchPackage(id), store.toasts.notify);
+    deliveries.set(store, delivery);
+  }
+  return delivery;
+}
 
 function Screen({ store }: { store: Store }) {
   switch (store.screens.view.value) {
@@ -46,9 +60,14 @@ function Screen({ store }: { store: Store }) {
     }
     case 'library': {
       const owned = store.session.ownedIds.value;
+      const delivery = deliveryOf(store);
+      // Installed games, and downloads waiting to go on, are listed offline and signed out too.
+      const installed = delivery.installed.value;
+      const downloads = delivery.downloads.value;
       return (
         <LibraryView
-          games={store.catalogue.games.value.filter((game) => owned.has(game.id))}
+          delivery={delivery}
+          games={store.catalogue.games.value.filter((game) => owned.has(game.id) || installed.has(game.id) || downloads.has(game.id))}
           installing={store.session.installing.value}
           setInstalling={store.session.setInstalling}
         />

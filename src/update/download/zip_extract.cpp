@@ -136,6 +136,11 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
     if (!reader || !writer)
         return Error{"cannot open the update archive: out of memory"};
     archive_read_support_format_zip(reader.get());
+    if (limits.package_formats) {
+        archive_read_support_format_tar(reader.get());
+        archive_read_support_filter_gzip(reader.get());
+        archive_read_support_filter_zstd(reader.get());
+    }
     // Entry names are joined under `directory` here, so libarchive's absolute-path guard would
     // refuse every entry; absolute names are refused above it instead (stays_inside).
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
@@ -161,6 +166,10 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         const std::string name = raw_name ? raw_name : "";
         if (!stays_inside(name))
             return Error{"the update archive holds an entry outside its folder: " + name};
+        if (limits.check_name) {
+            if (auto judged = limits.check_name(name); !judged)
+                return Error{"the archive holds an entry it may not: " + judged.error()};
+        }
 
         const auto type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
@@ -173,14 +182,15 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
             return Error{"the update archive holds an entry that is neither a file nor a folder: " + name};
         }
         if (const char* hardlink = archive_entry_hardlink(entry)) {
-            if (!stays_inside(hardlink))
+            if (!stays_inside(hardlink) || (limits.check_name && !limits.check_name(hardlink)))
                 return Error{"the update archive holds a link out of its folder: " + name};
             set_entry_hardlink(entry, directory / hardlink);
         }
 
         const auto destination = directory / name;
         set_entry_pathname(entry, destination);
-        archive_entry_set_perm(entry, type == AE_IFDIR ? 0700 : 0600);
+        const bool executable = limits.package_formats && (archive_entry_perm(entry) & 0111) != 0;
+        archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0700 : 0600);
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};

@@ -69,13 +69,14 @@ export function referenceStoreAvailable() {
 
 /**
  * The reference server: `seed --db PATH`, then `serve --db PATH --listen 127.0.0.1:PORT`.
- * @param {{ seed?: boolean, dbPath?: string }} [options] `dbPath` reuses a database (a restart)
+ * @param {{ seed?: boolean, dbPath?: string, serveArgs?: string[] }} [options] `dbPath` reuses a
+ *   database (a restart); `serveArgs` are more options of `serve` (a --public-url, for example)
  */
-export async function startReferenceStore({ seed = true, dbPath } = {}) {
+export async function startReferenceStore({ seed = true, dbPath, serveArgs = [] } = {}) {
   const db = dbPath ?? path.join(tempDir('brambledock-store-'), 'store.db');
   if (seed) await run(paths.storeBinary, ['seed', '--db', db]);
   const port = await freePort();
-  const child = spawn(paths.storeBinary, ['serve', '--db', db, '--listen', `127.0.0.1:${port}`], {
+  const child = spawn(paths.storeBinary, ['serve', '--db', db, '--listen', `127.0.0.1:${port}`, ...serveArgs], {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   let log = '';
@@ -91,6 +92,7 @@ export async function startReferenceStore({ seed = true, dbPath } = {}) {
   return {
     url,
     db,
+    port,
     log: () => log,
     close: () =>
       new Promise((/** @type {(value?: undefined) => void} */ resolve) => {

@@ -34,6 +34,43 @@ export interface DownloadOptions {
   timeout?: number;
 }
 
+// The store's "package" answer, handed to the host as it came.
+export interface GamePackageOffer {
+  version: string;
+  size: number;
+  installed_size: number;
+  signature: string;
+  launch: string;
+  url: string;
+}
+
+export interface GamesStatus {
+  installed: Array<{ id: number; version: string; size: number; launch: string }>;
+  downloads: Array<{ id: number; version: string; done: number; total: number; state: 'running' | 'paused' }>;
+}
+
+// The messages of an installation's progress channel.
+export interface GameProgress {
+  done: number;
+  total: number;
+  bytesPerSecond: number;
+  secondsLeft: number | null;
+}
+
+// How an installation or a check ended.
+export interface GameOutcome {
+  status: 'installed' | 'paused' | 'cancelled' | 'failed' | 'intact' | 'damaged' | 'repaired';
+  reason?: string;
+  message?: string;
+  files?: string[];
+}
+
+interface GameInstallArgs {
+  id: number;
+  offer: GamePackageOffer;
+  onProgress: Channel<GameProgress>;
+}
+
 export interface Commands {
   greet: { args: { name: string }; result: string };
   'plugin:updater|check': { args: CheckOptions | undefined; result: UpdateMetadata | null };
@@ -54,6 +91,15 @@ export interface Commands {
   'plugin:app|version': { args: undefined; result: string };
   'plugin:app|name': { args: undefined; result: string };
   'plugin:app|identifier': { args: undefined; result: string };
+  'plugin:games|status': { args: undefined; result: GamesStatus };
+  'plugin:games|install': { args: GameInstallArgs; result: GameOutcome };
+  'plugin:games|resume': { args: GameInstallArgs; result: GameOutcome };
+  'plugin:games|verify': { args: Partial<GameInstallArgs> & { id: number }; result: GameOutcome };
+  'plugin:games|pause': { args: { id: number }; result: null };
+  'plugin:games|cancel': { args: { id: number }; result: null };
+  'plugin:games|launch': { args: { id: number }; result: null };
+  'plugin:games|uninstall': { args: { id: number }; result: null };
+  'plugin:games|open_folder': { args: { id: number }; result: null };
 }
 
 export type CommandName = keyof Commands;

@@ -1,20 +1,29 @@
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import type { Game } from '../model/game';
 import { Button } from '../components/Button';
 import { Icon } from '../components/Icon';
 import { ScreenHeading } from '../components/frame/ScreenHeading';
 import { InstallBar } from '../components/library/InstallBar';
+import { PackageActions } from '../components/library/PackageActions';
+import type { GamesStore } from '../state/gamesStore';
 import { EmptyLibrary, LibraryColumns, LibraryList, PlayButton, ShownGame } from '../components/library/LibrarySections';
 
 export interface LibraryViewProps {
   games: Game[];
   installing: number[];
   setInstalling: (id: number, running: boolean) => void;
+  /** Real games: a game with a package installs and starts for real; others keep the simulated bar. */
+  delivery?: GamesStore;
 }
 
-export function LibraryView({ games, installing, setInstalling }: LibraryViewProps) {
+export function LibraryView({ games, installing, setInstalling, delivery }: LibraryViewProps) {
   // Forgotten whenever the view is left: the frame mounts a fresh one each time.
   const [selected, setSelected] = useState<number | null>(games[0]?.id ?? null);
+  const shownId = (games.find((game) => game.id === selected) ?? games[0])?.id;
+  useEffect(() => void delivery?.refresh(), [delivery]);
+  useEffect(() => {
+    if (delivery && shownId !== undefined) void delivery.lookUp(shownId);
+  }, [delivery, shownId]);
   if (games.length === 0) {
     return (
       <>
@@ -27,10 +36,18 @@ export function LibraryView({ games, installing, setInstalling }: LibraryViewPro
   return (
     <LibraryColumns>
       <ScreenHeading>Bibliothèque</ScreenHeading>
-      <LibraryList games={games} selected={shown.id} onSelect={setSelected} />
+      <LibraryList
+        games={games}
+        selected={shown.id}
+        onSelect={setSelected}
+        installed={delivery ? new Set(delivery.installed.value.keys()) : undefined}
+      />
       <ShownGame
         game={shown}
         actions={
+          delivery && hasPackage(delivery, shown.id) ? (
+            <PackageActions game={shown} delivery={delivery} />
+          ) : (
           <>
             <PlayButton />
             {installing.includes(shown.id) ? (
@@ -42,8 +59,14 @@ export function LibraryView({ games, installing, setInstalling }: LibraryViewPro
             )}
             <Button variant="ghost">Gérer</Button>
           </>
+          )
         }
       />
     </LibraryColumns>
   );
+}
+
+/** Installed, downloading, or offered by the store: the game's actions are real. */
+function hasPackage(delivery: GamesStore, id: number): boolean {
+  return Boolean(delivery.offers.value.get(id)) || delivery.installed.value.has(id) || delivery.downloads.value.has(id);
 }

@@ -23,7 +23,18 @@ export function LibraryColumns({ children }: { children: ComponentChildren }) {
 const ENTRY_HEIGHT = 46;
 const ENTRY_PITCH = ENTRY_HEIGHT + 4; // gap-1
 
-export function LibraryList({ games, selected, onSelect }: { games: Game[]; selected: number; onSelect: (id: number) => void }) {
+export function LibraryList({
+  games,
+  selected,
+  onSelect,
+  installed,
+}: {
+  games: Game[];
+  selected: number;
+  onSelect: (id: number) => void;
+  /** Games installed on this computer, marked as such. */
+  installed?: ReadonlySet<number>;
+}) {
   const [listRef, { first, end }] = useRowWindow(games.length, ENTRY_PITCH, 2);
   return (
     <div class="flex shrink-0 flex-col gap-1 lg:w-60">
@@ -43,7 +54,14 @@ export function LibraryList({ games, selected, onSelect }: { games: Game[]; sele
             <span aria-hidden="true" class="text-xl">
               {game.emoji}
             </span>
-            <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>{game.title}</span>
+            <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>
+              {game.title}
+            </span>
+            {installed?.has(game.id) && (
+              <span class="ml-auto shrink-0 text-2xs text-play" title="Installé">
+                ✓<span class="sr-only"> Installé</span>
+              </span>
+            )}
           </button>
         ))}
       </div>
@@ -68,12 +86,14 @@ export function ShownGame({ game, actions }: { game: Game; actions: ComponentChi
   );
 }
 
-/** "Jouer": a filled triangle, not one of the stroked icons. It starts nothing. */
-export function PlayButton() {
+/** "Jouer": a filled triangle, not one of the stroked icons. It starts nothing unless given what to start. */
+export function PlayButton({ onClick, disabled }: { onClick?: () => void; disabled?: boolean } = {}) {
   return (
     <button
       type="button"
-      class="flex cursor-pointer items-center gap-2 rounded bg-play px-6 py-2.5 text-sm font-bold text-black transition-colors hover:bg-play-hover"
+      onClick={onClick}
+      disabled={disabled}
+      class="flex cursor-pointer disabled:cursor-default disabled:opacity-50 items-center gap-2 rounded bg-play px-6 py-2.5 text-sm font-bold text-black transition-colors hover:bg-play-hover"
     >
       <svg width="16" height="16" viewBox="0 0 24 24" fill="currentColor" aria-hidden="true">
         <path d={icons.play} />

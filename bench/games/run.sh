@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Installing a 200 MB game package from loopback, from the request to an installed game:
+# ours (one pass: the digest of the "ED" signature computed while the bytes arrive, nothing
+# of the archive read before the signature holds) beside `curl -o` + `minisign -V` +
+# `tar -x` of the same file run one after the other. Also our peak memory above the
+# process's floor (a run that does nothing). Medians over BENCH_RUNS runs (default 5).
+# Needs the test build (make build-test).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bench="$root/build/test/bin/brambledock-games-bench"
+server_bin="$root/build/test/bin/brambledock-update-bench"
+size_mb=${BENCH_PACKAGE_MB:-200}
+runs=${BENCH_RUNS:-5}
+[[ -x $bench && -x $server_bin ]] || { echo "missing $bench or $server_bin: run 'make build-test' first" >&2; exit 1; }
+command -v minisign >/dev/null && command -v curl >/dev/null && command -v zstd >/dev/null && [[ -x /usr/bin/time ]] ||
+  { echo "needs minisign, curl, zstd and /usr/bin/time (scripts/install-deps.sh)" >&2; exit 1; }
+
+work=$(mktemp -d)
+server=""
+cleanup() {
+  [[ -n $server ]] && kill "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "Preparing a ${size_mb} MB package and its signature in $work …"
+mkdir -p "$work/content/bin" "$work/files"
+printf '#!/bin/sh\necho bench\n' > "$work/content/bin/game"
+chmod 755 "$work/content/bin/game"
+head -c "${size_mb}M" /dev/urandom > "$work/content/data.bin"
+installed=$(find "$work/content" -type f -printf '%s\n' | awk '{ t += $1 } END { print t }')
+tar -C "$work/content" --zstd -cf "$work/files/package.tar.zst" bin data.bin
+rm -rf "$work/content"
+package="$work/files/package.tar.zst"
+size=$(stat -c %s "$package")
+minisign -G -W -p "$work/games.pub" -s "$work/games.key" >/dev/null
+minisign -S -s "$work/games.key" -m "$package" -x "$work/package.minisig" \
+  -t "game:7 version:1.0.0 launch:bin/game installed_size:$installed" >/dev/null
+
+"$server_bin" serve "$work/files" "$work/port" &
+server=$!
+for _ in $(seq 100); do [[ -s $work/port ]] && break; sleep 0.05; done
+url="http://127.0.0.1:$(cat "$work/port")/package.tar.zst"
+cat "$package" > /dev/null # warm the page cache
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs a command BENCH_RUNS times (after one unmeasured run), each after `reset`, and sets
+# `seconds` and `mib` to the medians; prints one line.
+measure() { # label, command...
+  local label=$1 start end status kib
+  shift
+  : > "$work/seconds"
+  : > "$work/kib"
+  for i in $(seq 0 "$runs"); do
+    rm -rf "$work/games" "$work/tool"
+    mkdir -p "$work/tool/out"
+    start=$EPOCHREALTIME
+    /usr/bin/time -o "$work/time" -f "%x %M" "$@" >/dev/null 2>"$work/stderr" || true
+    end=$EPOCHREALTIME
+    read -r status kib < <(tail -1 "$work/time")
+    if [[ $status != 0 ]]; then
+      printf "%-44s FAILED (exit %s): %s\n" "$label" "$status" "$(head -c 300 "$work/stderr")"
+      seconds=nan mib=nan
+      return
+    fi
+    ((i == 0)) && continue
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }' >> "$work/seconds"
+    echo "$kib" >> "$work/kib"
+  done
+  seconds=$(median < "$work/seconds")
+  mib=$(awk -v k="$(median < "$work/kib")" 'BEGIN { printf "%.1f", k / 1024 }')
+  awk -v l="$label" -v s="$seconds" -v m="$mib" 'BEGIN { printf "%-44s %8.3f s %9.1f MiB\n", l, s, m }'
+}
+
+printf "\n%s runs each, medians\n" "$runs"
+printf "%-44s %10s %13s\n" "install a ${size_mb} MB package" "time" "peak memory"
+measure "brambledock-games-bench idle (floor)" "$bench" idle
+floor_mib=$mib
+measure "brambledock-games-bench install" "$bench" install "$work/games" 7 1.0.0 "$url" "$size" "$installed" \
+  "$work/package.minisig" "$work/games.pub"
+ours_s=$seconds ours_mib=$mib
+# The same three steps with the usual tools, one after the other (the shell's own time counts:
+# it is what running them in turn costs).
+measure "curl -o + minisign -V + tar -x" sh -c '
+  curl -sS -o "$1/package" "$2" &&
+  minisign -V -q -p "$3" -m "$1/package" -x "$4" &&
+  tar -C "$1/out" --zstd -xf "$1/package"' sh "$work/tool" "$url" "$work/games.pub" "$work/package.minisig"
+ref_s=$seconds
+
+ratio=$(awk -v a="$ours_s" -v b="$ref_s" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
+above=$(awk -v a="$ours_mib" -v b="$floor_mib" 'BEGIN { printf "%.1f", a - b }')
+met=$(awk -v r="$ratio" -v m="$above" 'BEGIN { print (r <= 0.9 && m <= 32) ? "yes" : "no" }')
+if [[ -n ${BENCH_SUMMARY:-} ]]; then
+  printf "%s\t%s\t%s\t%s\t%s\t%s\n" \
+    "install a ${size_mb} MB game package from loopback: time / memory above idle" \
+    "$(awk -v v="$ours_s" 'BEGIN { printf "%.3f", v }') s / ${above} MiB" \
+    "curl + minisign -V + tar -x $(awk -v v="$ref_s" 'BEGIN { printf "%.3f", v }') s" \
+    "${ratio}×" "≤ 0.9× / ≤ 32 MiB" "$met" >> "$BENCH_SUMMARY"
+fi

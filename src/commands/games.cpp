@@ -1,0 +1,154 @@
+#include "commands/games.h"
+
+#include "bridge/command_error.h"
+#include "platform/process.h"
+
+#include <brambledock/build_settings.h>
+#include <cstdlib>
+
+namespace brambledock::commands {
+namespace {
+
+using bridge::Invocation;
+using bridge::Json;
+
+std::int64_t game_id(const bridge::Arguments& args) {
+    const auto id = args.get<std::int64_t>("id");
+    if (id <= 0) {
+        throw bridge::CommandError("invalid args `id` for command `" + args.command() +
+                                   "`: a game id is expected");
+    }
+    return id;
+}
+
+bool has_offer(const bridge::Arguments& args) {
+    return args.json().is_object() && args.json().contains("offer") && !args.json().at("offer").is_null();
+}
+
+games::PackageOffer offer_argument(const bridge::Arguments& args, std::int64_t id) {
+    if (!has_offer(args)) {
+        throw bridge::CommandError("invalid args `offer` for command `" + args.command() + "`: missing");
+    }
+    auto read = games::read_package_offer(id, nlohmann::json::parse(args.json().at("offer").dump()));
+    if (!read) {
+        throw bridge::CommandError("invalid args `offer` for command `" + args.command() +
+                                   "`: " + read.error());
+    }
+    return std::move(read).value();
+}
+
+games::ProgressSink progress_to(std::optional<bridge::Channel> channel) {
+    if (!channel) {
+        return nullptr;
+    }
+    return [channel = std::move(*channel)](const games::Progress& progress) {
+        Json message = {{"done", progress.done},
+                        {"total", progress.total},
+                        {"bytesPerSecond", progress.bytes_per_second},
+                        {"secondsLeft", nullptr}};
+        if (progress.seconds_left) {
+            message["secondsLeft"] = *progress.seconds_left;
+        }
+        channel.send(std::move(message));
+    };
+}
+
+games::OutcomeSink answer_with(bridge::Responder& responder) {
+    auto shared = std::make_shared<bridge::Responder>(std::move(responder));
+    return [shared](const games::Outcome& outcome) { shared->resolve(outcome); };
+}
+
+template <class T> T value_or_french(games::GameResult<T> result) {
+    if (!result) {
+        throw bridge::CommandError(result.error().text);
+    }
+    return std::move(result).value();
+}
+
+} // namespace
+
+bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library,
+                                       FolderOpener open_folder) {
+    bridge::Component component("games");
+
+    component.add("status", bridge::RunOn::WorkerPool, [library](Invocation&) -> bridge::Payload {
+        return Json::parse(library->status().dump());
+    });
+
+    const auto install = [library](Invocation& call, bridge::Responder& responder) {
+        const auto id = game_id(call.args());
+        auto offer = offer_argument(call.args(), id);
+        auto progress = progress_to(call.optional_channel("onProgress"));
+        auto done = answer_with(responder);
+        if (auto started = library->install(offer, std::move(progress), done); !started) {
+            done({{"status", "failed"},
+                  {"reason", "busy"},
+                  {"message", "Ce jeu est déjà en cours d'installation"}});
+        }
+    };
+    component.add_deferred("install", install);
+    component.add_deferred("resume", install);
+
+    component.add_deferred("verify", [library](Invocation& call, bridge::Responder& responder) {
+        const auto id = game_id(call.args());
+        std::optional<games::PackageOffer> offer;
+        if (has_offer(call.args())) {
+            offer = offer_argument(call.args(), id);
+        }
+        auto progress = progress_to(call.optional_channel("onProgress"));
+        auto done = answer_with(responder);
+        if (auto started = library->verify(id, offer, std::move(progress), done); !started) {
+            done({{"status", "failed"},
+                  {"reason", "busy"},
+                  {"message", "Ce jeu est déjà en cours d'installation"}});
+        }
+    });
+
+    component.add("pause", bridge::RunOn::MainThread, [library](Invocation& call) -> bridge::Payload {
+        bridge::value_or_throw(library->pause(game_id(call.args())));
+        return nullptr;
+    });
+    component.add("cancel", bridge::RunOn::MainThread, [library](Invocation& call) -> bridge::Payload {
+        bridge::value_or_throw(library->cancel(game_id(call.args())));
+        return nullptr;
+    });
+    component.add("launch", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
+        value_or_french(library->launch(game_id(call.args())));
+        return nullptr;
+    });
+    component.add("uninstall", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
+        value_or_french(library->uninstall(game_id(call.args())));
+        return nullptr;
+    });
+    component.add("open_folder", bridge::RunOn::WorkerPool,
+                  [library, open_folder](Invocation& call) -> bridge::Payload {
+                      const auto folder = value_or_french(library->folder_of(game_id(call.args())));
+                      bridge::value_or_throw(open_folder(folder));
+                      return nullptr;
+                  });
+    return component;
+}
+
+std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder) {
+    games::LibrarySettings settings;
+    settings.root = data_folder / "games";
+    settings.games_pubkey = std::string(build::games_pubkey);
+    settings.transfer.user_agent = std::string(build::product_name) + "/" + std::string(build::version);
+    settings.transfer.max_bytes = build::max_download_bytes;
+    settings.transfer.allow_loopback_http = build::allow_loopback_http;
+    // Test builds take the stall limit from the environment, as the updater does, so a
+    // journey need not wait half a minute.
+    if (const char* text =
+            build::store_url_from_env ? std::getenv("BRAMBLEDOCK_UPDATE_STALL_SECONDS") : nullptr) {
+        const double seconds = std::strtod(text, nullptr);
+        if (seconds > 0 && seconds <= 86'400) {
+            settings.transfer.stall_limit = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+        }
+    }
+    return std::make_shared<games::GameLibrary>(
+        std::move(settings), [](const std::filesystem::path& program, const std::filesystem::path& folder) {
+            return platform::spawn_detached(program, {}, folder);
+        });
+}
+
+} // namespace brambledock::commands

@@ -1,0 +1,25 @@
+// The `games` component of the command bridge: plugin:games|status, |install, |resume,
+// |pause, |cancel, |launch, |verify, |uninstall and |open_folder, thin adapters over
+// GameLibrary. The page hands over the store's package answer (the host has no session);
+// the host believes of it only what the package's signature says.
+#pragma once
+
+#include "bridge/component.h"
+#include "games/game_library.h"
+
+#include <functional>
+#include <memory>
+
+namespace brambledock::commands {
+
+using FolderOpener = std::function<Result<Ok>(const std::filesystem::path&)>;
+
+// install, resume and verify answer when they end, from a thread of their own; progress
+// goes to their "onProgress" channel as {"done", "total", "bytesPerSecond", "secondsLeft"}.
+bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library, FolderOpener open_folder);
+
+// The library as the program starts it: "<data folder>/games", this build's games key,
+// download cap and transport rule, the updater's stall limit, games started detached.
+std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder);
+
+} // namespace brambledock::commands

@@ -1,0 +1,53 @@
+#include "games/game_failure.h"
+
+#include <cstdio>
+
+namespace brambledock::games {
+
+std::string_view failure_name(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::Network:
+        return "network";
+    case FailureKind::Stall:
+        return "stall";
+    case FailureKind::Space:
+        return "space";
+    case FailureKind::Signature:
+        return "signature";
+    case FailureKind::Package:
+        return "package";
+    case FailureKind::Disk:
+        return "disk";
+    case FailureKind::Expired:
+        return "expired";
+    case FailureKind::Paused:
+        return "paused";
+    case FailureKind::Cancelled:
+        break;
+    }
+    return "cancelled";
+}
+
+std::string size_text(std::uint64_t bytes) {
+    const struct {
+        double unit;
+        const char* name;
+    } units[] = {{1e9, "Go"}, {1e6, "Mo"}, {1e3, "ko"}};
+    for (const auto& unit : units) {
+        if (static_cast<double>(bytes) >= unit.unit) {
+            char text[32];
+            (void)std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / unit.unit,
+                                unit.name);
+            std::string out = text;
+            for (auto& c : out) {
+                if (c == '.') {
+                    c = ',';
+                }
+            }
+            return out;
+        }
+    }
+    return std::to_string(bytes) + " o";
+}
+
+} // namespace brambledock::games

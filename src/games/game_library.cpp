@@ -1,0 +1,247 @@
+#include "games/game_library.h"
+
+#include <thread>
+
+namespace brambledock::games {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Runs `work` on a thread of its own, turning whatever it throws into a failed outcome.
+void run_detached(std::function<Outcome()> work, OutcomeSink done) {
+    std::thread([work = std::move(work), done = std::move(done)] {
+        Outcome outcome;
+        try {
+            outcome = work();
+        } catch (const std::exception& error) {
+            outcome =
+                failure_outcome({FailureKind::Disk, std::string("Erreur inattendue : ") + error.what()});
+        }
+        if (done) {
+            done(outcome);
+        }
+    }).detach();
+}
+
+} // namespace
+
+Outcome failure_outcome(const GameFailure& failure) {
+    const auto kind = failure.kind;
+    if (kind == FailureKind::Paused || kind == FailureKind::Cancelled) {
+        return {{"status", std::string(failure_name(kind))}};
+    }
+    return {{"status", "failed"}, {"reason", std::string(failure_name(kind))}, {"message", failure.text}};
+}
+
+GameLibrary::GameLibrary(LibrarySettings settings, Launcher launcher)
+    : m_settings(std::move(settings)), m_folders(m_settings.root), m_launcher(std::move(launcher)) {
+}
+
+Json GameLibrary::status() const {
+    Json installed = Json::array();
+    for (const auto& record : installed_games(m_folders)) {
+        installed.push_back({{"id", record.game_id},
+                             {"version", record.version},
+                             {"size", record.installed_size},
+                             {"launch", record.launch}});
+    }
+    Json downloads = Json::array();
+    const std::lock_guard lock(m_mutex);
+    for (const auto& [id, job] : m_jobs) {
+        downloads.push_back({{"id", id},
+                             {"version", job->version},
+                             {"done", job->done.load()},
+                             {"total", job->total},
+                             {"state", "running"}});
+    }
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(m_folders.partial(), error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        if (entry->path().extension() != ".json") {
+            continue;
+        }
+        const auto id = std::strtoll(entry->path().stem().string().c_str(), nullptr, 10);
+        if (id <= 0 || m_jobs.contains(id)) {
+            continue;
+        }
+        if (const auto paused = paused_download(m_folders, id)) {
+            downloads.push_back({{"id", id},
+                                 {"version", paused->version},
+                                 {"done", paused->done},
+                                 {"total", paused->total},
+                                 {"state", "paused"}});
+        }
+    }
+    return {{"installed", std::move(installed)}, {"downloads", std::move(downloads)}};
+}
+
+std::shared_ptr<GameLibrary::Job> GameLibrary::start_job(const PackageOffer& offer) {
+    const std::lock_guard lock(m_mutex);
+    if (m_jobs.contains(offer.game_id)) {
+        return nullptr;
+    }
+    auto job = std::make_shared<Job>();
+    job->version = offer.version;
+    job->total = offer.size;
+    job->done = partial_bytes(m_folders, offer);
+    m_jobs.emplace(offer.game_id, job);
+    return job;
+}
+
+void GameLibrary::finish_job(std::int64_t game_id) {
+    const std::lock_guard lock(m_mutex);
+    m_jobs.erase(game_id);
+}
+
+GameResult<std::pair<DownloadedPackage, PackagePromise>>
+GameLibrary::fetch(const PackageOffer& offer, Job& job, const ProgressSink& on_progress) const {
+    const auto have = partial_bytes(m_folders, offer);
+    if (auto space =
+            check_free_space(m_folders, offer.size - std::min(have, offer.size), offer.installed_size);
+        !space) {
+        return Error(space.error());
+    }
+    const ProgressSink counted = [&job, &on_progress](const Progress& progress) {
+        job.done = progress.done;
+        if (on_progress) {
+            on_progress(progress);
+        }
+    };
+    auto downloaded = download_package(m_folders, offer, m_settings.transfer, job.stop, counted);
+    if (!downloaded) {
+        return Error(downloaded.error());
+    }
+    auto promise = verify_package(m_folders, offer, *downloaded, m_settings.games_pubkey);
+    if (!promise) {
+        return Error(promise.error());
+    }
+    return std::pair{std::move(downloaded).value(), std::move(promise).value()};
+}
+
+Result<Ok> GameLibrary::install(const PackageOffer& offer, ProgressSink on_progress, OutcomeSink done) {
+    auto job = start_job(offer);
+    if (!job) {
+        return Error("this game is already being installed");
+    }
+    run_detached(
+        [self = shared_from_this(), offer, job, on_progress = std::move(on_progress)]() -> Outcome {
+            const struct Finish {
+                GameLibrary& library;
+                std::int64_t id;
+                ~Finish() { library.finish_job(id); }
+            } finish{*self, offer.game_id};
+            auto fetched = self->fetch(offer, *job, on_progress);
+            if (!fetched) {
+                return failure_outcome(fetched.error());
+            }
+            auto installed = install_verified(self->m_folders, fetched->first, fetched->second);
+            if (!installed) {
+                return failure_outcome(installed.error());
+            }
+            return {{"status", "installed"},
+                    {"version", installed->version},
+                    {"size", installed->installed_size}};
+        },
+        std::move(done));
+    return Ok{};
+}
+
+Result<Ok> GameLibrary::verify(std::int64_t game_id, const std::optional<PackageOffer>& offer,
+                               ProgressSink on_progress, OutcomeSink done) {
+    auto job = offer ? start_job(*offer) : std::make_shared<Job>();
+    if (!job) {
+        return Error("this game is already being installed");
+    }
+    run_detached(
+        [self = shared_from_this(), game_id, offer, job, on_progress = std::move(on_progress)]() -> Outcome {
+            const struct Finish {
+                GameLibrary& library;
+                std::int64_t id;
+                bool active;
+                ~Finish() {
+                    if (active) {
+                        library.finish_job(id);
+                    }
+                }
+            } finish{*self, game_id, offer.has_value()};
+            const auto changed = changed_files(self->m_folders, game_id);
+            if (!changed) {
+                return failure_outcome(changed.error());
+            }
+            if (changed->empty()) {
+                return {{"status", "intact"}};
+            }
+            if (!offer) {
+                return {{"status", "damaged"}, {"files", *changed}};
+            }
+            auto fetched = self->fetch(*offer, *job, on_progress);
+            if (!fetched) {
+                return failure_outcome(fetched.error());
+            }
+            const auto& promise = fetched->second;
+            const auto installed = read_record(self->m_folders.game(game_id));
+            if (!installed || installed->version != promise.version) {
+                // Another version is offered now: installing it replaces every file.
+                auto replaced = install_verified(self->m_folders, fetched->first, promise);
+                return replaced ? Outcome{{"status", "repaired"}, {"files", *changed}}
+                                : failure_outcome(replaced.error());
+            }
+            auto repaired = repair_from(self->m_folders, fetched->first, promise, *changed);
+            return repaired ? Outcome{{"status", "repaired"}, {"files", *changed}}
+                            : failure_outcome(repaired.error());
+        },
+        std::move(done));
+    return Ok{};
+}
+
+Result<Ok> GameLibrary::pause(std::int64_t game_id) {
+    const std::lock_guard lock(m_mutex);
+    const auto job = m_jobs.find(game_id);
+    if (job == m_jobs.end()) {
+        return Error("no download of this game is under way");
+    }
+    job->second->stop = StopRequest::Pause;
+    return Ok{};
+}
+
+Result<Ok> GameLibrary::cancel(std::int64_t game_id) {
+    const std::lock_guard lock(m_mutex);
+    const auto job = m_jobs.find(game_id);
+    if (job != m_jobs.end()) {
+        job->second->stop = StopRequest::Cancel;
+    } else {
+        remove_partial(m_folders, game_id);
+    }
+    return Ok{};
+}
+
+GameResult<Ok> GameLibrary::launch(std::int64_t game_id) const {
+    const auto program = launch_path(m_folders, game_id);
+    if (!program) {
+        return Error(program.error());
+    }
+    if (auto started = m_launcher(*program, m_folders.game(game_id)); !started) {
+        return failure(FailureKind::Package, "Le jeu n'a pas pu être lancé : " + started.error());
+    }
+    return Ok{};
+}
+
+GameResult<Ok> GameLibrary::uninstall(std::int64_t game_id) {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_jobs.contains(game_id)) {
+            return failure(FailureKind::Package, "Ce jeu est en cours d'installation");
+        }
+    }
+    return games::uninstall(m_folders, game_id);
+}
+
+GameResult<std::filesystem::path> GameLibrary::folder_of(std::int64_t game_id) const {
+    if (!read_record(m_folders.game(game_id))) {
+        return failure(FailureKind::Package, "Ce jeu n'est pas installé");
+    }
+    return m_folders.game(game_id);
+}
+
+} // namespace brambledock::games

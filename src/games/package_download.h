@@ -1,0 +1,77 @@
+// Downloading a game package into "<games>/.partial/", resumable: what arrived stays there
+// after a pause, a lost connection or the end of the program, and the next attempt asks
+// only for the rest (Range, with If-Range so that a changed file starts over). The bytes
+// are hashed as they arrive, so a prehashed signature can be checked without reading the
+// file again.
+#pragma once
+
+#include "games/game_failure.h"
+#include "games/game_folders.h"
+#include "games/progress_meter.h"
+#include "update/http_client.h"
+#include "update/download/release_verification.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace brambledock::games {
+
+// The store's answer to "package", as the page hands it over. Nothing of it is believed
+// beyond the transfer: what the package promises comes from its verified signature.
+struct PackageOffer {
+    std::int64_t game_id = 0;
+    std::string version;
+    std::uint64_t size = 0;
+    std::uint64_t installed_size = 0;
+    std::string signature; // Base64 of the .minisig text
+    std::string url;
+};
+
+Result<PackageOffer> read_package_offer(std::int64_t game_id, const nlohmann::json& answer);
+
+enum class StopRequest { None, Pause, Cancel };
+using StopFlag = std::atomic<StopRequest>;
+
+struct TransferSettings {
+    std::string user_agent;
+    std::chrono::milliseconds stall_limit = update::default_stall_limit;
+    std::uint64_t max_bytes = 0; // the build's largest download
+    bool allow_loopback_http = false;
+    update::TlsChecks tls;
+};
+
+using ProgressSink = std::function<void(const Progress&)>;
+
+struct DownloadedPackage {
+    std::filesystem::path file;
+    update::VerifiedRelease digest; // BLAKE2b-512 of the whole file
+};
+
+// The bytes already downloaded for this offer (0 when none, or when they belong to another
+// version or signature).
+std::uint64_t partial_bytes(const GameFolders& folders, const PackageOffer& offer);
+
+// Downloads (or completes) the package. Paused: the partial file stays; cancelled, larger
+// than announced, or a disk that is full: it is removed. Expired: the address is no longer
+// valid, the page should ask for a fresh one and try again.
+GameResult<DownloadedPackage> download_package(const GameFolders& folders, const PackageOffer& offer,
+                                               const TransferSettings& settings, const StopFlag& stop,
+                                               const ProgressSink& on_progress);
+
+// A download left for later (paused, or cut short by the end of the program).
+struct PausedDownload {
+    std::int64_t game_id = 0;
+    std::string version;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
+std::optional<PausedDownload> paused_download(const GameFolders& folders, std::int64_t game_id);
+
+// Removes the partial package and what is known of it.
+void remove_partial(const GameFolders& folders, std::int64_t game_id);
+
+} // namespace brambledock::games

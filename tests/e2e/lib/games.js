@@ -1,0 +1,102 @@
+// Game packages for the journeys: a package of the demo game signed with the test build's
+// games key, a slow door in front of the store's downloads, and the demo game's processes.
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+
+import { run } from './command.js';
+import { paths, repoRoot } from './paths.js';
+import { freePort } from './ports.js';
+import { tempDir } from './temp.js';
+
+// The key dev and test builds trust, made when the build was configured.
+export const gamesKey = path.join(repoRoot, 'build/games-dev-key/games.key');
+
+/** Builds, signs and publishes a package of the demo game for `id`, with `dataBytes` of filler. */
+export async function publishDemoPackage(store, { id, slug, title, version = '1.0.0', dataBytes = 0 }) {
+  const dir = tempDir('brambledock-package-');
+  const folder = path.join(dir, 'content');
+  fs.mkdirSync(path.join(folder, 'bin'), { recursive: true });
+  fs.copyFileSync(path.join(repoRoot, 'tools/demo-game/demo-game.sh'), path.join(folder, 'bin', slug));
+  fs.chmodSync(path.join(folder, 'bin', slug), 0o755);
+  fs.writeFileSync(path.join(folder, 'title.txt'), `${title}\n`);
+  const entries = ['bin', 'title.txt'];
+  if (dataBytes > 0) {
+    fs.writeFileSync(path.join(folder, 'data.bin'), crypto.randomBytes(dataBytes));
+    entries.push('data.bin');
+  }
+  const installed = entries
+    .flatMap((entry) => (entry === 'bin' ? [path.join('bin', slug)] : [entry]))
+    .reduce((total, file) => total + fs.statSync(path.join(folder, file)).size, 0);
+  const archive = path.join(dir, `${slug}-${version}.tar.gz`);
+  await run('tar', ['-C', folder, '-czf', archive, ...entries]);
+  await run('minisign', [
+    '-S', '-s', gamesKey, '-m', archive, '-x', `${archive}.minisig`,
+    '-t', `game:${id} version:${version} launch:bin/${slug} installed_size:${installed}`,
+  ]);
+  await run(paths.storeBinary, ['publish-game', '--db', store.db, '--game', String(id), '--file', archive, '--signature', `${archive}.minisig`]);
+  return { archive, installed };
+}
+
+/**
+ * An HTTP door that lets the answers of the server on `door.target(port)` through at
+ * `bytesPerSecond`, so a download on loopback lasts long enough to be paused.
+ */
+export async function slowDoor(bytesPerSecond) {
+  const port = await freePort();
+  let targetPort = 0;
+  const server = http.createServer((request, response) => {
+    const upstream = http.request(
+      { host: '127.0.0.1', port: targetPort, path: request.url, method: request.method, headers: request.headers },
+      (answer) => {
+        response.writeHead(answer.statusCode ?? 502, answer.headers);
+        answer.on('data', (chunk) => {
+          answer.pause();
+          response.write(chunk, () => setTimeout(() => answer.resume(), (chunk.length / bytesPerSecond) * 1000));
+        });
+        answer.on('end', () => response.end());
+      },
+    );
+    upstream.on('error', () => response.destroy());
+    response.on('close', () => upstream.destroy());
+    request.pipe(upstream);
+  });
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${port}`,
+    target: (serverPort) => (targetPort = serverPort),
+    close: () => new Promise((resolve) => {
+      server.closeAllConnections?.();
+      server.close(() => resolve());
+    }),
+  };
+}
+
+/** The installed game's folder in a program's data home. */
+export function gameFolder(program, id) {
+  return path.join(program.dataHome, 'com.ashgrove.tidelark', 'games', String(id));
+}
+
+/** Processes whose working directory is `folder`: a started game. */
+export function processesIn(folder) {
+  const found = [];
+  for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+    try {
+      if (fs.readlinkSync(`/proc/${pid}/cwd`) === folder) found.push(Number(pid));
+    } catch {
+      // gone, or not ours to look at
+    }
+  }
+  return found;
+}
+
+export function endProcesses(pids) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+  }
+}

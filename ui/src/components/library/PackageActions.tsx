@@ -1,0 +1,141 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import type { Game } from '../../model/game';
+import type { GamesStore } from '../../state/gamesStore';
+import { Button } from '../Button';
+import { Icon } from '../Icon';
+import { PlayButton } from './LibrarySections';
+import { downloadCaption, installLabel } from './deliveryText';
+
+/** The actions of a game whose store publishes a package: real install, play and manage. */
+export function PackageActions({ game, delivery }: { game: Game; delivery: GamesStore }) {
+  const installed = delivery.installed.value.get(game.id);
+  const download = delivery.downloads.value.get(game.id);
+  const offer = delivery.offers.value.get(game.id);
+  return (
+    <>
+      <PlayButton disabled={!installed} onClick={() => void delivery.launch(game.id, game.title)} />
+      {download ? (
+        <DownloadBar game={game} delivery={delivery} />
+      ) : (
+        !installed &&
+        offer && (
+          <Button variant="ghost" onClick={() => void delivery.install(game.id, game.title)}>
+            <Icon name="download" size={16} /> {installLabel(offer.size)}
+          </Button>
+        )
+      )}
+      <ManageMenu game={game} delivery={delivery} enabled={Boolean(installed) && !download} />
+    </>
+  );
+}
+
+function DownloadBar({ game, delivery }: { game: Game; delivery: GamesStore }) {
+  const download = delivery.downloads.value.get(game.id);
+  if (!download) return null;
+  const fraction = download.total > 0 ? Math.min(download.done / download.total, 1) : 0;
+  return (
+    <div class="flex items-center gap-3">
+      <div class="w-64 shrink-0">
+        <div
+          role="progressbar"
+          aria-label={`Téléchargement de ${game.title}`}
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={Math.round(fraction * 100)}
+          class="mb-1 h-1.5 overflow-hidden rounded-full bg-white/10"
+        >
+          <div class="h-full rounded-full bg-accent transition-[width]" style={{ width: `${fraction * 100}%` }} />
+        </div>
+        <p class="text-2xs text-neutral-500" aria-live="polite">
+          {downloadCaption(download.done, download.total, download.bytesPerSecond, download.secondsLeft)}
+        </p>
+      </div>
+      {download.paused ? (
+        <Button variant="ghost" narrow onClick={() => void delivery.resume(game.id, game.title)}>
+          Reprendre
+        </Button>
+      ) : (
+        <Button variant="ghost" narrow onClick={() => void delivery.pause(game.id)}>
+          Pause
+        </Button>
+      )}
+      <Button variant="ghost" narrow onClick={() => void delivery.cancel(game.id)}>
+        Annuler
+      </Button>
+    </div>
+  );
+}
+
+function ManageMenu({ game, delivery, enabled }: { game: Game; delivery: GamesStore; enabled: boolean }) {
+  const [open, setOpen] = useState(false);
+  const menu = useRef<HTMLDivElement>(null);
+  const toggle = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    if (open) menu.current?.querySelector<HTMLButtonElement>('[role="menuitem"]')?.focus();
+  }, [open]);
+  const close = () => {
+    setOpen(false);
+    toggle.current?.focus();
+  };
+  const choose = (action: () => void) => () => {
+    setOpen(false);
+    action();
+  };
+  const items = [
+    { text: 'Vérifier les fichiers', run: () => void delivery.verify(game.id, game.title) },
+    { text: 'Ouvrir le dossier', run: () => void delivery.openFolder(game.id) },
+    {
+      text: 'Désinstaller',
+      run: () => {
+        if (window.confirm(`Désinstaller « ${game.title} » ? Le dossier du jeu sera supprimé.`)) {
+          void delivery.uninstall(game.id, game.title);
+        }
+      },
+    },
+  ];
+  return (
+    <div class="relative">
+      <button
+        ref={toggle}
+        type="button"
+        disabled={!enabled}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={() => setOpen(!open)}
+        class="cursor-pointer rounded border border-white/10 bg-white/5 px-4 py-2 text-sm text-neutral-300 transition-colors hover:bg-white/10 disabled:cursor-default disabled:opacity-50"
+      >
+        Gérer
+      </button>
+      {open && (
+        <div
+          ref={menu}
+          role="menu"
+          aria-label={`Gérer ${game.title}`}
+          onKeyDown={(event) => {
+            if (event.key === 'Escape') close();
+            if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+              event.preventDefault();
+              const entries = [...(menu.current?.querySelectorAll<HTMLButtonElement>('[role="menuitem"]') ?? [])];
+              const at = entries.indexOf(document.activeElement as HTMLButtonElement);
+              const step = event.key === 'ArrowDown' ? 1 : -1;
+              entries[(at + step + entries.length) % entries.length]?.focus();
+            }
+          }}
+          class="absolute left-0 z-10 mt-1 flex w-52 flex-col rounded-lg border border-white/10 bg-card p-1 shadow-xl"
+        >
+          {items.map((item) => (
+            <button
+              key={item.text}
+              type="button"
+              role="menuitem"
+              onClick={choose(item.run)}
+              class="cursor-pointer rounded px-3 py-2 text-left text-sm text-neutral-300 hover:bg-white/10 focus:bg-white/10"
+            >
+              {item.text}
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
