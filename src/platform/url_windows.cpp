@@ -2,7 +2,7 @@
 // URL parser): an absolute http or https address, its scheme and host in lower case, a bare
 // origin given the path "/".
 #include "platform/windows_text.h"
-#include "update/url.h"
+#include "platform/url.h"
 
 // windows.h (winsock2.h, where used) before the other Windows headers, which need its types.
 // clang-format off

@@ -1,6 +1,6 @@
 #include "update/manifest.h"
 
-#include "update/url.h"
+#include "platform/url.h"
 
 namespace brambledock::update {
 namespace {

@@ -1,7 +1,7 @@
 #include "update/settings.h"
 
 #include "common/strict_json.h"
-#include "update/url.h"
+#include "platform/url.h"
 
 #include <map>
 

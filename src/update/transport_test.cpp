@@ -2,7 +2,7 @@
 // sending, and one that redirects from https to plain http.
 #include "update/check.h"
 #include "update/download.h"
-#include "update/http_client.h"
+#include "platform/http_client.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/scratch_dir.h"
 

@@ -1,7 +1,7 @@
 // The updater's HTTP client on WinHTTP against a canned server on loopback (Winsock, one
 // connection at a time): what the receiver is told, what the server received, and the
 // failures the updater turns into its error texts.
-#include "update/http_client.h"
+#include "platform/http_client.h"
 
 // windows.h (winsock2.h, where used) before the other Windows headers, which need its types.
 // clang-format off

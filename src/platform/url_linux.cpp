@@ -1,4 +1,4 @@
-#include "update/url.h"
+#include "platform/url.h"
 
 #include <algorithm>
 #include <curl/curl.h>

@@ -1,7 +1,7 @@
 // The parts of the updater's HTTP client that do not depend on the transport underneath
 // (libcurl on Linux, WinHTTP on Windows): texts, reason phrases and the proxy check.
-#include "update/http_client.h"
-#include "update/url.h"
+#include "platform/http_client.h"
+#include "platform/url.h"
 
 namespace brambledock::update {
 

@@ -3,7 +3,7 @@
 // request's time limit for the whole transfer and a stall limit for each wait, redirects
 // followed by WinHTTP, which never lets one leave https for plain http.
 #include "platform/windows_text.h"
-#include "update/http_client.h"
+#include "platform/http_client.h"
 
 // windows.h (winsock2.h, where used) before the other Windows headers, which need its types.
 // clang-format off
