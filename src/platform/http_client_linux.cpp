@@ -1,169 +1,269 @@
+// GET requests on Linux over libsoup 3, the HTTP stack WebKitGTK already loads into the
+// program (TLS through glib-networking). Each request runs on the calling thread in a main
+// context of its own, so worker threads never meet the window's loop. Redirects are followed
+// here rather than by libsoup, so that each one is checked before anything is sent to it.
+#include "platform/glib_owners.h"
 #include "platform/http_client.h"
+#include "platform/http_proxy_linux.h"
 
-#include <curl/curl.h>
-#include <memory>
-#include <mutex>
+#include <algorithm>
+#include <libsoup/soup.h>
+#include <vector>
 
-namespace brambledock::update {
+namespace brambledock::platform::http {
 namespace {
 
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
-
-// libcurl's global set-up is not safe to race with other threads starting transfers.
-void ensure_curl_initialised() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 using Clock = std::chrono::steady_clock;
+constexpr int max_redirects = 10;
 
+struct GUriDeleter {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriDeleter>;
+
+struct MainContextDeleter {
+    void operator()(GMainContext* context) const { g_main_context_unref(context); }
+};
+
+// The request's own main context, the thread's default while the request runs: libsoup
+// attaches everything it waits for there.
+class OwnMainContext {
+public:
+    OwnMainContext() : m_context(g_main_context_new()) {
+        g_main_context_push_thread_default(m_context.get());
+    }
+    OwnMainContext(const OwnMainContext&) = delete;
+    OwnMainContext& operator=(const OwnMainContext&) = delete;
+    ~OwnMainContext() {
+        // Lets libsoup finish closing what it closes asynchronously before the context goes.
+        while (g_main_context_iteration(m_context.get(), FALSE)) {
+        }
+        g_main_context_pop_thread_default(m_context.get());
+    }
+    GMainContext* get() const { return m_context.get(); }
+
+private:
+    std::unique_ptr<GMainContext, MainContextDeleter> m_context;
+};
+
+// Why a transfer was cancelled: the watch below, or nothing (an ordinary failure).
+enum class Cut { None, Stall, Deadline };
+
+// One request's state, shared by the callbacks and the watch.
 struct Transfer {
-    CURL* easy = nullptr;
-    ResponseReceiver* receiver = nullptr;
-    std::string server_reason; // from the last status line, for codes without a standard phrase
-    bool head_delivered = false;
-    bool stopped = false;
-    // Stall watch: the last moment anything arrived, header or body.
+    GMainContext* context = nullptr;
+    GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
     std::chrono::milliseconds stall_limit{};
+    std::optional<Clock::time_point> deadline;
     Clock::time_point last_arrival = Clock::now();
-    bool stalled = false;
+    Cut cut = Cut::None;
+    // The pending asynchronous call's outcome.
+    bool finished = false;
+    GObjectPtr<GAsyncResult> result;
 
-    // The head is known once the body starts or the transfer ends; by then any redirect
-    // responses have been passed over and libcurl describes the final one.
-    Flow deliver_head() {
-        head_delivered = true;
-        ResponseHead head;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &head.status);
-        curl_off_t length = -1;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
-            head.content_length = static_cast<std::uint64_t>(length);
-        head.reason = std::string(reason_phrase(head.status));
-        if (head.reason.empty())
-            head.reason = server_reason;
-        return receiver->on_head(head);
+    void arrived() { last_arrival = Clock::now(); }
+
+    // Runs the context until the pending call ends; the watch may cancel it meanwhile.
+    GAsyncResult* wait() {
+        finished = false;
+        result.reset();
+        while (!finished)
+            g_main_context_iteration(context, TRUE);
+        return result.get();
+    }
+
+    static void on_finished(GObject*, GAsyncResult* outcome, gpointer user) {
+        auto& transfer = *static_cast<Transfer*>(user);
+        transfer.result.reset(G_ASYNC_RESULT(g_object_ref(outcome)));
+        transfer.finished = true;
     }
 };
 
-std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+// Checks a few times per stall limit whether the server went quiet or time ran out.
+gboolean watch(gpointer user) {
     auto& transfer = *static_cast<Transfer*>(user);
-    transfer.last_arrival = Clock::now();
-    std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-        // "HTTP/1.1 404 Not Found": the phrase follows the second blank.
-        const auto first = line.find(' ');
-        const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-        auto reason = second == std::string_view::npos ? std::string_view() : line.substr(second + 1);
-        while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' '))
-            reason.remove_suffix(1);
-        transfer.server_reason = std::string(reason);
-    }
-    return size * count;
+    const auto now = Clock::now();
+    if (transfer.deadline && now >= *transfer.deadline)
+        transfer.cut = Cut::Deadline;
+    else if (now - transfer.last_arrival >= transfer.stall_limit)
+        transfer.cut = Cut::Stall;
+    else
+        return G_SOURCE_CONTINUE;
+    g_cancellable_cancel(transfer.cancellable.get());
+    return G_SOURCE_REMOVE;
 }
 
-std::size_t on_body_piece(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    transfer.last_arrival = Clock::now();
-    const auto length = size * count;
-    if (!transfer.head_delivered && transfer.deliver_head() == Flow::Stop) {
-        transfer.stopped = true;
-        return CURL_WRITEFUNC_ERROR;
+struct SourceDeleter {
+    void operator()(GSource* source) const {
+        g_source_destroy(source);
+        g_source_unref(source);
     }
-    if (length == 0)
-        return 0;
-    if (transfer.receiver->on_body({reinterpret_cast<const std::byte*>(data), length}) == Flow::Stop) {
-        transfer.stopped = true;
-        return CURL_WRITEFUNC_ERROR;
-    }
-    return length;
+};
+using SourcePtr = std::unique_ptr<GSource, SourceDeleter>;
+
+SourcePtr start_watch(Transfer& transfer) {
+    const auto every =
+        std::clamp(transfer.stall_limit / 20, std::chrono::milliseconds(10), std::chrono::milliseconds(250));
+    SourcePtr source(g_timeout_source_new(static_cast<guint>(every.count())));
+    g_source_set_callback(source.get(), &watch, &transfer, nullptr);
+    g_source_attach(source.get(), transfer.context);
+    return source;
 }
 
-// Called by libcurl about once a second while the transfer runs, connection included; any
-// byte that arrived has reset the watch in the callbacks above.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    if (Clock::now() - transfer.last_arrival < transfer.stall_limit)
-        return 0;
-    transfer.stalled = true;
-    return 1; // ends the transfer with CURLE_ABORTED_BY_CALLBACK
+// The certificate errors the caller's switches allow.
+GTlsCertificateFlags tolerated(const TlsChecks& tls) {
+    unsigned flags = 0;
+    if (tls.accept_invalid_certs)
+        flags |= G_TLS_CERTIFICATE_VALIDATE_ALL & ~G_TLS_CERTIFICATE_BAD_IDENTITY;
+    if (tls.accept_invalid_hostnames)
+        flags |= G_TLS_CERTIFICATE_BAD_IDENTITY;
+    return static_cast<GTlsCertificateFlags>(flags);
 }
 
-bool is_https(std::string_view url) {
-    return url.size() >= 8 && url.substr(0, 8) == "https://";
+gboolean on_accept_certificate(SoupMessage*, GTlsCertificate*, GTlsCertificateFlags errors, gpointer user) {
+    const auto allowed = static_cast<unsigned>(GPOINTER_TO_UINT(user));
+    return (static_cast<unsigned>(errors) & ~allowed) == 0;
+}
+
+bool is_redirect(guint status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+ResponseHead read_head(SoupMessage* message) {
+    ResponseHead head;
+    head.status = static_cast<long>(soup_message_get_status(message));
+    head.reason = std::string(reason_phrase(head.status));
+    if (head.reason.empty()) {
+        const char* sent = soup_message_get_reason_phrase(message);
+        head.reason = sent ? sent : "";
+    }
+    SoupMessageHeaders* headers = soup_message_get_response_headers(message);
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH)
+        head.content_length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer user) {
+            static_cast<HttpHeaders*>(user)->push_back({name, value});
+        },
+        &head.headers);
+    return head;
+}
+
+GObjectPtr<SoupMessage> new_message(GUri* uri, const HttpRequest& request, GTlsCertificateFlags allowed) {
+    GObjectPtr<SoupMessage> message(soup_message_new_from_uri("GET", uri));
+    soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
+    bool has_agent = false;
+    for (const auto& header : request.headers) {
+        soup_message_headers_append(headers, header.name.c_str(), header.value.c_str());
+        has_agent = has_agent || g_ascii_strcasecmp(header.name.c_str(), "User-Agent") == 0;
+    }
+    if (!has_agent && !request.user_agent.empty())
+        soup_message_headers_replace(headers, "User-Agent", request.user_agent.c_str());
+    if (allowed != 0)
+        g_signal_connect(message.get(), "accept-certificate", G_CALLBACK(&on_accept_certificate),
+                         GUINT_TO_POINTER(static_cast<unsigned>(allowed)));
+    return message;
+}
+
+GObjectPtr<SoupSession> new_session(const HttpRequest& request) {
+    GObjectPtr<GProxyResolver> resolver(request.proxy ? named_proxy_resolver(*request.proxy)
+                                                      : environment_proxy_resolver());
+    // Without a proxy of the caller or the environment, libsoup asks GLib's default resolver,
+    // which follows the desktop's proxy settings.
+    GObjectPtr<SoupSession> session(
+        resolver ? soup_session_new_with_options("proxy-resolver", resolver.get(), "timeout", 0,
+                                                 "idle-timeout", 0, nullptr)
+                 : soup_session_new_with_options("timeout", 0, "idle-timeout", 0, nullptr));
+    // The body as sent, as the callers count and hash it: no decoding, no Accept-Encoding.
+    soup_session_remove_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
+    return session;
 }
 
 } // namespace
 
 Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
-    ensure_curl_initialised();
-    EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
-    if (!easy)
-        return Error{"cannot start an HTTP request: libcurl could not be initialised"};
-
-    HeaderList headers(nullptr, &curl_slist_free_all);
-    for (const auto& header : request.headers) {
-        // "Name;" is libcurl's way of sending a header with an empty value ("Name:" removes it).
-        const auto line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-        auto* extended = curl_slist_append(headers.get(), line.c_str());
-        if (!extended)
-            return Error{"cannot start an HTTP request: out of memory"};
-        headers.release();
-        headers.reset(extended);
-    }
-
-    Transfer transfer;
-    transfer.easy = easy.get();
-    transfer.receiver = &receiver;
-    transfer.stall_limit = request.stall_limit;
-    char error_text[CURL_ERROR_SIZE] = {};
-    CURL* handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Once on https, a redirect may not take the request (or its headers) to plain http.
-    const bool https_only = is_https(request.url);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, https_only ? "https" : "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L); // requests run on worker threads
-    // For a release file, a large receive buffer (libcurl's largest): a fast transfer then
-    // costs far fewer calls, writes and progress events per megabyte, for half a megabyte held
-    // while it runs. A manifest of a few kilobytes keeps libcurl's own 16 KiB.
-    if (request.large_body)
-        curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 512L * 1024);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, request.user_agent.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header_line);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body_piece);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    if (request.timeout)
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
-    if (request.proxy)
-        curl_easy_setopt(handle, CURLOPT_PROXY, request.proxy->c_str());
-    if (request.tls.accept_invalid_certs)
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
-    if (request.tls.accept_invalid_hostnames)
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
-
-    const CURLcode code = curl_easy_perform(handle);
-    if (transfer.stopped)
-        return Ok{};
-    if (code != CURLE_OK) {
-        std::string detail = error_text[0] ? error_text : curl_easy_strerror(code);
-        if (transfer.stalled)
-            detail = stall_text(request.stall_limit);
-        else if (code == CURLE_UNSUPPORTED_PROTOCOL && https_only)
-            detail = std::string(https_downgrade_text);
+    const auto fail = [&](const std::string& detail) -> Result<Ok> {
         return Error{"error sending request for url (" + request.url + "): " + detail};
+    };
+    GError* raw_error = nullptr;
+    GUriPtr uri(g_uri_parse(request.url.c_str(), G_URI_FLAGS_ENCODED, &raw_error));
+    if (!uri) {
+        GErrorPtr error(raw_error);
+        return fail(error->message);
     }
-    if (!transfer.head_delivered)
-        transfer.deliver_head(); // a response without a body
-    return Ok{};
+    const bool https_only = g_ascii_strcasecmp(g_uri_get_scheme(uri.get()), "https") == 0;
+
+    OwnMainContext context;
+    Transfer transfer;
+    transfer.context = context.get();
+    transfer.stall_limit = request.stall_limit;
+    if (request.timeout)
+        transfer.deadline = Clock::now() + *request.timeout;
+    const SourcePtr watching = start_watch(transfer);
+    const auto session = new_session(request);
+    const auto allowed = tolerated(request.tls);
+
+    // The error of a failed step, described as the caller's texts say it.
+    const auto failed_with = [&](GError* raw) {
+        GErrorPtr error(raw);
+        if (transfer.cut == Cut::Stall)
+            return fail(stall_text(request.stall_limit));
+        if (transfer.cut == Cut::Deadline)
+            return fail("operation timed out after " + std::to_string(request.timeout->count()) +
+                        " milliseconds");
+        return fail(error ? error->message : "unknown error");
+    };
+
+    GObjectPtr<SoupMessage> message;
+    GObjectPtr<GInputStream> body;
+    for (int redirects = 0;; ++redirects) {
+        message = new_message(uri.get(), request, allowed);
+        soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT, transfer.cancellable.get(),
+                                &Transfer::on_finished, &transfer);
+        GError* error = nullptr;
+        body.reset(soup_session_send_finish(session.get(), transfer.wait(), &error));
+        if (!body)
+            return failed_with(error);
+        transfer.arrived();
+        const guint status = soup_message_get_status(message.get());
+        const char* location =
+            soup_message_headers_get_one(soup_message_get_response_headers(message.get()), "Location");
+        if (!is_redirect(status) || !location)
+            break;
+        g_input_stream_close(body.get(), nullptr, nullptr);
+        if (redirects == max_redirects)
+            return fail("Maximum (" + std::to_string(max_redirects) + ") redirects followed");
+        GUriPtr next(g_uri_parse_relative(uri.get(), location, G_URI_FLAGS_ENCODED, &error));
+        if (!next)
+            return failed_with(error);
+        const std::string scheme = g_uri_get_scheme(next.get());
+        if (https_only && g_ascii_strcasecmp(scheme.c_str(), "https") != 0)
+            return fail(std::string(https_downgrade_text));
+        if (g_ascii_strcasecmp(scheme.c_str(), "http") != 0 &&
+            g_ascii_strcasecmp(scheme.c_str(), "https") != 0)
+            return fail("a redirect to an address that is neither http nor https was refused");
+        uri = std::move(next);
+    }
+
+    if (receiver.on_head(read_head(message.get())) == Flow::Stop)
+        return Ok{};
+    // A release file: pieces large enough that a fast transfer costs few calls per megabyte,
+    // the buffer held only while the transfer runs.
+    std::vector<std::byte> buffer(request.large_body ? 512 * 1024 : 16 * 1024);
+    for (;;) {
+        g_input_stream_read_async(body.get(), buffer.data(), buffer.size(), G_PRIORITY_DEFAULT,
+                                  transfer.cancellable.get(), &Transfer::on_finished, &transfer);
+        GError* error = nullptr;
+        const gssize count = g_input_stream_read_finish(body.get(), transfer.wait(), &error);
+        if (count < 0)
+            return failed_with(error);
+        if (count == 0)
+            return Ok{};
+        transfer.arrived();
+        if (receiver.on_body(std::span(buffer.data(), static_cast<std::size_t>(count))) == Flow::Stop)
+            return Ok{};
+    }
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::platform::http

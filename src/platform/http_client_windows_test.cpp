@@ -13,7 +13,7 @@
 #include <thread>
 #include <ws2tcpip.h>
 
-namespace brambledock::update {
+namespace brambledock::platform::http {
 namespace {
 
 class CannedServer {
@@ -164,4 +164,4 @@ TEST(WinHttpClient, NoServerIsATransportFailureNamingTheAddress) {
 }
 
 } // namespace
-} // namespace brambledock::update
+} // namespace brambledock::platform::http

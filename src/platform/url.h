@@ -1,4 +1,5 @@
-// Absolute URLs, parsed by libcurl's URL parser (the same parser that later sends the request).
+// Absolute http and https URLs, read by the system's URL parser (GLib's on Linux, WinHTTP's on
+// Windows, the stacks that later send the requests).
 #pragma once
 
 #include "common/result.h"
@@ -6,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace brambledock::update {
+namespace brambledock::platform {
 
 struct ParsedUrl {
     std::string text;   // normalised: scheme and host in lower case
@@ -14,10 +15,7 @@ struct ParsedUrl {
     std::string host;   // without brackets for IPv6 literals
 };
 
-// Fails for relative references and for schemes libcurl does not speak.
+// Fails for relative references, for schemes other than http and https, and for a missing host.
 Result<ParsedUrl> parse_absolute_url(std::string_view text);
 
-// 127.0.0.0/8, ::1 and "localhost": addresses that never leave this machine.
-bool is_loopback_host(std::string_view host);
-
-} // namespace brambledock::update
+} // namespace brambledock::platform

@@ -1,23 +1,18 @@
+// URL reading on Linux, over GLib's GUri (the parser libsoup sends the requests with): an
+// absolute http or https address, its scheme and host in lower case, a bare origin given the
+// path "/", everything else kept as written.
+#include "platform/glib_owners.h"
 #include "platform/url.h"
 
 #include <algorithm>
-#include <curl/curl.h>
-#include <memory>
 
-namespace brambledock::update {
+namespace brambledock::platform {
 namespace {
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
-using CurlText = std::unique_ptr<char, decltype(&curl_free)>;
-
-Result<std::string> get_part(CURLU* url, CURLUPart part) {
-    char* raw = nullptr;
-    const auto code = curl_url_get(url, part, &raw, 0);
-    CurlText owned(raw, &curl_free);
-    if (code != CURLUE_OK)
-        return Error{std::string(curl_url_strerror(code))};
-    return std::string(raw);
-}
+struct GUriDeleter {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriDeleter>;
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
@@ -26,24 +21,43 @@ std::string lower(std::string text) {
     return text;
 }
 
+std::string text_or_empty(const char* text) {
+    return text ? text : "";
+}
+
 } // namespace
 
 Result<ParsedUrl> parse_absolute_url(std::string_view text) {
-    UrlHandle url(curl_url(), &curl_url_cleanup);
-    if (!url)
-        return Error{"out of memory while parsing a URL"};
     const std::string copy(text);
-    if (const auto code = curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), 0); code != CURLUE_OK)
-        return Error{"invalid URL `" + copy + "`: " + curl_url_strerror(code)};
-    auto normalised = get_part(url.get(), CURLUPART_URL);
-    auto scheme = get_part(url.get(), CURLUPART_SCHEME);
-    if (!normalised || !scheme)
-        return Error{"invalid URL `" + copy + "`: " + (normalised ? scheme.error() : normalised.error())};
-    auto host = get_part(url.get(), CURLUPART_HOST);
-    ParsedUrl parsed{normalised.value(), lower(scheme.value()), host ? lower(host.value()) : std::string()};
-    if (parsed.host.size() >= 2 && parsed.host.front() == '[' && parsed.host.back() == ']')
-        parsed.host = parsed.host.substr(1, parsed.host.size() - 2);
+    const auto invalid = [&](const std::string& why) -> Result<ParsedUrl> {
+        return Error{"invalid URL `" + copy + "`: " + why};
+    };
+    // GLib accepts some bytes a request line cannot carry; refuse them before it sees them.
+    if (copy.empty() ||
+        std::any_of(copy.begin(), copy.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7F; }))
+        return invalid("Malformed input to a URL function");
+    GError* raw_error = nullptr;
+    // Encoded: percent escapes stay as written rather than being decoded and encoded again.
+    GUriPtr uri(g_uri_parse(copy.c_str(), G_URI_FLAGS_ENCODED, &raw_error));
+    if (!uri) {
+        GErrorPtr error(raw_error);
+        return invalid(copy.find("://") == std::string::npos ? "No scheme part in the URL" : error->message);
+    }
+    ParsedUrl parsed;
+    parsed.scheme = lower(g_uri_get_scheme(uri.get()));
+    if (parsed.scheme != "http" && parsed.scheme != "https")
+        return invalid("Unsupported URL scheme");
+    parsed.host = lower(text_or_empty(g_uri_get_host(uri.get())));
+    if (parsed.host.empty())
+        return invalid("No host part in the URL");
+    std::string path = g_uri_get_path(uri.get());
+    GUriPtr normalised(g_uri_build(G_URI_FLAGS_ENCODED, parsed.scheme.c_str(), g_uri_get_userinfo(uri.get()),
+                                   parsed.host.c_str(), g_uri_get_port(uri.get()),
+                                   path.empty() ? "/" : path.c_str(), g_uri_get_query(uri.get()),
+                                   g_uri_get_fragment(uri.get())));
+    GCharPtr joined(g_uri_to_string(normalised.get()));
+    parsed.text = joined.get();
     return parsed;
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::platform

@@ -1,6 +1,6 @@
 #include "update/endpoint.h"
 
-#include "platform/url.h"
+#include "update/url.h"
 
 #include <utility>
 

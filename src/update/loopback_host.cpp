@@ -1,6 +1,6 @@
 // Which hosts never leave this machine: read from the host text alone, the same on every
 // platform whatever parses the rest of the URL.
-#include "platform/url.h"
+#include "update/url.h"
 
 namespace brambledock::update {
 

@@ -1,6 +1,6 @@
 #include "update/manifest.h"
 
-#include "platform/url.h"
+#include "update/url.h"
 
 namespace brambledock::update {
 namespace {

@@ -2,7 +2,7 @@
 // installs it or lets it go; and the short description the page receives.
 #pragma once
 
-#include "platform/http_client.h"
+#include "update/http_header.h"
 #include "update/rfc3339.h"
 #include "update/settings.h"
 

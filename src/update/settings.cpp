@@ -1,7 +1,7 @@
 #include "update/settings.h"
 
 #include "common/strict_json.h"
-#include "platform/url.h"
+#include "update/url.h"
 
 #include <map>
 
