@@ -167,14 +167,12 @@ GObjectPtr<SoupMessage> new_message(GUri* uri, const HttpRequest& request, GTlsC
 }
 
 GObjectPtr<SoupSession> new_session(const HttpRequest& request) {
-    GObjectPtr<GProxyResolver> resolver(request.proxy ? named_proxy_resolver(*request.proxy)
-                                                      : environment_proxy_resolver());
-    // Without a proxy of the caller or the environment, libsoup asks GLib's default resolver,
-    // which follows the desktop's proxy settings.
-    GObjectPtr<SoupSession> session(
-        resolver ? soup_session_new_with_options("proxy-resolver", resolver.get(), "timeout", 0,
-                                                 "idle-timeout", 0, nullptr)
-                 : soup_session_new_with_options("timeout", 0, "idle-timeout", 0, nullptr));
+    GObjectPtr<SoupSession> session(soup_session_new_with_options("timeout", 0, "idle-timeout", 0, nullptr));
+    auto proxy = choose_proxy(request.proxy);
+    // libsoup starts with GLib's default resolver, which loads the proxy modules at the first
+    // request: set only when the desktop's configuration needs them.
+    if (proxy.kind != ProxyChoice::Kind::SystemDefault)
+        soup_session_set_proxy_resolver(session.get(), proxy.resolver.get());
     // The body as sent, as the callers count and hash it: no decoding, no Accept-Encoding.
     soup_session_remove_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
     return session;

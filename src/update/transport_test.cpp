@@ -1,14 +1,18 @@
-// What the updater's requests do against servers that misbehave on the wire: one that stops
-// sending, and one that redirects from https to plain http.
+// What the updater's requests do on the wire: against servers that stop sending or redirect
+// from https to plain http, with certificates that do not check out, through proxies, and
+// what a response head tells a caller that resumes a download.
+#include "platform/http_client.h"
 #include "update/check.h"
 #include "update/download.h"
-#include "platform/http_client.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/scratch_dir.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
+#include <optional>
 
 namespace brambledock::update {
 namespace {
@@ -202,6 +206,160 @@ TEST(DownloadUrlTransport, FollowsTheEndpointRule) {
             ASSERT_FALSE(checked.ok()) << c.url;
             EXPECT_EQ(checked.error(), insecure_download_text);
         }
+    }
+}
+
+// A Range request is answered with 206 and its Content-Range, and every response header
+// reaches the caller (a resuming download compares ETag and reads Content-Range).
+TEST(ResponseHead, CarriesEveryHeaderAndAPartialAnswer) {
+    testing::TestServer server;
+    std::string range_received;
+    server.routes().Get("/file", [&](const httplib::Request& request, httplib::Response& response) {
+        range_received = request.get_header_value("If-Range");
+        response.set_header("ETag", "\"v2\"");
+        response.set_content("abcdefgh", "application/octet-stream");
+    });
+    server.start();
+
+    class Head final : public ResponseReceiver {
+    public:
+        ResponseHead head;
+        std::string body;
+        Flow on_head(const ResponseHead& received) override {
+            head = received;
+            return Flow::Continue;
+        }
+        Flow on_body(std::span<const std::byte> piece) override {
+            body.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+            return Flow::Continue;
+        }
+    } received;
+    HttpRequest request;
+    request.url = server.url("/file");
+    request.headers = {{"Range", "bytes=2-4"}, {"If-Range", "\"v2\""}};
+    ASSERT_TRUE(http_get(request, received).ok());
+    EXPECT_EQ(received.head.status, 206);
+    EXPECT_EQ(received.head.reason, "Partial Content");
+    EXPECT_EQ(received.head.content_length, 3U);
+    EXPECT_EQ(received.body, "cde");
+    EXPECT_EQ(range_received, "\"v2\"");
+    std::map<std::string, std::string> headers;
+    for (const auto& header : received.head.headers)
+        headers[header.name] = header.value;
+    EXPECT_EQ(headers["ETag"], "\"v2\"");
+    EXPECT_EQ(headers["Content-Range"], "bytes 2-4/8");
+}
+
+// Certificate checks: each switch waives only its own check.
+TEST(Tls, EachSwitchWaivesOnlyItsOwnCheck) {
+    testing::TestServer secure(testing::Scheme::Https);
+    secure.routes().Get("/file", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("secure", "text/plain");
+    });
+    secure.start();
+    // The test certificate names 127.0.0.1 and no CA signed it; "localhost" fails both checks.
+    std::string url = secure.url("/file");
+    url.replace(url.find("127.0.0.1"), 9, "localhost");
+    struct Case {
+        TlsChecks tls;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{.accept_invalid_certs = false, .accept_invalid_hostnames = false}, false},
+        {{.accept_invalid_certs = true, .accept_invalid_hostnames = false}, false},
+        {{.accept_invalid_certs = false, .accept_invalid_hostnames = true}, false},
+        {{.accept_invalid_certs = true, .accept_invalid_hostnames = true}, true},
+    };
+    for (const auto& c : cases) {
+        HttpRequest request;
+        request.url = url;
+        request.tls = c.tls;
+        Collect received;
+        auto sent = http_get(request, received);
+        EXPECT_EQ(sent.ok(), c.accepted) << c.tls.accept_invalid_certs << c.tls.accept_invalid_hostnames;
+        EXPECT_EQ(received.body, c.accepted ? "secure" : "");
+    }
+}
+
+// Sets environment variables for one case and puts back what was there.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const std::map<std::string, std::optional<std::string>>& values) {
+        for (const auto& [name, value] : values) {
+            const char* before = std::getenv(name.c_str());
+            m_saved[name] = before ? std::optional<std::string>(before) : std::nullopt;
+            set(name, value);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : m_saved)
+            set(name, value);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    static void set(const std::string& name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+// The caller's proxy, then the environment's (with its exemptions), else none without a
+// desktop session. The proxy server answers every request itself, naming what it was asked.
+TEST(Proxy, CallerThenEnvironmentThenNone) {
+    testing::TestServer origin;
+    origin.routes().Get("/file", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("direct", "text/plain");
+    });
+    origin.start();
+    testing::TestServer proxy;
+    proxy.routes().Get(R"(.*)", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("proxied " + request.target, "text/plain");
+    });
+    proxy.start();
+    const std::string proxy_url = proxy.url("");
+    const std::string proxy_address = proxy_url.substr(proxy_url.find("://") + 3);
+    const std::string target = origin.url("/file");
+    const std::string proxied = "proxied " + target;
+    using Env = std::map<std::string, std::optional<std::string>>;
+    const Env clean = {{"http_proxy", {}}, {"https_proxy", {}},        {"HTTPS_PROXY", {}},
+                       {"all_proxy", {}},  {"ALL_PROXY", {}},          {"no_proxy", {}},
+                       {"NO_PROXY", {}},   {"XDG_CURRENT_DESKTOP", {}}};
+    struct Case {
+        const char* name;
+        Env environment;
+        std::optional<std::string> named;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"no proxy anywhere", {}, {}, "direct"},
+        {"the caller's", {}, proxy_url, proxied},
+        {"the caller's over the environment's", {{"http_proxy", "http://127.0.0.1:9"}}, proxy_url, proxied},
+        {"http_proxy without a scheme", {{"http_proxy", proxy_address}}, {}, proxied},
+        {"all_proxy", {{"ALL_PROXY", proxy_url}}, {}, proxied},
+        {"https_proxy is not for http", {{"https_proxy", "http://127.0.0.1:9"}}, {}, "direct"},
+        {"exempt by no_proxy",
+         {{"http_proxy", proxy_url}, {"no_proxy", "example.org, 127.0.0.1"}},
+         {},
+         "direct"},
+        {"every host exempt", {{"http_proxy", proxy_url}, {"NO_PROXY", "*"}}, {}, "direct"},
+    };
+    for (const auto& c : cases) {
+        Env environment = clean;
+        for (const auto& [name, value] : c.environment)
+            environment[name] = value;
+        const ScopedEnvironment scoped(environment);
+        HttpRequest request;
+        request.url = target;
+        request.proxy = c.named;
+        Collect received;
+        auto sent = http_get(request, received);
+        ASSERT_TRUE(sent.ok()) << c.name << ": " << sent.error();
+        EXPECT_EQ(received.body, c.body) << c.name;
     }
 }
 
