@@ -13,8 +13,10 @@ packages=(
   # desktop host
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev glib-networking libsodium-dev
   libbrotli-dev libarchive-dev nlohmann-json3-dev
+  # linked into the sanitizer build of the update tests (src/update/CMakeLists.txt)
+  libgnutls28-dev
   # reference store server (Boost.Beast and Asio are header-only; TLS through OpenSSL);
-  # cpp-httplib is the HTTP client of the updater and of the server's tests
+  # cpp-httplib: the loopback servers of the update tests, and the server's tests
   libboost-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   # its second database engine (libpq), and the server the tests start on a private socket
   libpq-dev postgresql
