@@ -6,6 +6,7 @@
 #include "update/download.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/scratch_dir.h"
+#include "update/url.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -206,6 +207,41 @@ TEST(DownloadUrlTransport, FollowsTheEndpointRule) {
             ASSERT_FALSE(checked.ok()) << c.url;
             EXPECT_EQ(checked.error(), insecure_download_text);
         }
+    }
+}
+
+// Addresses as the requests will send them: scheme and host folded, the rest kept as written
+// (escapes included), a bare origin given "/"; only absolute http and https addresses.
+TEST(UrlReading, NormalisesWhatItAcceptsAndNamesWhatItRefuses) {
+    struct Case {
+        const char* text;
+        const char* normalised; // nullptr: refused
+        const char* host;
+    };
+    const Case cases[] = {
+        {"HTTPS://Store.Example.COM", "https://store.example.com/", "store.example.com"},
+        {"https://s.example:8443/u/{{target}}?v=1#top", "https://s.example:8443/u/{{target}}?v=1#top",
+         "s.example"},
+        {"https://s.example/a%2Fb/%7B%7Barch%7D%7D", "https://s.example/a%2Fb/%7B%7Barch%7D%7D", "s.example"},
+        {"http://[::1]:8787/u", "http://[::1]:8787/u", "::1"},
+        {"https://user:pw@h.example/p", "https://user:pw@h.example/p", "h.example"},
+        {"/relative/path", nullptr, nullptr},
+        {"https://", nullptr, nullptr},
+        {"ftp://files.example/release", nullptr, nullptr},
+        {"https://h.example/a b", nullptr, nullptr},
+        {"https://h.example:99999/", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_absolute_url(c.text);
+        if (!c.normalised) {
+            ASSERT_FALSE(parsed.ok()) << c.text;
+            EXPECT_TRUE(parsed.error().starts_with("invalid URL `" + std::string(c.text) + "`: "))
+                << parsed.error();
+            continue;
+        }
+        ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
+        EXPECT_EQ(parsed->text, c.normalised);
+        EXPECT_EQ(parsed->host, c.host);
     }
 }
 
