@@ -41,7 +41,7 @@ struct HttpRequest {
     std::string user_agent;
     std::optional<std::chrono::milliseconds> timeout; // none: no time limit
     std::chrono::milliseconds stall_limit = default_stall_limit;
-    std::optional<std::string> proxy; // none: the environment's proxy settings
+    std::optional<std::string> proxy; // none: the environment's, else the desktop's proxy settings
     TlsChecks tls;
     // A release file rather than a manifest: received through a buffer large enough that a
     // fast transfer costs few calls per megabyte, held only while the transfer runs.
@@ -52,7 +52,9 @@ struct ResponseHead {
     long status = 0;
     std::string reason;                          // the standard phrase for the status
     std::optional<std::uint64_t> content_length; // none when missing or not a number
-    HttpHeaders headers;                         // all of the final response's, in order
+    // All of the final response's headers, in order. Names are as received, except that
+    // libsoup spells the common ones its own way: compare them without regard to case.
+    HttpHeaders headers;
 };
 
 enum class Flow { Continue, Stop };

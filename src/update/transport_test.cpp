@@ -8,6 +8,7 @@
 #include "update/test_support/scratch_dir.h"
 #include "update/url.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -208,6 +209,49 @@ TEST(DownloadUrlTransport, FollowsTheEndpointRule) {
             EXPECT_EQ(checked.error(), insecure_download_text);
         }
     }
+}
+
+// A receiver that stops, or a redirect whose body never ends, ends the transfer at once: the
+// rest of the body is not read (a download over its size cap must not take in the whole body).
+TEST(EndlessBodies, AreNotReadToTheirEnd) {
+    std::atomic<bool> stop_serving{false};
+    testing::TestServer server;
+    const auto endless = [&](std::size_t, httplib::DataSink& sink) {
+        static const std::string piece(64 * 1024, 'x');
+        return !stop_serving && sink.write(piece.data(), piece.size());
+    };
+    server.routes().Get("/endless", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream", endless);
+    });
+    server.routes().Get("/endless-redirect", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = 302;
+        response.set_header("Location", "/file");
+        response.set_chunked_content_provider("text/html", endless);
+    });
+    server.routes().Get("/file", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("landed", "text/plain");
+    });
+    server.start();
+
+    class StopAtFirstPiece final : public ResponseReceiver {
+    public:
+        Flow on_head(const ResponseHead&) override { return Flow::Continue; }
+        Flow on_body(std::span<const std::byte>) override { return Flow::Stop; }
+    } stopper;
+    HttpRequest request;
+    request.url = server.url("/endless");
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(http_get(request, stopper).ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+
+    request.url = server.url("/endless-redirect");
+    Collect received;
+    started = std::chrono::steady_clock::now();
+    auto sent = http_get(request, received);
+    ASSERT_TRUE(sent.ok()) << sent.error();
+    EXPECT_EQ(received.body, "landed");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    stop_serving = true;
 }
 
 // Addresses as the requests will send them: scheme and host folded, the rest kept as written
