@@ -43,7 +43,8 @@ endif()
 if(NOT BRAMBLEDOCK_UNIT_TESTS_ONLY)
   pkg_check_modules(webkit REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 endif()
-pkg_check_modules(curl REQUIRED IMPORTED_TARGET libcurl)
+# The updater's HTTP client: the HTTP stack WebKitGTK brings (TLS through glib-networking).
+pkg_check_modules(soup REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(archive REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(sqlite REQUIRED IMPORTED_TARGET sqlite3)
 # The store server's second database engine, for several instances on one database.

@@ -52,6 +52,9 @@ mkdir -p "$work/src/debian"
 printf 'Source: %s\n\nPackage: %s\nArchitecture: any\n' "$package" "$package" >"$work/src/debian/control"
 depends=$(cd "$work/src" && dpkg-shlibdeps -O -e"$root/$executable" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 [[ -n $depends ]] || { echo "build-deb: dpkg-shlibdeps found no libraries for $executable" >&2; exit 1; }
+# The program loads libarchive at its first ZIP extraction rather than linking it, so
+# dpkg-shlibdeps cannot see it; its TLS comes from glib-networking, a GIO module.
+[[ $package == brambledock ]] && depends+=", libarchive13, glib-networking"
 if [[ $package == brambledock-store ]]; then
   echo /etc/default/brambledock-store >"$root/DEBIAN/conffiles"
   chmod 644 "$root/DEBIAN/conffiles"

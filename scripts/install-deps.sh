@@ -11,10 +11,12 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git clang-format clang-tidy
   # desktop host
-  libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev glib-networking libsodium-dev
   libbrotli-dev libarchive-dev nlohmann-json3-dev
+  # linked into the sanitizer build of the update tests (src/update/CMakeLists.txt)
+  libgnutls28-dev
   # reference store server (Boost.Beast and Asio are header-only; TLS through OpenSSL);
-  # cpp-httplib is the HTTP client of the updater and of the server's tests
+  # cpp-httplib: the loopback servers of the update tests, and the server's tests
   libboost-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   # its second database engine (libpq), and the server the tests start on a private socket
   libpq-dev postgresql

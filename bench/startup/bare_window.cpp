@@ -1,7 +1,7 @@
-// The baseline of the start-up benchmark: our platform layer's window with a web view
-// that loads an empty page from a custom scheme, and nothing else (no packed interface,
-// no page scripts of the program). Prints "first-paint" on stdout like brambledock's
-// test build does, so both are measured the same way.
+// The empty-page window of the start-up benchmark, shown for information: our platform
+// layer's window with a web view that loads an empty page from a custom scheme, and nothing
+// else (no packed interface, no page scripts of the program). Prints "first-paint" on stdout
+// like brambledock's test build does, so both are measured the same way.
 //
 //     bare-window DATA_DIR
 #include "platform/web_view.h"

@@ -1,10 +1,13 @@
-// Start-up benchmark: brambledock beside a bare window of our platform layer.
+// Start-up benchmark: brambledock beside two windows of our platform layer, the reference
+// that shows the same packed interface with nothing of the program around it
+// (bare-interface-window) and, for information, one that shows an empty page (bare-window).
 //
 // For each program, several cold starts with a fresh data folder: the time from spawn
 // to the first painted frame of the page ("first-paint" on stdout, printed by test
-// builds when BRAMBLEDOCK_REPORT_FIRST_PAINT=1 and by bare-window always) and, for
-// brambledock, to the frame after the store's grid first has games ("catalogue-shown",
-// from a store of 14 games), then, after the program has been idle for a while, the
+// builds when BRAMBLEDOCK_REPORT_FIRST_PAINT=1 and by the bench windows always) and, for
+// the interface, to the frame after the store's grid first has games ("catalogue-shown",
+// from a store of 14 games), the shared libraries mapped into the program's own process at
+// the first paint, then, after the program has been idle for a while, the
 // resident memory of the program and all its child processes (the web and network
 // processes), in all and per process. Beside the time to the first paint, the processor time
 // all the processes used until then. BENCH_BASELINE_BIN=path/to/an/older/brambledock runs
@@ -102,6 +105,20 @@ async function allGone(pids) {
   }
 }
 
+// The shared libraries mapped into the process, by file name.
+function libraries(pid) {
+  try {
+    const names = new Set();
+    for (const line of fs.readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n')) {
+      const file = line.split(/\s+/)[5];
+      if (file && /\.so(\.|$)/.test(file)) names.add(path.basename(file));
+    }
+    return names;
+  } catch {
+    return new Set();
+  }
+}
+
 // Processor time the processes have used so far, their ended threads included (the kernel
 // counts it in clock ticks of 10 ms). Unlike the time to a mark, it hardly grows when other
 // work on the machine delays ours, so it compares the work two programs do on a busy machine.
@@ -155,6 +172,7 @@ function once({ binary, args, env, marks }) {
     let out = '';
     const times = {};
     let paintCpu;
+    let paintLibraries;
     const timer = setTimeout(() => finish(new Error(`${binary}: not every mark of ${marks} within 30 s`)), 30000);
     function finish(error, result) {
       clearTimeout(timer);
@@ -176,13 +194,16 @@ function once({ binary, args, env, marks }) {
       for (const mark of marks)
         if (!(mark in times) && out.includes(`${mark}\n`)) {
           times[mark] = now;
-          if (mark === 'first-paint') paintCpu = cpuMs(children(child.pid));
+          if (mark === 'first-paint') {
+            paintCpu = cpuMs(children(child.pid));
+            paintLibraries = libraries(child.pid);
+          }
         }
       if (Object.keys(times).length < marks.length) return;
       child.stdout.removeAllListeners('data');
       setTimeout(() => {
         const pids = children(child.pid);
-        finish(null, { ...times, paintCpu, processes: pids.length, ...memoryKiB(pids) });
+        finish(null, { ...times, paintCpu, paintLibraries, processes: pids.length, ...memoryKiB(pids) });
       }, idleMs);
     });
   });
@@ -197,7 +218,14 @@ const programs = [
     marks: ['first-paint', 'catalogue-shown'],
   },
   {
-    name: 'bare WebKitGTK window',
+    name: 'bare window, same UI',
+    binary: path.join(bin, 'bare-interface-window'),
+    args: (dataHome) => [path.join(dataHome, 'bare'), storeUrl],
+    env: {},
+    marks: ['first-paint', 'catalogue-shown'],
+  },
+  {
+    name: 'empty-page window',
     binary: path.join(bin, 'bare-window'),
     args: (dataHome) => [path.join(dataHome, 'bare')],
     env: {},
@@ -230,51 +258,76 @@ const rows = programs.map((program, n) => {
     rss: median(of('rss')) / 1024,
     pss: median(of('pss')) / 1024,
     processes: median(of('processes')),
+    libraries: median(of('paintLibraries').map((names) => names.size)),
   };
 });
 
 const pad = (text, width) => String(text).padStart(width);
 console.log(`startup: ${runs} cold starts each (fresh data folder), memory after ${idleMs} ms idle`);
-console.log(`${'program'.padEnd(24)}${pad('first paint median', 20)}${pad('min', 10)}${pad('CPU to paint', 14)}${pad('RSS all procs', 16)}${pad('PSS all procs', 16)}${pad('procs', 7)}`);
+console.log(`${'program'.padEnd(24)}${pad('first paint median', 20)}${pad('min', 10)}${pad('CPU to paint', 14)}${pad('RSS all procs', 16)}${pad('PSS all procs', 16)}${pad('procs', 7)}${pad('libs at paint', 15)}`);
 for (const r of rows)
   console.log(
     `${r.name.padEnd(24)}${pad(r.paintMedian.toFixed(0) + ' ms', 20)}${pad(r.paintMin.toFixed(0) + ' ms', 10)}${pad(r.paintCpu.toFixed(0) + ' ms', 14)}` +
-      `${pad(r.rss.toFixed(1) + ' MiB', 16)}${pad(r.pss.toFixed(1) + ' MiB', 16)}${pad(r.processes, 7)}`,
+      `${pad(r.rss.toFixed(1) + ' MiB', 16)}${pad(r.pss.toFixed(1) + ' MiB', 16)}${pad(r.processes, 7)}${pad(r.libraries, 15)}`,
   );
-const [app, bare] = rows;
+const [app, bare, empty] = rows;
 const signed = (value, digits, unit) => `${value >= 0 ? '+' : ''}${value.toFixed(digits)} ${unit}`;
-console.log(
-  `${'difference'.padEnd(24)}${pad(signed(app.paintMedian - bare.paintMedian, 0, 'ms'), 20)}${pad('', 10)}` +
-    `${pad(signed(app.paintCpu - bare.paintCpu, 0, 'ms'), 14)}` +
-    `${pad(signed(app.rss - bare.rss, 1, 'MiB'), 16)}${pad(signed(app.pss - bare.pss, 1, 'MiB'), 16)}`,
-);
-for (const r of rows.filter((row) => row.catalogueMedian !== undefined))
+for (const [label, reference] of [['difference, same UI', bare], ['difference, empty page', empty]])
   console.log(
-    `${('catalogue on screen' + (r === app ? '' : ', baseline')).padEnd(24)}${pad(r.catalogueMedian.toFixed(0) + ' ms', 20)}  (${games.length} games, brambledock only)`,
+    `${label.padEnd(24)}${pad(signed(app.paintMedian - reference.paintMedian, 0, 'ms'), 20)}${pad('', 10)}` +
+      `${pad(signed(app.paintCpu - reference.paintCpu, 0, 'ms'), 14)}` +
+      `${pad(signed(app.rss - reference.rss, 1, 'MiB'), 16)}${pad(signed(app.pss - reference.pss, 1, 'MiB'), 16)}` +
+      `${pad('', 7)}${pad(signed(app.libraries - reference.libraries, 0, '').trimEnd(), 15)}`,
   );
+for (const r of rows.filter((row) => row.catalogueMedian !== undefined))
+  console.log(`${('catalogue on screen').padEnd(24)}${pad(r.catalogueMedian.toFixed(0) + ' ms', 20)}  (${r.name}, ${games.length} games)`);
+
+// The libraries brambledock has mapped at its first paint and the reference has not, with
+// the share of starts in which that was so.
+const extraLibraries = new Map();
+for (let i = 0; i < runs; ++i)
+  for (const name of results[0][i].paintLibraries)
+    if (!results[1][i].paintLibraries.has(name)) extraLibraries.set(name, (extraLibraries.get(name) ?? 0) + 1);
+const extraCount = median(results[0].map((r, i) => [...r.paintLibraries].filter((name) => !results[1][i].paintLibraries.has(name)).length));
+console.log(`libraries mapped at first paint in brambledock's process, not in the same-UI window's (${extraCount} in the median start):`);
+for (const [name, count] of [...extraLibraries].sort())
+  console.log(`  ${name}${count < runs ? `  (${count} of ${runs} starts)` : ''}`);
 
 const roleNames = { host: 'program', web: 'web process', network: 'network process' };
 const roleOf = (n, name, key) => median(results[n].map((r) => r.roles[name]?.[key] ?? 0)) / 1024;
 console.log(`PSS per process (anonymous part), medians`);
-const short = (program) => program.name.replace(' WebKitGTK window', '').replace(' brambledock', '');
+const short = (program) => program.name.replace(' brambledock', '');
 console.log(`${'process'.padEnd(24)}${programs.map((p) => pad(short(p), 24)).join('')}${pad('difference', 20)}`);
 for (const [name, label] of Object.entries(roleNames)) {
   const cell = (n) => `${roleOf(n, name, 'pss').toFixed(1)} (${roleOf(n, name, 'anon').toFixed(1)}) MiB`;
+  // Against the same-UI window.
   const extra = (key) => signed(roleOf(0, name, key) - roleOf(1, name, key), 1, '').trimEnd();
   console.log(`${label.padEnd(24)}${programs.map((p, n) => pad(cell(n), 24)).join('')}${pad(`${extra('pss')} (${extra('anon')}) MiB`, 20)}`);
 }
 
-// The rows of bench/run.sh's summary table.
+// The rows of bench/run.sh's summary table: the targets against the window with the same
+// interface, the empty-page window's rows for information.
 if (process.env.BENCH_SUMMARY) {
   const row = (measure, ours, reference, ratio, target, met) =>
-    fs.appendFileSync(process.env.BENCH_SUMMARY, [measure, ours, reference, ratio, target, met ? 'yes' : 'no'].join('\t') + '\n');
+    fs.appendFileSync(process.env.BENCH_SUMMARY, [measure, ours, reference, ratio, target, met].join('\t') + '\n');
+  const yes = (met) => (met ? 'yes' : 'no');
   const paint = app.paintMedian / bare.paintMedian;
-  row('exec → first paint', `${app.paintMedian.toFixed(0)} ms`, `bare WebKitGTK window ${bare.paintMedian.toFixed(0)} ms`,
-    `${paint.toFixed(2)}×`, '≤ 1.15×', paint <= 1.15);
-  const catalogue = app.catalogueMedian / bare.paintMedian;
+  row('exec → first paint', `${app.paintMedian.toFixed(0)} ms`, `bare window, same interface ${bare.paintMedian.toFixed(0)} ms`,
+    `${paint.toFixed(2)}×`, '≤ 1.05×', yes(paint <= 1.05));
+  const catalogue = app.catalogueMedian / bare.catalogueMedian;
   row(`exec → catalogue on screen (${games.length} games)`, `${app.catalogueMedian.toFixed(0)} ms`,
-    `bare window's first paint ${bare.paintMedian.toFixed(0)} ms`, `${catalogue.toFixed(2)}×`, '≤ 1.5×', catalogue <= 1.5);
+    `bare window, same interface ${bare.catalogueMedian.toFixed(0)} ms`, `${catalogue.toFixed(2)}×`, '≤ 1.05×', yes(catalogue <= 1.05));
   const extra = app.pss - bare.pss;
-  row('idle PSS, all processes', `${app.pss.toFixed(1)} MiB`, `bare window ${bare.pss.toFixed(1)} MiB`,
-    signed(extra, 1, 'MiB'), '≤ +15 MiB', extra <= 15);
+  row('idle PSS, all processes', `${app.pss.toFixed(1)} MiB`, `bare window, same interface ${bare.pss.toFixed(1)} MiB`,
+    signed(extra, 1, 'MiB'), '≤ +5 MiB', yes(extra <= 5));
+  row('libraries mapped in the program\'s process at first paint', `${app.libraries}`,
+    `bare window, same interface ${bare.libraries}`, signed(extraCount, 0, 'more'), '≤ 3 more', yes(extraCount <= 3));
+  const emptyPaint = app.paintMedian / empty.paintMedian;
+  row('exec → first paint (information)', `${app.paintMedian.toFixed(0)} ms`, `empty-page window ${empty.paintMedian.toFixed(0)} ms`,
+    `${emptyPaint.toFixed(2)}×`, '—', '—');
+  const emptyCatalogue = app.catalogueMedian / empty.paintMedian;
+  row(`exec → catalogue on screen (information)`, `${app.catalogueMedian.toFixed(0)} ms`,
+    `empty-page window's first paint ${empty.paintMedian.toFixed(0)} ms`, `${emptyCatalogue.toFixed(2)}×`, '—', '—');
+  row('idle PSS, all processes (information)', `${app.pss.toFixed(1)} MiB`, `empty-page window ${empty.pss.toFixed(1)} MiB`,
+    signed(app.pss - empty.pss, 1, 'MiB'), '—', '—');
 }

@@ -1,8 +1,8 @@
-// The updater's URL reading on Windows, over WinHttpCrackUrl (the Linux build uses libcurl's
-// URL parser): an absolute http or https address, its scheme and host in lower case, a bare
-// origin given the path "/".
+// URL reading on Windows, over WinHttpCrackUrl (the parser WinHTTP sends the requests with):
+// an absolute http or https address, its scheme and host in lower case, a bare origin given
+// the path "/".
+#include "platform/url.h"
 #include "platform/windows_text.h"
-#include "update/url.h"
 
 // windows.h (winsock2.h, where used) before the other Windows headers, which need its types.
 // clang-format off
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <winhttp.h>
 
-namespace brambledock::update {
+namespace brambledock::platform {
 namespace {
 
 std::string lower(std::string text) {
@@ -62,4 +62,4 @@ Result<ParsedUrl> parse_absolute_url(std::string_view text) {
     return parsed;
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::platform

@@ -1,21 +1,28 @@
-// Request headers given by callers of the update commands.
+// The platform's HTTP client under the names the updater uses, and the checks of the request
+// headers that callers of the update commands give.
 #pragma once
 
 #include "common/result.h"
+#include "platform/http_client.h"
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace brambledock::update {
 
-struct HttpHeader {
-    std::string name;
-    std::string value;
-    bool operator==(const HttpHeader&) const = default;
-};
-
-using HttpHeaders = std::vector<HttpHeader>;
+using platform::http::default_stall_limit;
+using platform::http::Flow;
+using platform::http::http_get;
+using platform::http::HttpHeader;
+using platform::http::HttpHeaders;
+using platform::http::HttpRequest;
+using platform::http::https_downgrade_text;
+using platform::http::reason_phrase;
+using platform::http::ResponseHead;
+using platform::http::ResponseReceiver;
+using platform::http::stall_text;
+using platform::http::TlsChecks;
+using platform::http::validate_proxy_url;
 
 inline constexpr std::string_view invalid_header_name_text = "invalid HTTP header name";
 inline constexpr std::string_view invalid_header_value_text = "failed to parse header value";

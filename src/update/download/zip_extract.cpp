@@ -1,10 +1,9 @@
 #include "update/download/zip_extract.h"
 
 #include "common/case_insensitive.h"
+#include "update/archive_library.h"
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <memory>
 #include <sodium.h>
 #include <string>
@@ -12,28 +11,33 @@
 namespace brambledock::update {
 namespace {
 
+// libarchive's calls, once extract_zip_with_digests has made sure they could be loaded.
+const ArchiveLibrary& lib() {
+    return *archive_library().value();
+}
+
 // Paths are wide on Windows, where libarchive has wide-character variants of its calls.
 int open_archive_file(archive* reader, const std::filesystem::path& path) {
 #ifdef _WIN32
-    return archive_read_open_filename_w(reader, path.c_str(), std::size_t{64} * 1024);
+    return lib().archive_read_open_filename_w(reader, path.c_str(), std::size_t{64} * 1024);
 #else
-    return archive_read_open_filename(reader, path.c_str(), std::size_t{64} * 1024);
+    return lib().archive_read_open_filename(reader, path.c_str(), std::size_t{64} * 1024);
 #endif
 }
 
 void set_entry_pathname(archive_entry* entry, const std::filesystem::path& path) {
 #ifdef _WIN32
-    archive_entry_copy_pathname_w(entry, path.c_str());
+    lib().archive_entry_copy_pathname_w(entry, path.c_str());
 #else
-    archive_entry_set_pathname(entry, path.c_str());
+    lib().archive_entry_set_pathname(entry, path.c_str());
 #endif
 }
 
 void set_entry_hardlink(archive_entry* entry, const std::filesystem::path& path) {
 #ifdef _WIN32
-    archive_entry_copy_hardlink_w(entry, path.c_str());
+    lib().archive_entry_copy_hardlink_w(entry, path.c_str());
 #else
-    archive_entry_set_hardlink(entry, path.c_str());
+    lib().archive_entry_set_hardlink(entry, path.c_str());
 #endif
 }
 
@@ -41,7 +45,7 @@ using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using DiskWriter = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
 std::string archive_message(archive* handle) {
-    const char* text = archive_error_string(handle);
+    const char* text = lib().archive_error_string(handle);
     return text ? text : "unknown archive error";
 }
 
@@ -85,7 +89,7 @@ Result<VerifiedRelease> copy_data(archive* reader, archive* writer, std::uint64_
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
-        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        const int status = lib().archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
@@ -96,7 +100,7 @@ Result<VerifiedRelease> copy_data(archive* reader, archive* writer, std::uint64_
         result.size += size;
         if (crypto_generichash_update(&state, static_cast<const unsigned char*>(block), size) != 0)
             return Error{"cannot compute the digest of an extracted file"};
-        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+        if (lib().archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
             return Error{"cannot extract the update archive: " + archive_message(writer)};
     }
     if (crypto_generichash_final(&state, result.digest.data(), result.digest.size()) != 0)
@@ -131,21 +135,23 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
                                                             const ZipLimits& limits) {
     if (sodium_init() < 0)
         return Error{"cannot initialise libsodium"};
-    ReadArchive reader(archive_read_new(), &archive_read_free);
-    DiskWriter writer(archive_write_disk_new(), &archive_write_free);
+    if (auto loaded = archive_library(); !loaded)
+        return Error{"cannot extract the update archive: " + loaded.error()};
+    ReadArchive reader(lib().archive_read_new(), lib().archive_read_free);
+    DiskWriter writer(lib().archive_write_disk_new(), lib().archive_write_free);
     if (!reader || !writer)
         return Error{"cannot open the update archive: out of memory"};
-    archive_read_support_format_zip(reader.get());
+    lib().archive_read_support_format_zip(reader.get());
     if (limits.package_formats) {
-        archive_read_support_format_tar(reader.get());
-        archive_read_support_filter_gzip(reader.get());
-        archive_read_support_filter_zstd(reader.get());
+        lib().archive_read_support_format_tar(reader.get());
+        lib().archive_read_support_filter_gzip(reader.get());
+        lib().archive_read_support_filter_zstd(reader.get());
     }
     // Entry names are joined under `directory` here, so libarchive's absolute-path guard would
     // refuse every entry; absolute names are refused above it instead (stays_inside).
-    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_NO_OVERWRITE);
+    lib().archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                           ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                           ARCHIVE_EXTRACT_NO_OVERWRITE);
     if (open_archive_file(reader.get(), archive_path) != ARCHIVE_OK)
         return Error{"cannot open the update archive: " + archive_message(reader.get())};
 
@@ -154,7 +160,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
     std::uint64_t total_bytes = 0;
     while (true) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader.get(), &entry);
+        const int status = lib().archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
@@ -162,7 +168,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         if (++entries > limits.max_entries)
             return Error{too_many_entries_text(limits.max_entries)};
 
-        const char* raw_name = archive_entry_pathname(entry);
+        const char* raw_name = lib().archive_entry_pathname(entry);
         const std::string name = raw_name ? raw_name : "";
         if (!stays_inside(name))
             return Error{"the update archive holds an entry outside its folder: " + name};
@@ -171,9 +177,9 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
                 return Error{"the archive holds an entry it may not: " + judged.error()};
         }
 
-        const auto type = archive_entry_filetype(entry);
+        const auto type = lib().archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
-            const char* target = archive_entry_symlink(entry);
+            const char* target = lib().archive_entry_symlink(entry);
             const auto parent = std::filesystem::path(name).parent_path();
             // Judge the link where it will live: "a/b -> ../c" is fine, "a -> ../c" is not.
             if (!target || !stays_inside((parent / target).lexically_normal().string()))
@@ -181,7 +187,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return Error{"the update archive holds an entry that is neither a file nor a folder: " + name};
         }
-        if (const char* hardlink = archive_entry_hardlink(entry)) {
+        if (const char* hardlink = lib().archive_entry_hardlink(entry)) {
             if (!stays_inside(hardlink) || (limits.check_name && !limits.check_name(hardlink)))
                 return Error{"the update archive holds a link out of its folder: " + name};
             set_entry_hardlink(entry, directory / hardlink);
@@ -189,25 +195,25 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
 
         const auto destination = directory / name;
         set_entry_pathname(entry, destination);
-        const bool executable = limits.package_formats && (archive_entry_perm(entry) & 0111) != 0;
-        archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0700 : 0600);
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+        const bool executable = limits.package_formats && (lib().archive_entry_perm(entry) & 0111) != 0;
+        lib().archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0700 : 0600);
+        if (lib().archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
         VerifiedRelease digest;
-        if (archive_entry_size(entry) > 0 || type == AE_IFREG) {
+        if (lib().archive_entry_size(entry) > 0 || type == AE_IFREG) {
             auto copied = copy_data(reader.get(), writer.get(), total_bytes, limits);
             if (!copied)
                 return Error{copied.error()};
             digest = copied.value();
         }
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+        if (lib().archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
-        if (type == AE_IFREG && !archive_entry_hardlink(entry))
+        if (type == AE_IFREG && !lib().archive_entry_hardlink(entry))
             files.push_back({destination, digest});
     }
-    if (archive_write_close(writer.get()) < ARCHIVE_WARN)
+    if (lib().archive_write_close(writer.get()) < ARCHIVE_WARN)
         return Error{"cannot extract the update archive: " + archive_message(writer.get())};
     return files;
 }

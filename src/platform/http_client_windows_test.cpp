@@ -1,7 +1,7 @@
 // The updater's HTTP client on WinHTTP against a canned server on loopback (Winsock, one
 // connection at a time): what the receiver is told, what the server received, and the
 // failures the updater turns into its error texts.
-#include "update/http_client.h"
+#include "platform/http_client.h"
 
 // windows.h (winsock2.h, where used) before the other Windows headers, which need its types.
 // clang-format off
@@ -13,7 +13,7 @@
 #include <thread>
 #include <ws2tcpip.h>
 
-namespace brambledock::update {
+namespace brambledock::platform::http {
 namespace {
 
 class CannedServer {
@@ -126,6 +126,30 @@ TEST(WinHttpClient, DeliversHeadThenBodyAndSendsTheRequestHeaders) {
     EXPECT_NE(request.find("X-Extra: 1\r\n"), std::string::npos) << request;
 }
 
+// A resuming download sends Range and If-Range and reads the 206's headers.
+TEST(WinHttpClient, PartialAnswerWithItsHeaders) {
+    CannedServer server("HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\nContent-Range: bytes 2-4/8\r\n"
+                        "ETag:  \"v2\" \r\nConnection: close\r\n\r\n",
+                        "cde");
+    auto request = get(server.url());
+    request.headers.push_back({"Range", "bytes=2-4"});
+    request.headers.push_back({"If-Range", "\"v2\""});
+    Recorder recorder;
+    auto done = http_get(request, recorder);
+    ASSERT_TRUE(done) << done.error();
+    ASSERT_TRUE(recorder.head);
+    EXPECT_EQ(recorder.head->status, 206);
+    EXPECT_EQ(recorder.body, "cde");
+    const HttpHeaders expected = {{"Content-Length", "3"},
+                                  {"Content-Range", "bytes 2-4/8"},
+                                  {"ETag", "\"v2\""},
+                                  {"Connection", "close"}};
+    EXPECT_EQ(recorder.head->headers, expected);
+    const auto sent = server.request();
+    EXPECT_NE(sent.find("Range: bytes=2-4\r\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("If-Range: \"v2\"\r\n"), std::string::npos) << sent;
+}
+
 TEST(WinHttpClient, StatusWithoutLengthKeepsItsStandardReason) {
     CannedServer server("HTTP/1.1 404 Whatever\r\nConnection: close\r\n\r\n", "missing");
     Recorder recorder;
@@ -164,4 +188,4 @@ TEST(WinHttpClient, NoServerIsATransportFailureNamingTheAddress) {
 }
 
 } // namespace
-} // namespace brambledock::update
+} // namespace brambledock::platform::http

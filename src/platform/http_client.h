@@ -1,11 +1,11 @@
-// GET requests for the updater over libcurl: TLS against the system's roots, proxies from the
-// environment unless the caller names one, the caller's time limit for the whole request, a
+// GET requests over the system's HTTP stack (libsoup 3 on Linux, the one WebKitGTK already
+// brings; WinHTTP on Windows): TLS against the system's roots, the proxy of the environment or
+// the desktop unless the caller names one, the caller's time limit for the whole request, a
 // stall limit for a server that stops sending, redirects that never leave https once on it,
 // and the body handed over piece by piece as it arrives.
 #pragma once
 
 #include "common/result.h"
-#include "update/http_header.h"
 
 #include <chrono>
 #include <cstddef>
@@ -13,8 +13,18 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
-namespace brambledock::update {
+namespace brambledock::platform::http {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+    bool operator==(const HttpHeader&) const = default;
+};
+
+using HttpHeaders = std::vector<HttpHeader>;
 
 // Certificate checks the settings may switch off (both on unless a "dangerous" switch says so).
 struct TlsChecks {
@@ -31,7 +41,7 @@ struct HttpRequest {
     std::string user_agent;
     std::optional<std::chrono::milliseconds> timeout; // none: no time limit
     std::chrono::milliseconds stall_limit = default_stall_limit;
-    std::optional<std::string> proxy; // none: the environment's proxy settings
+    std::optional<std::string> proxy; // none: the environment's, else the desktop's proxy settings
     TlsChecks tls;
     // A release file rather than a manifest: received through a buffer large enough that a
     // fast transfer costs few calls per megabyte, held only while the transfer runs.
@@ -42,7 +52,9 @@ struct ResponseHead {
     long status = 0;
     std::string reason;                          // the standard phrase for the status
     std::optional<std::uint64_t> content_length; // none when missing or not a number
-    HttpHeaders headers;                         // all of the final response's headers, as sent
+    // All of the final response's headers, in order. Names are as received, except that
+    // libsoup spells the common ones its own way: compare them without regard to case.
+    HttpHeaders headers;
 };
 
 enum class Flow { Continue, Stop };
@@ -56,7 +68,8 @@ public:
     virtual Flow on_body(std::span<const std::byte> piece) = 0;
 };
 
-// Runs the request. Fails with the transport's message (connection, TLS, time-out, stall, a
+// Runs the request (its headers sent as given, a Range among them answered by 206 like any
+// status). Fails with the transport's message (connection, TLS, time-out, stall, a
 // redirect from https to http, bad proxy); succeeds when the response was received in full or
 // the receiver stopped it.
 Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver);
@@ -71,4 +84,4 @@ std::string_view reason_phrase(long status);
 // Validates a proxy address the caller gives.
 Result<Ok> validate_proxy_url(const std::string& proxy);
 
-} // namespace brambledock::update
+} // namespace brambledock::platform::http

@@ -1,9 +1,9 @@
-// The updater's HTTP client on Windows, over WinHTTP: TLS through the system (schannel and
+// GET requests on Windows, over WinHTTP: TLS through the system (schannel and
 // its certificate store), the system's proxy settings unless the request names a proxy, the
 // request's time limit for the whole transfer and a stall limit for each wait, redirects
 // followed by WinHTTP, which never lets one leave https for plain http.
+#include "platform/http_client.h"
 #include "platform/windows_text.h"
-#include "update/http_client.h"
 
 // windows.h (winsock2.h, where used) before the other Windows headers, which need its types.
 // clang-format off
@@ -14,7 +14,7 @@
 #include <vector>
 #include <winhttp.h>
 
-namespace brambledock::update {
+namespace brambledock::platform::http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -69,6 +69,28 @@ bool timed_out(DWORD error) {
     return error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT;
 }
 
+// "Name: value" lines after the status line, as WinHTTP hands over the final response's head.
+HttpHeaders parse_header_lines(const std::string& raw) {
+    HttpHeaders headers;
+    std::size_t start = raw.find("\r\n");
+    while (start != std::string::npos && start + 2 < raw.size()) {
+        start += 2;
+        const auto end = raw.find("\r\n", start);
+        const std::string line =
+            raw.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end;
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || colon == 0)
+            continue;
+        auto value_start = line.find_first_not_of(" \t", colon + 1);
+        auto value = value_start == std::string::npos ? std::string() : line.substr(value_start);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+            value.pop_back();
+        headers.push_back({line.substr(0, colon), std::move(value)});
+    }
+    return headers;
+}
+
 ResponseHead read_head(HINTERNET request) {
     ResponseHead head;
     DWORD status = 0;
@@ -84,6 +106,7 @@ ResponseHead read_head(HINTERNET request) {
     const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), value);
     if (!length.empty() && error == std::errc() && end == length.data() + length.size())
         head.content_length = value;
+    head.headers = parse_header_lines(platform::narrow(query_text(request, WINHTTP_QUERY_RAW_HEADERS_CRLF)));
     return head;
 }
 
@@ -195,4 +218,4 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     }
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::platform::http

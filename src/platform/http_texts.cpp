@@ -1,9 +1,9 @@
 // The parts of the updater's HTTP client that do not depend on the transport underneath
-// (libcurl on Linux, WinHTTP on Windows): texts, reason phrases and the proxy check.
-#include "update/http_client.h"
-#include "update/url.h"
+// (libsoup on Linux, WinHTTP on Windows): texts, reason phrases and the proxy check.
+#include "platform/http_client.h"
+#include "platform/url.h"
 
-namespace brambledock::update {
+namespace brambledock::platform::http {
 
 std::string stall_text(std::chrono::milliseconds limit) {
     const auto count = limit.count();
@@ -135,4 +135,4 @@ std::string_view reason_phrase(long status) {
     }
 }
 
-} // namespace brambledock::update
+} // namespace brambledock::platform::http
