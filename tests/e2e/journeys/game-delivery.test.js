@@ -36,70 +36,80 @@ async function signedInLibrary(session) {
   await openEntry(session, 'Bibliothèque');
 }
 
-const jouer = (session) => session.findByScript("return [...document.querySelectorAll('main button')].find((b) => b.innerText.trim() === 'Jouer') ?? null;");
-const jouerEnabled = async (session) => session.execute("return [...document.querySelectorAll('main button')].some((b) => b.innerText.trim() === 'Jouer' && !b.disabled);");
+const jouer = (session) =>
+  session.findByScript("return [...document.querySelectorAll('main button')].find((b) => b.innerText.trim() === 'Jouer') ?? null;");
+const jouerEnabled = async (session) =>
+  session.execute("return [...document.querySelectorAll('main button')].some((b) => b.innerText.trim() === 'Jouer' && !b.disabled);");
 
 const pressInstall = (session) =>
-  pressFound(session, 'the install button', "return [...document.querySelectorAll('main button')].find((b) => b.innerText.trim().startsWith('Installer (')) ?? null;");
+  pressFound(
+    session,
+    'the install button',
+    "return [...document.querySelectorAll('main button')].find((b) => b.innerText.trim().startsWith('Installer (')) ?? null;",
+  );
 
 async function manage(session, item) {
   await press(session, 'Gérer');
   await press(session, item, '[role=menuitem]');
 }
 
-journey('a game installs for real, resumes after a restart, plays, is repaired and uninstalled', async ({ referenceStore, launch, defer }) => {
-  // The downloads go through a slow door (the store's --public-url), so the bar can be paused.
-  const door = await slowDoor(4 * 1024 * 1024);
-  defer(() => door.close());
-  const served = await referenceStore({ serveArgs: ['--public-url', door.url] });
-  door.target(served.port);
-  await addUser(served, account);
-  await publishDemoPackage(served, { id: STAR_FORGE, slug: 'star-forge', title: 'Star Forge', dataBytes: 24 * 1024 * 1024 });
-  await buy(served, [STAR_FORGE]);
+journey(
+  'a game installs for real, resumes after a restart, plays, is repaired and uninstalled',
+  async ({ referenceStore, launch, defer }) => {
+    // The downloads go through a slow door (the store's --public-url), so the bar can be paused.
+    const door = await slowDoor(4 * 1024 * 1024);
+    defer(() => door.close());
+    const served = await referenceStore({ serveArgs: ['--public-url', door.url] });
+    door.target(served.port);
+    await addUser(served, account);
+    await publishDemoPackage(served, { id: STAR_FORGE, slug: 'star-forge', title: 'Star Forge', dataBytes: 24 * 1024 * 1024 });
+    await buy(served, [STAR_FORGE]);
 
-  const first = await launch({ storeUrl: served.url });
-  await waitForText(first.session, '(14 jeux)');
-  await signedInLibrary(first.session);
-  await waitForText(first.session, 'Installer (');
-  await pressInstall(first.session);
-  await waitFor(async () => /\d+,\d \/ \d+,\d Mo · \d+,\d Mo\/s · /.test(await first.session.bodyText()), { what: 'the download bar' });
-  await keepScreenshot(first.session, 'library-game-downloading.png');
-  const failures = await auditScreen(first.session, 'library, downloading');
-  await press(first.session, 'Pause');
-  await waitForText(first.session, 'Reprendre');
-  assert.equal(await first.close(), 0);
+    const first = await launch({ storeUrl: served.url });
+    await waitForText(first.session, '(14 jeux)');
+    await signedInLibrary(first.session);
+    await waitForText(first.session, 'Installer (');
+    await pressInstall(first.session);
+    await waitFor(async () => /\d+,\d \/ \d+,\d Mo · \d+,\d Mo\/s · /.test(await first.session.bodyText()), { what: 'the download bar' });
+    await keepScreenshot(first.session, 'library-game-downloading.png');
+    const failures = await auditScreen(first.session, 'library, downloading');
+    await press(first.session, 'Pause');
+    await waitForText(first.session, 'Reprendre');
+    assert.equal(await first.close(), 0);
 
-  const second = await launch({ storeUrl: served.url, dataHome: first.dataHome });
-  await waitForText(second.session, '(14 jeux)');
-  await openEntry(second.session, 'Bibliothèque');
-  await waitForText(second.session, 'Reprendre');
-  await press(second.session, 'Reprendre');
-  await waitForToast(second.session, '« Star Forge » est installé ✓', { timeout: 60000 });
-  assert.match(served.log(), /GET \/games\/\d+\/star-forge-1\.0\.0\.tar\.gz 206/);
-  await waitFor(() => jouerEnabled(second.session), { what: '"Jouer" to be enabled' });
-  await keepScreenshot(second.session, 'library-game-installed.png');
-  failures.push(...(await auditScreen(second.session, 'library, installed')));
-  await press(second.session, 'Gérer');
-  failures.push(...(await auditScreen(second.session, 'library, manage menu')));
-  await press(second.session, 'Gérer');
-  assert.deepEqual(failures, []);
+    const second = await launch({ storeUrl: served.url, dataHome: first.dataHome });
+    await waitForText(second.session, '(14 jeux)');
+    await openEntry(second.session, 'Bibliothèque');
+    await waitForText(second.session, 'Reprendre');
+    await press(second.session, 'Reprendre');
+    await waitForToast(second.session, '« Star Forge » est installé ✓', { timeout: 60000 });
+    assert.match(served.log(), /GET \/games\/\d+\/star-forge-1\.0\.0\.tar\.gz 206/);
+    await waitFor(() => jouerEnabled(second.session), { what: '"Jouer" to be enabled' });
+    await keepScreenshot(second.session, 'library-game-installed.png');
+    failures.push(...(await auditScreen(second.session, 'library, installed')));
+    await press(second.session, 'Gérer');
+    failures.push(...(await auditScreen(second.session, 'library, manage menu')));
+    await press(second.session, 'Gérer');
+    assert.deepEqual(failures, []);
 
-  const folder = gameFolder(second, STAR_FORGE);
-  second.session.click(await jouer(second.session));
-  await waitFor(() => processesIn(folder).length > 0, { what: 'the demo game running in its folder' });
-  endProcesses(processesIn(folder));
+    const folder = gameFolder(second, STAR_FORGE);
+    second.session.click(await jouer(second.session));
+    await waitFor(() => processesIn(folder).length > 0, { what: 'the demo game running in its folder' });
+    endProcesses(processesIn(folder));
 
-  fs.writeFileSync(path.join(folder, 'title.txt'), 'changed\n');
-  await manage(second.session, 'Vérifier les fichiers');
-  await waitForToast(second.session, 'Fichiers de « Star Forge » réparés (1)', { timeout: 60000 });
-  assert.equal(fs.readFileSync(path.join(folder, 'title.txt'), 'utf8'), 'Star Forge\n');
+    fs.writeFileSync(path.join(folder, 'title.txt'), 'changed\n');
+    await manage(second.session, 'Vérifier les fichiers');
+    await waitForToast(second.session, 'Fichiers de « Star Forge » réparés (1)', { timeout: 60000 });
+    assert.equal(fs.readFileSync(path.join(folder, 'title.txt'), 'utf8'), 'Star Forge\n');
 
-  await second.session.execute('window.confirm = () => true;');
-  await manage(second.session, 'Désinstaller');
-  await waitForToast(second.session, '« Star Forge » a été désinstallé');
-  assert.equal(fs.existsSync(folder), false);
-  await waitForText(second.session, 'Installer (');
-}, { timeout: 240000 });
+    await second.session.execute('window.confirm = () => true;');
+    await manage(second.session, 'Désinstaller');
+    await waitForToast(second.session, '« Star Forge » a été désinstallé');
+    assert.equal(fs.existsSync(folder), false);
+    await waitForText(second.session, 'Installer (');
+  },
+  { timeout: 240000 },
+);
 
 journey('an installed game is listed and started with the store gone', async ({ referenceStore, launch }) => {
   const store = await referenceStore();

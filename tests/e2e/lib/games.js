@@ -32,8 +32,15 @@ export async function publishDemoPackage(store, { id, slug, title, version = '1.
   const archive = path.join(dir, `${slug}-${version}.tar.gz`);
   await run('tar', ['-C', folder, '-czf', archive, ...entries]);
   await run('minisign', [
-    '-S', '-s', gamesKey, '-m', archive, '-x', `${archive}.minisig`,
-    '-t', `game:${id} version:${version} launch:bin/${slug} installed_size:${installed}`,
+    '-S',
+    '-s',
+    gamesKey,
+    '-m',
+    archive,
+    '-x',
+    `${archive}.minisig`,
+    '-t',
+    `game:${id} version:${version} launch:bin/${slug} installed_size:${installed}`,
   ]);
   await run(paths.storeBinary, ['publish-game', '--db', store.db, '--game', String(id), '--file', archive, '--signature', `${archive}.minisig`]);
   return { archive, installed };
@@ -62,14 +69,15 @@ export async function slowDoor(bytesPerSecond) {
     response.on('close', () => upstream.destroy());
     request.pipe(upstream);
   });
-  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(Number(port), '127.0.0.1', () => resolve(undefined)));
   return {
     url: `http://127.0.0.1:${port}`,
     target: (serverPort) => (targetPort = serverPort),
-    close: () => new Promise((resolve) => {
-      server.closeAllConnections?.();
-      server.close(() => resolve());
-    }),
+    close: () =>
+      new Promise((/** @type {(value?: undefined) => void} */ resolve) => {
+        server.closeAllConnections?.();
+        server.close(() => resolve());
+      }),
   };
 }
 

@@ -19,8 +19,7 @@ export const gamesHost: GamesHost = {
   status: () => invoke('plugin:games|status'),
   install: (id, offer, onProgress) => invoke('plugin:games|install', { id, offer, onProgress: new Channel(onProgress) }),
   resume: (id, offer, onProgress) => invoke('plugin:games|resume', { id, offer, onProgress: new Channel(onProgress) }),
-  verify: (id, offer, onProgress) =>
-    invoke('plugin:games|verify', offer ? { id, offer, onProgress: new Channel(onProgress) } : { id }),
+  verify: (id, offer, onProgress) => invoke('plugin:games|verify', offer ? { id, offer, onProgress: new Channel(onProgress) } : { id }),
   pause: (id) => invoke('plugin:games|pause', { id }),
   cancel: (id) => invoke('plugin:games|cancel', { id }),
   launch: (id) => invoke('plugin:games|launch', { id }),

@@ -48,17 +48,17 @@ export function LibraryView({ games, installing, setInstalling, delivery }: Libr
           delivery && hasPackage(delivery, shown.id) ? (
             <PackageActions game={shown} delivery={delivery} />
           ) : (
-          <>
-            <PlayButton />
-            {installing.includes(shown.id) ? (
-              <InstallBar key={shown.id} onDone={() => setInstalling(shown.id, false)} />
-            ) : (
-              <Button variant="ghost" onClick={() => setInstalling(shown.id, true)}>
-                <Icon name="download" size={16} /> Vérifier les mises à jour
-              </Button>
-            )}
-            <Button variant="ghost">Gérer</Button>
-          </>
+            <>
+              <PlayButton />
+              {installing.includes(shown.id) ? (
+                <InstallBar key={shown.id} onDone={() => setInstalling(shown.id, false)} />
+              ) : (
+                <Button variant="ghost" onClick={() => setInstalling(shown.id, true)}>
+                  <Icon name="download" size={16} /> Vérifier les mises à jour
+                </Button>
+              )}
+              <Button variant="ghost">Gérer</Button>
+            </>
           )
         }
       />

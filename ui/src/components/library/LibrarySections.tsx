@@ -54,9 +54,7 @@ export function LibraryList({
             <span aria-hidden="true" class="text-xl">
               {game.emoji}
             </span>
-            <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>
-              {game.title}
-            </span>
+            <span class={`truncate text-sm ${game.id === selected ? 'font-semibold text-white' : 'text-neutral-300'}`}>{game.title}</span>
             {installed?.has(game.id) && (
               <span class="ml-auto shrink-0 text-2xs text-play" title="Installé">
                 ✓<span class="sr-only"> Installé</span>
