@@ -14,14 +14,14 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string hex(std::span<const unsigned char> bytes) {
+} // namespace
+
+std::string hex_digest(std::span<const unsigned char> bytes) {
     std::string out(bytes.size() * 2 + 1, '\0');
     sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
     out.pop_back();
     return out;
 }
-
-} // namespace
 
 Result<Ok> write_record(const std::filesystem::path& game_folder, const InstalledRecord& record) {
     Json files = Json::array();
@@ -91,7 +91,7 @@ std::optional<std::string> file_digest(const std::filesystem::path& file) {
     if (!digest) {
         return std::nullopt;
     }
-    return hex(digest->digest);
+    return hex_digest(digest->digest);
 }
 
 } // namespace brambledock::games
