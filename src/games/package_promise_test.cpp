@@ -24,6 +24,15 @@ TEST(EntryPath, NormalisesHarmlessNamesAndRefusesEscapes) {
         {"C:/Windows/x", nullptr},
         {"c:x", nullptr},
         {"bin/game\n", nullptr},
+        {"data/con", nullptr},
+        {"AUX.txt/x", nullptr},
+        {"logs/Com7.log", nullptr},
+        {"bin/game.", nullptr},
+        {"bin /game", nullptr},
+        {"what?", nullptr},
+        {"a|b", nullptr},
+        {"console/com0.txt", "console/com0.txt"},
+        {".config/lpt", ".config/lpt"},
     };
     for (const auto& c : cases) {
         const auto result = normalised_entry_path(c.name);
