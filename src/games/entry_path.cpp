@@ -1,6 +1,7 @@
 #include "games/entry_path.h"
 
 #include "common/case_insensitive.h"
+#include "common/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -47,6 +48,9 @@ std::optional<std::string> unportable(std::string_view part) {
 Result<std::string> normalised_entry_path(std::string_view name) {
     if (name.empty()) {
         return Error("an entry has no name");
+    }
+    if (!is_valid_utf8(name)) {
+        return Error("entry name that is not UTF-8");
     }
     const auto quoted = "« " + std::string(name) + " »";
     if (name.front() == '/') {

@@ -1,5 +1,7 @@
 #include "games/game_library.h"
 
+#include "common/utf8_path.h"
+
 #include <thread>
 
 namespace brambledock::games {
@@ -61,7 +63,7 @@ StatusJson GameLibrary::status() const {
         if (entry->path().extension() != ".json") {
             continue;
         }
-        const auto id = std::strtoll(entry->path().stem().string().c_str(), nullptr, 10);
+        const auto id = std::strtoll(generic_utf8(entry->path().stem()).c_str(), nullptr, 10);
         if (id <= 0 || m_jobs.contains(id)) {
             continue;
         }

@@ -1,5 +1,6 @@
 #include "games/installed_record.h"
 
+#include "common/utf8_path.h"
 #include "update/download/release_verification.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ std::vector<InstalledRecord> installed_games(const GameFolders& folders) {
     std::error_code error;
     for (auto entry = std::filesystem::directory_iterator(folders.root(), error);
          !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const auto name = entry->path().filename().string();
+        const auto name = generic_utf8(entry->path().filename());
         if (name.empty() || name.front() == '.' || !entry->is_directory(error)) {
             continue;
         }

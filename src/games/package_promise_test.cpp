@@ -31,7 +31,9 @@ TEST(EntryPath, NormalisesHarmlessNamesAndRefusesEscapes) {
         {"bin /game", nullptr},
         {"what?", nullptr},
         {"a|b", nullptr},
+        {"caf\xe9/x", nullptr},
         {"console/com0.txt", "console/com0.txt"},
+        {"niveaux/\xc3\xa9t\xc3\xa9", "niveaux/\xc3\xa9t\xc3\xa9"},
         {".config/lpt", ".config/lpt"},
     };
     for (const auto& c : cases) {
