@@ -121,7 +121,9 @@ GameResult<Ok> check_free_space(const GameFolders& folders, std::uint64_t still_
                                 std::uint64_t installed_size) {
     std::error_code error;
     std::filesystem::create_directories(folders.partial(), error);
-    const auto space = std::filesystem::space(folders.root(), error);
+    // The trailing separator names the folder itself: the Windows runtime otherwise asks about
+    // the folder that holds it, which may be another volume.
+    const auto space = std::filesystem::space(folders.root() / "", error);
     if (error) {
         return failure(FailureKind::Disk, "Le dossier des jeux est inaccessible");
     }
