@@ -10,8 +10,10 @@
 namespace brambledock::games {
 
 // The name with "./" and "." components and a trailing "/" dropped ("./bin/game" gives
-// "bin/game"). Refused: an empty name, an absolute one, a ".." component, a backslash, a
-// drive letter or any ":" (Windows would read "a:b" as a stream), and control characters.
+// "bin/game"). Refused: an empty name, one that is not UTF-8, an absolute one, a ".."
+// component, a backslash, a drive letter or any ":" (Windows would read "a:b" as a
+// stream), control characters, and what a Windows folder cannot hold as written: a
+// component ending in "." or " ", one of < > " | ? *, or a device name ("con", "com1.txt").
 Result<std::string> normalised_entry_path(std::string_view name);
 
 } // namespace brambledock::games

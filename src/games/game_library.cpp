@@ -1,12 +1,14 @@
 #include "games/game_library.h"
 
+#include "common/utf8_path.h"
+
 #include <thread>
 
 namespace brambledock::games {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using StatusJson = nlohmann::ordered_json;
 
 // Runs `work` on a thread of its own, turning whatever it throws into a failed outcome.
 void run_detached(std::function<Outcome()> work, OutcomeSink done) {
@@ -38,15 +40,15 @@ GameLibrary::GameLibrary(LibrarySettings settings, Launcher launcher)
     : m_settings(std::move(settings)), m_folders(m_settings.root), m_launcher(std::move(launcher)) {
 }
 
-Json GameLibrary::status() const {
-    Json installed = Json::array();
+StatusJson GameLibrary::status() const {
+    StatusJson installed = StatusJson::array();
     for (const auto& record : installed_games(m_folders)) {
         installed.push_back({{"id", record.game_id},
                              {"version", record.version},
                              {"size", record.installed_size},
                              {"launch", record.launch}});
     }
-    Json downloads = Json::array();
+    StatusJson downloads = StatusJson::array();
     const std::lock_guard lock(m_mutex);
     for (const auto& [id, job] : m_jobs) {
         downloads.push_back({{"id", id},
@@ -61,7 +63,7 @@ Json GameLibrary::status() const {
         if (entry->path().extension() != ".json") {
             continue;
         }
-        const auto id = std::strtoll(entry->path().stem().string().c_str(), nullptr, 10);
+        const auto id = std::strtoll(generic_utf8(entry->path().stem()).c_str(), nullptr, 10);
         if (id <= 0 || m_jobs.contains(id)) {
             continue;
         }

@@ -1,5 +1,6 @@
 #include "games/installed_record.h"
 
+#include "common/utf8_path.h"
 #include "update/download/release_verification.h"
 
 #include <algorithm>
@@ -14,14 +15,14 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string hex(std::span<const unsigned char> bytes) {
+} // namespace
+
+std::string hex_digest(std::span<const unsigned char> bytes) {
     std::string out(bytes.size() * 2 + 1, '\0');
     sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
     out.pop_back();
     return out;
 }
-
-} // namespace
 
 Result<Ok> write_record(const std::filesystem::path& game_folder, const InstalledRecord& record) {
     Json files = Json::array();
@@ -73,7 +74,7 @@ std::vector<InstalledRecord> installed_games(const GameFolders& folders) {
     std::error_code error;
     for (auto entry = std::filesystem::directory_iterator(folders.root(), error);
          !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const auto name = entry->path().filename().string();
+        const auto name = generic_utf8(entry->path().filename());
         if (name.empty() || name.front() == '.' || !entry->is_directory(error)) {
             continue;
         }
@@ -91,7 +92,7 @@ std::optional<std::string> file_digest(const std::filesystem::path& file) {
     if (!digest) {
         return std::nullopt;
     }
-    return hex(digest->digest);
+    return hex_digest(digest->digest);
 }
 
 } // namespace brambledock::games

@@ -8,8 +8,8 @@
 #include "games/game_failure.h"
 #include "games/game_folders.h"
 #include "games/progress_meter.h"
-#include "update/http_header.h"
 #include "update/download/release_verification.h"
+#include "update/http_header.h"
 
 #include <atomic>
 #include <chrono>

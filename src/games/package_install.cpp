@@ -1,12 +1,12 @@
 #include "games/package_install.h"
 
+#include "common/utf8_path.h"
 #include "games/entry_path.h"
 #include "release/minisign.h"
 #include "update/download/release_verification.h"
 #include "update/download/zip_extract.h"
 
 #include <algorithm>
-#include <sodium.h>
 
 namespace brambledock::games {
 
@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::string_view bad_signature_text =
     "La signature du paquet n'est pas valide : le téléchargement a été supprimé";
-
-std::string hex(std::span<const unsigned char> bytes) {
-    std::string out(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
-    out.pop_back();
-    return out;
-}
 
 // What unpacking may write: the promised size and a margin for rounding (1/64 and 64 KiB),
 // and about one entry per 4 KiB promised (folders included) beyond a thousand.
@@ -62,12 +55,13 @@ GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package, 
     }
     std::vector<InstalledFile> files;
     for (const auto& file : extracted.value()) {
-        files.push_back(
-            {file.path.lexically_relative(into).generic_string(), file.digest.size, hex(file.digest.digest)});
+        files.push_back({generic_utf8(file.path.lexically_relative(into)), file.digest.size,
+                         hex_digest(file.digest.digest)});
     }
     const auto program = std::find_if(files.begin(), files.end(),
                                       [&](const InstalledFile& file) { return file.path == promise.launch; });
-    if (program == files.end() || !std::filesystem::is_regular_file(into / promise.launch, error)) {
+    if (program == files.end() ||
+        !std::filesystem::is_regular_file(into / path_from_utf8(promise.launch), error)) {
         remove_quietly(into);
         return failure(FailureKind::Package, "Le paquet ne contient pas le programme du jeu");
     }
@@ -127,7 +121,9 @@ GameResult<Ok> check_free_space(const GameFolders& folders, std::uint64_t still_
                                 std::uint64_t installed_size) {
     std::error_code error;
     std::filesystem::create_directories(folders.partial(), error);
-    const auto space = std::filesystem::space(folders.root(), error);
+    // The trailing separator names the folder itself: the Windows runtime otherwise asks about
+    // the folder that holds it, which may be another volume.
+    const auto space = std::filesystem::space(folders.root() / "", error);
     if (error) {
         return failure(FailureKind::Disk, "Le dossier des jeux est inaccessible");
     }
@@ -191,7 +187,7 @@ GameResult<std::vector<std::string>> changed_files(const GameFolders& folders, s
     }
     std::vector<std::string> changed;
     for (const auto& file : record->files) {
-        const auto path = folders.game(game_id) / file.path;
+        const auto path = folders.game(game_id) / path_from_utf8(file.path);
         std::error_code error;
         if (std::filesystem::is_symlink(path, error) || !std::filesystem::is_regular_file(path, error) ||
             std::filesystem::file_size(path, error) != file.size || file_digest(path) != file.digest) {
@@ -211,10 +207,10 @@ GameResult<Ok> repair_from(const GameFolders& folders, const DownloadedPackage& 
     const auto target = folders.game(promise.game_id);
     for (const auto& name : files) {
         std::error_code error;
-        const auto destination = target / name;
+        const auto destination = target / path_from_utf8(name);
         std::filesystem::create_directories(destination.parent_path(), error);
         std::filesystem::remove_all(destination, error);
-        std::filesystem::rename(into / name, destination, error);
+        std::filesystem::rename(into / path_from_utf8(name), destination, error);
         if (error) {
             remove_quietly(into);
             return failure(FailureKind::Disk, "Un fichier du jeu n'a pas pu être remplacé");
@@ -244,7 +240,8 @@ GameResult<std::filesystem::path> launch_path(const GameFolders& folders, std::i
     std::error_code error;
     const auto folder = std::filesystem::canonical(folders.game(game_id), error);
     const auto program =
-        launch ? std::filesystem::canonical(folders.game(game_id) / *launch, error) : std::filesystem::path();
+        launch ? std::filesystem::canonical(folders.game(game_id) / path_from_utf8(*launch), error)
+               : std::filesystem::path();
     const auto inside = program.lexically_relative(folder);
     if (!launch || error || inside.empty() || *inside.begin() == ".." ||
         !std::filesystem::is_regular_file(program, error)) {

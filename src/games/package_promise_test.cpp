@@ -24,6 +24,17 @@ TEST(EntryPath, NormalisesHarmlessNamesAndRefusesEscapes) {
         {"C:/Windows/x", nullptr},
         {"c:x", nullptr},
         {"bin/game\n", nullptr},
+        {"data/con", nullptr},
+        {"AUX.txt/x", nullptr},
+        {"logs/Com7.log", nullptr},
+        {"bin/game.", nullptr},
+        {"bin /game", nullptr},
+        {"what?", nullptr},
+        {"a|b", nullptr},
+        {"caf\xe9/x", nullptr},
+        {"console/com0.txt", "console/com0.txt"},
+        {"niveaux/\xc3\xa9t\xc3\xa9", "niveaux/\xc3\xa9t\xc3\xa9"},
+        {".config/lpt", ".config/lpt"},
     };
     for (const auto& c : cases) {
         const auto result = normalised_entry_path(c.name);

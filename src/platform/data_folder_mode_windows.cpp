@@ -13,12 +13,13 @@ Result<Ok> prepare_private_data_folder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
-        return Error{"cannot create the data folder " + folder.string() + ": " + error.message()};
+        return Error{"cannot create the data folder " + narrow(folder.native()) + ": " + error.message()};
     const DWORD attributes = GetFileAttributesW(folder.wstring().c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return Error{"cannot inspect the data folder " + folder.string() + ": " + last_error_message()};
+        return Error{"cannot inspect the data folder " + narrow(folder.native()) + ": " +
+                     last_error_message()};
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return Error{"cannot use the data folder " + folder.string() + ": it is not a folder"};
+        return Error{"cannot use the data folder " + narrow(folder.native()) + ": it is not a folder"};
     return Ok{};
 }
 

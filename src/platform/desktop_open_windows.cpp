@@ -36,7 +36,7 @@ Result<Ok> open_uri_with_default_handler(const std::string& uri) {
 }
 
 Result<Ok> open_path_with_default_handler(const std::filesystem::path& path) {
-    return open_with_shell(path.wstring(), path.string());
+    return open_with_shell(path.wstring(), narrow(path.native()));
 }
 
 Result<Ok> reveal_in_file_manager(const std::vector<std::filesystem::path>& paths) {

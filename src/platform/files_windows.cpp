@@ -24,7 +24,7 @@ namespace brambledock::platform {
 namespace {
 
 std::string describe(const std::string& what, const std::filesystem::path& path, const std::string& reason) {
-    return what + " " + path.string() + ": " + reason;
+    return what + " " + narrow(path.native()) + ": " + reason;
 }
 
 std::string random_suffix() {
@@ -96,7 +96,7 @@ void NewFile::close_quietly() {
 
 Result<Ok> NewFile::write(std::span<const std::byte> bytes) {
     if (m_descriptor < 0)
-        return Error{"cannot write " + m_path.string() + ": the file is closed"};
+        return Error{"cannot write " + narrow(m_path.native()) + ": the file is closed"};
     HANDLE handle = handle_of(m_descriptor);
     while (!bytes.empty()) {
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
@@ -110,7 +110,7 @@ Result<Ok> NewFile::write(std::span<const std::byte> bytes) {
 
 Result<Ok> NewFile::sync_and_close() {
     if (m_descriptor < 0)
-        return Error{"cannot write " + m_path.string() + ": the file is closed"};
+        return Error{"cannot write " + narrow(m_path.native()) + ": the file is closed"};
     const int descriptor = std::exchange(m_descriptor, -1);
     if (!FlushFileBuffers(handle_of(descriptor))) {
         const std::string reason = last_error_message();
@@ -124,7 +124,7 @@ Result<Ok> NewFile::sync_and_close() {
 
 Result<Ok> NewFile::close() {
     if (m_descriptor < 0)
-        return Error{"cannot write " + m_path.string() + ": the file is closed"};
+        return Error{"cannot write " + narrow(m_path.native()) + ": the file is closed"};
     if (::_close(std::exchange(m_descriptor, -1)) != 0)
         return Error{describe("cannot write", m_path, std::strerror(errno))};
     return Ok{};
@@ -137,11 +137,11 @@ Result<Ok> NewFile::lock() {
 }
 
 void remove_abandoned_replacements(const std::filesystem::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".new-";
+    const std::string prefix = "." + narrow(target.filename().native()) + ".new-";
     std::error_code error;
     for (auto entry = std::filesystem::directory_iterator(target.parent_path(), error);
          !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        if (!entry->path().filename().string().starts_with(prefix))
+        if (!narrow(entry->path().filename().native()).starts_with(prefix))
             continue;
         // A regular file (not a link) that nobody holds locked: a replacement that never finished.
         HANDLE handle = CreateFileW(entry->path().wstring().c_str(), GENERIC_READ | DELETE,
@@ -165,8 +165,8 @@ void remove_abandoned_replacements(const std::filesystem::path& target) {
 Result<Ok> replace_file_atomically(const std::filesystem::path& target, std::filesystem::perms mode,
                                    const FileFiller& fill) {
     const auto folder = target.parent_path();
-    auto created =
-        NewFile::create(folder / ("." + target.filename().string() + ".new-" + random_suffix()), mode);
+    auto created = NewFile::create(
+        folder / (L"." + target.filename().native() + L".new-" + widen(random_suffix())), mode);
     if (!created)
         return Error{created.error()};
     NewFile file = std::move(created).value();

@@ -52,15 +52,15 @@ HANDLE to_handle(int descriptor) {
 Result<FolderLock> FolderLock::hold(const std::filesystem::path& folder) {
     const DWORD attributes = GetFileAttributesW(folder.wstring().c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return Error{"cannot open " + folder.string() + ": " + last_error_message()};
+        return Error{"cannot open " + narrow(folder.native()) + ": " + last_error_message()};
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Error{"cannot open " + folder.string() + ": " + system_message(ERROR_DIRECTORY)};
+        return Error{"cannot open " + narrow(folder.native()) + ": " + system_message(ERROR_DIRECTORY)};
     HANDLE mutex = CreateMutexW(nullptr, FALSE, lock_name(folder).c_str());
     if (!mutex)
-        return Error{"cannot lock " + folder.string() + ": " + last_error_message()};
+        return Error{"cannot lock " + narrow(folder.native()) + ": " + last_error_message()};
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
-        return Error{"cannot lock " + folder.string() + ": another program holds it"};
+        return Error{"cannot lock " + narrow(folder.native()) + ": another program holds it"};
     }
     return FolderLock(to_descriptor(mutex));
 }

@@ -12,7 +12,7 @@ namespace brambledock::platform {
 namespace {
 
 std::string cannot_read(const std::filesystem::path& path, const std::string& reason) {
-    return "cannot read " + path.string() + ": " + reason;
+    return "cannot read " + narrow(path.native()) + ": " + reason;
 }
 
 // Closes the handle whichever way open_read_only() returns: the view outlives the file and

@@ -4,6 +4,8 @@
 //                         word "error" to the error output, and ends with exit code 3
 //   write FILE ARG...     writes each argument on its own line into FILE (complete or not at
 //                         all: written beside it, then renamed) and ends with exit code 0
+//   where FILE            writes into FILE, as "write" does, its working folder and the
+//                         program name it was given (its first argument), one per line
 // windows.h (winsock2.h, where used) before the other Windows headers, which need its types.
 // clang-format off
 #include <windows.h>
@@ -42,10 +44,15 @@ int main() {
         write_all(GetStdHandle(STD_ERROR_HANDLE), "error\n");
         return 3;
     }
-    if (mode == L"write" && count >= 3) {
+    if ((mode == L"write" || mode == L"where") && count >= 3) {
         std::string lines;
         for (int i = 3; i < count; ++i)
             lines += utf8(arguments[i]) + "\n";
+        if (mode == L"where") {
+            std::wstring folder(GetCurrentDirectoryW(0, nullptr), L'\0');
+            folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+            lines = utf8(folder.c_str()) + "\n" + utf8(arguments[0]) + "\n";
+        }
         const std::wstring target = arguments[2];
         const std::wstring partial = target + L".partial";
         HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);

@@ -8,6 +8,7 @@
 #include "platform/random.h"
 #include "platform/shell_execute.h"
 #include "platform/thread.h"
+#include "platform/windows_text.h"
 
 // windows.h (winsock2.h, where used) before the other Windows headers, which need its types.
 // clang-format off
@@ -204,6 +205,24 @@ TEST_F(Scratch, SpawnDetachedStartsAProgramThatOutlivesTheCall) {
     EXPECT_EQ(read_text(written), as_lines(awkward_arguments));
 
     EXPECT_FALSE(spawn_detached(folder() / "missing.exe", {}));
+}
+
+// A game starts in its own folder, wherever the user's profile puts it: the folder and the
+// program's name reach it whole, beyond ASCII and with blanks.
+TEST_F(Scratch, SpawnDetachedStartsTheProgramInTheWorkingFolderGiven) {
+    const auto game_folder = folder() / L"Jeux \u00e9t\u00e9 \u0436\u0443\u043a";
+    fs::create_directories(game_folder);
+    const auto program = game_folder / L"jeu \u0436.exe";
+    fs::copy_file(child_program(), program);
+    const auto written = folder() / "where.txt";
+    auto started = spawn_detached(program, {"where", narrow(written.native())}, game_folder);
+    ASSERT_TRUE(started) << started.error();
+    ASSERT_TRUE(appears_within(written, std::chrono::seconds(30)));
+    EXPECT_EQ(read_text(written), narrow(game_folder.native()) + "\n" + narrow(program.native()) + "\n");
+
+    const auto missing = spawn_detached(game_folder / L"absent \u0436.exe", {}, game_folder);
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("absent \xd0\xb6.exe"), std::string::npos) << missing.error();
 }
 
 TEST_F(Scratch, ShellStartsAProgramWithItsParametersAndReportsAMissingOne) {

@@ -29,6 +29,12 @@ std::string cannot_start(const std::string& program) {
     return "cannot start " + program + ": " + last_error_message();
 }
 
+// A path as our UTF-8 text. path::string() would go through the C runtime's narrow
+// encoding, which mangles (or cannot hold) a folder name such as a user's beyond ASCII.
+std::string utf8(const std::filesystem::path& path) {
+    return narrow(path.native());
+}
+
 } // namespace
 
 Result<std::filesystem::path> executable_path() {
@@ -50,7 +56,7 @@ Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vecto
     // The program is named apart from the command line, so the system never searches for it
     // or reads a path with blanks as a shorter one; the command line is only what the new
     // program reads back as its arguments.
-    std::wstring command_line = widen(windows_command_line(program.string(), args));
+    std::wstring command_line = widen(windows_command_line(utf8(program), args));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -58,7 +64,7 @@ Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vecto
     if (!CreateProcessW(program.wstring().c_str(), command_line.data(), nullptr, nullptr, FALSE,
                         CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr,
                         directory.empty() ? nullptr : directory.c_str(), &startup, &process))
-        return Error{cannot_start(program.string())};
+        return Error{cannot_start(utf8(program))};
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return Ok{};
@@ -83,7 +89,7 @@ Result<ProcessOutcome> run_to_end(const std::vector<std::string>& command) {
     PROCESS_INFORMATION process{};
     std::wstring command_line =
         widen(windows_command_line(command.front(), {command.begin() + 1, command.end()}));
-    const std::wstring program = std::filesystem::path(command.front()).wstring();
+    const std::wstring program = widen(command.front());
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
         return Error{cannot_start(command.front())};

@@ -30,12 +30,15 @@ namespace brambledock::update {
     CALL(archive_write_free)                                                                                 \
     CALL(archive_error_string)                                                                               \
     CALL(archive_entry_pathname)                                                                             \
+    CALL(archive_entry_pathname_w)                                                                           \
     CALL(archive_entry_set_pathname)                                                                         \
     CALL(archive_entry_copy_pathname_w)                                                                      \
     CALL(archive_entry_hardlink)                                                                             \
+    CALL(archive_entry_hardlink_w)                                                                           \
     CALL(archive_entry_set_hardlink)                                                                         \
     CALL(archive_entry_copy_hardlink_w)                                                                      \
     CALL(archive_entry_symlink)                                                                              \
+    CALL(archive_entry_symlink_w)                                                                            \
     CALL(archive_entry_filetype)                                                                             \
     CALL(archive_entry_size)                                                                                 \
     CALL(archive_entry_perm)                                                                                 \

@@ -1,10 +1,12 @@
 #include "update/download/zip_extract.h"
 
 #include "common/case_insensitive.h"
+#include "common/utf8_path.h"
 #include "update/archive_library.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sodium.h>
 #include <string>
 
@@ -40,6 +42,37 @@ void set_entry_hardlink(archive_entry* entry, const std::filesystem::path& path)
     lib().archive_entry_set_hardlink(entry, path.c_str());
 #endif
 }
+
+// An entry's names as UTF-8, as the checks and the joins below read them, or nothing. On
+// Windows libarchive keeps names wide; its narrow ones are in the system's code page,
+// which cannot hold every name.
+#ifdef _WIN32
+std::optional<std::string> utf8_name(const wchar_t* name) {
+    return name ? std::optional(utf8_text(std::filesystem::path(name))) : std::nullopt;
+}
+std::optional<std::string> entry_pathname(archive_entry* entry) {
+    return utf8_name(lib().archive_entry_pathname_w(entry));
+}
+std::optional<std::string> entry_symlink(archive_entry* entry) {
+    return utf8_name(lib().archive_entry_symlink_w(entry));
+}
+std::optional<std::string> entry_hardlink(archive_entry* entry) {
+    return utf8_name(lib().archive_entry_hardlink_w(entry));
+}
+#else
+std::optional<std::string> utf8_name(const char* name) {
+    return name ? std::optional<std::string>(name) : std::nullopt;
+}
+std::optional<std::string> entry_pathname(archive_entry* entry) {
+    return utf8_name(lib().archive_entry_pathname(entry));
+}
+std::optional<std::string> entry_symlink(archive_entry* entry) {
+    return utf8_name(lib().archive_entry_symlink(entry));
+}
+std::optional<std::string> entry_hardlink(archive_entry* entry) {
+    return utf8_name(lib().archive_entry_hardlink(entry));
+}
+#endif
 
 using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using DiskWriter = std::unique_ptr<archive, decltype(&archive_write_free)>;
@@ -168,8 +201,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         if (++entries > limits.max_entries)
             return Error{too_many_entries_text(limits.max_entries)};
 
-        const char* raw_name = lib().archive_entry_pathname(entry);
-        const std::string name = raw_name ? raw_name : "";
+        const std::string name = entry_pathname(entry).value_or("");
         if (!stays_inside(name))
             return Error{"the update archive holds an entry outside its folder: " + name};
         if (limits.check_name) {
@@ -179,21 +211,21 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
 
         const auto type = lib().archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
-            const char* target = lib().archive_entry_symlink(entry);
-            const auto parent = std::filesystem::path(name).parent_path();
+            const auto target = entry_symlink(entry);
+            const auto parent = path_from_utf8(name).parent_path();
             // Judge the link where it will live: "a/b -> ../c" is fine, "a -> ../c" is not.
-            if (!target || !stays_inside((parent / target).lexically_normal().string()))
+            if (!target || !stays_inside(generic_utf8((parent / path_from_utf8(*target)).lexically_normal())))
                 return Error{"the update archive holds a link out of its folder: " + name};
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return Error{"the update archive holds an entry that is neither a file nor a folder: " + name};
         }
-        if (const char* hardlink = lib().archive_entry_hardlink(entry)) {
-            if (!stays_inside(hardlink) || (limits.check_name && !limits.check_name(hardlink)))
+        if (const auto hardlink = entry_hardlink(entry)) {
+            if (!stays_inside(*hardlink) || (limits.check_name && !limits.check_name(*hardlink)))
                 return Error{"the update archive holds a link out of its folder: " + name};
-            set_entry_hardlink(entry, directory / hardlink);
+            set_entry_hardlink(entry, directory / path_from_utf8(*hardlink));
         }
 
-        const auto destination = directory / name;
+        const auto destination = directory / path_from_utf8(name);
         set_entry_pathname(entry, destination);
         const bool executable = limits.package_formats && (lib().archive_entry_perm(entry) & 0111) != 0;
         lib().archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0700 : 0600);
@@ -210,7 +242,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         if (lib().archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
-        if (type == AE_IFREG && !lib().archive_entry_hardlink(entry))
+        if (type == AE_IFREG && !entry_hardlink(entry))
             files.push_back({destination, digest});
     }
     if (lib().archive_write_close(writer.get()) < ARCHIVE_WARN)
