@@ -181,7 +181,7 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
                      std::ostream& err) {
     auto command = parse_command_line(arguments);
     if (!command) {
-        err << "brambledock-store: " << command.error() << "\n" << usage_text;
+        err << "brambledock-store: " << command.error() << "\n" << usage_text();
         return 2;
     }
     try {
@@ -190,7 +190,7 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
             [&](auto& chosen) -> Done {
                 using Chosen = std::decay_t<decltype(chosen)>;
                 if constexpr (std::is_same_v<Chosen, HelpCommand>) {
-                    out << usage_text;
+                    out << usage_text();
                     return Ok{};
                 } else if constexpr (std::is_same_v<Chosen, ServeCommand>) {
                     return serve(std::move(chosen), out);

@@ -1,11 +1,6 @@
 // The command line of brambledock-store, read into one struct per command (no I/O).
 //
-//   serve   --db PATH|URI --listen HOST:PORT [--tls-cert F --tls-key F] [--allowed-origin O]...
-//           [--public-url URL] [--session-lifetime D] [--login-max-failures N]
-//           [--login-window D] [--login-lockout D] [--max-body BYTES] [--threads N]
-//           [--max-connections N] [--max-connections-per-address N] [--address-sign-ins N]
-//           [--address-registrations N] [--address-window D] [--hash-concurrency N]
-//           [--hash-queue N] [--releases DIR] [--db-connections N] [--quiet]
+//   serve   --db PATH|URI --listen HOST:PORT [options: see serve_options.cpp]
 //   seed    --db PATH
 //   user add      --db PATH --email E --username U [--admin]     (password on standard input)
 //   user admin    --db PATH --email E on|off
@@ -20,6 +15,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "server/option_reader.h"
 #include "server/release_store.h"
 #include "server/server_settings.h"
 
@@ -73,11 +69,7 @@ using Command = std::variant<ServeCommand, SeedCommand, AddUserCommand, SetAdmin
 // The error is a message for the operator, without the usage text.
 Result<Command> parse_command_line(const std::vector<std::string>& arguments);
 
-extern const char* const usage_text;
-
-// "HOST:PORT" or "[v6]:PORT".
-Result<std::pair<std::string, int>> parse_listen_address(std::string_view text);
-// "90", "90s", "15m", "12h", "30d" in seconds.
-std::optional<std::int64_t> parse_duration(std::string_view text);
+// Every command's usage; serve's from its option table (serve_options.h).
+const std::string& usage_text();
 
 } // namespace brambledock::store
