@@ -3,11 +3,15 @@
 #include "server/release_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace brambledock::store {
 
 namespace {
+
+// A load balancer takes an instance out of service when its database is slower than this.
+constexpr std::chrono::milliseconds readiness_deadline{1000};
 
 // Each thread holds at most one connection at a time, so more than this would stay idle.
 std::size_t pool_size(const ServerSettings& settings) {
@@ -40,7 +44,8 @@ ApiContext::ApiContext(ServerSettings settings, std::string public_url)
                 fitted(m_settings.hashing, m_settings.threads).queue),
       m_sign_ins(m_settings.per_address.sign_ins, m_settings.per_address.window_seconds),
       m_registrations(m_settings.per_address.registrations, m_settings.per_address.window_seconds),
-      m_shared_database(backend_of(m_settings.database.native()) == Backend::Postgresql) {
+      m_shared_database(backend_of(m_settings.database.native()) == Backend::Postgresql),
+      m_readiness(m_settings.database.string(), readiness_deadline) {
 }
 
 // One instance on SQLite counts in memory; instances sharing a PostgreSQL database count in

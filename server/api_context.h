@@ -15,6 +15,7 @@
 #include "server/http_text.h"
 #include "server/json_body.h"
 #include "server/origin_policy.h"
+#include "server/readiness_probe.h"
 #include "server/server_settings.h"
 #include "server/store_error.h"
 
@@ -37,6 +38,7 @@ public:
 
     ConnectionPool::Lease database() { return m_pool.acquire(); }
     HashingGate& hashing() { return m_hashing; }
+    ReadinessProbe& readiness() { return m_readiness; }
     // 429 with retry_in when the request's address has used up its attempts of the window.
     void count_sign_in_attempt(const Request& request);
     void count_registration(const Request& request);
@@ -63,6 +65,7 @@ private:
     AddressLimiter m_sign_ins;
     AddressLimiter m_registrations;
     bool m_shared_database; // PostgreSQL: the per-address counts live in the database
+    ReadinessProbe m_readiness;
 
     std::optional<std::int64_t> take_attempt(AddressLimiter& limiter, std::string_view kind, int max_attempts,
                                              const Request& request);

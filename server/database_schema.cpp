@@ -56,6 +56,19 @@ void apply_schema(Database& database) {
     transaction.commit();
 }
 
+std::int64_t stored_schema_version(Database& database) {
+    if (database.backend() == Backend::Sqlite) {
+        auto query = database.query("PRAGMA user_version");
+        return query.next() ? query.integer(0) : 0;
+    }
+    auto table = database.query("SELECT to_regclass('brambledock_schema') IS NOT NULL");
+    if (!table.next() || table.text_view(0) != "t") {
+        return 0;
+    }
+    auto query = database.query("SELECT coalesce(max(version), 0) FROM brambledock_schema");
+    return query.next() ? query.integer(0) : 0;
+}
+
 Database open_store_database(const std::string& location) {
     auto database = Database::open(location, Database::Create::IfMissing);
     apply_schema(database);

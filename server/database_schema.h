@@ -3,6 +3,7 @@
 
 #include "server/database.h"
 
+#include <cstdint>
 #include <string>
 
 namespace brambledock::store {
@@ -10,6 +11,9 @@ namespace brambledock::store {
 inline constexpr int schema_version = 1;
 
 void apply_schema(Database& database);
+
+// The version the database holds, read without writing (0: no schema yet).
+std::int64_t stored_schema_version(Database& database);
 
 // Opens (creating a missing SQLite file) a store database with its schema in place.
 // `location`: a SQLite file's path or a PostgreSQL URI.

@@ -10,5 +10,6 @@ void add_catalog_routes(Router& router, ApiContext& context);
 void add_account_routes(Router& router, ApiContext& context);
 void add_library_routes(Router& router, ApiContext& context);
 void add_release_routes(Router& router, ApiContext& context);
+void add_health_routes(Router& router, ApiContext& context);
 
 } // namespace brambledock::store

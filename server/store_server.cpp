@@ -68,6 +68,7 @@ std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     add_account_routes(server->m_router, *server->m_context);
     add_library_routes(server->m_router, *server->m_context);
     add_release_routes(server->m_router, *server->m_context);
+    add_health_routes(server->m_router, *server->m_context);
     return server;
 }
 
