@@ -5,12 +5,15 @@
 #include "server/catalog_store.h"
 #include "server/command_line.h"
 #include "server/credentials.h"
+#include "server/database_backup.h"
 #include "server/database_schema.h"
+#include "server/http_probe.h"
 #include "server/release_formats.h"
 #include "server/release_store.h"
 #include "server/seed_catalog.h"
 #include "server/store_server.h"
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -175,6 +178,46 @@ Done publish(PublishCommand command, std::ostream& out) {
     return Ok{};
 }
 
+Done back_up(const BackupCommand& command, std::ostream& out) {
+    if (is_postgresql_uri(command.database)) {
+        return Error(backup_tool_advice(command.database, command.target, false));
+    }
+    const auto copied = back_up_sqlite(command.database, command.target);
+    out << "backed up " << command.database << " to " << command.target.string() << " (" << copied.bytes
+        << " bytes)\n";
+    return Ok{};
+}
+
+Done restore(const RestoreCommand& command, std::ostream& out) {
+    if (is_postgresql_uri(command.database)) {
+        return Error(backup_tool_advice(command.database, command.source, true));
+    }
+    const auto copied = restore_sqlite(command.database, command.source);
+    out << "restored " << command.database << " from " << command.source.string() << " (" << copied.bytes
+        << " bytes)\n";
+    return Ok{};
+}
+
+// Asks until the answer is 200 or the wait is over, twice a second.
+Done probe(const ProbeCommand& command, std::ostream& out) {
+    const auto target = parse_probe_url(command.url);
+    if (!target) {
+        return Error(target.error());
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(command.wait_seconds);
+    while (true) {
+        const auto status = probe_status(*target, std::chrono::seconds(2));
+        if (status && *status == 200) {
+            out << command.url << ": 200\n";
+            return Ok{};
+        }
+        if (std::chrono::steady_clock::now() >= give_up) {
+            return Error(command.url + ": " + (status ? std::to_string(*status) : status.error()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+}
+
 } // namespace
 
 int run_command_line(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
@@ -204,6 +247,12 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
                     return set_password(chosen, in, out, err);
                 } else if constexpr (std::is_same_v<Chosen, ExpireSessionsCommand>) {
                     return expire_sessions(chosen, out);
+                } else if constexpr (std::is_same_v<Chosen, BackupCommand>) {
+                    return back_up(chosen, out);
+                } else if constexpr (std::is_same_v<Chosen, RestoreCommand>) {
+                    return restore(chosen, out);
+                } else if constexpr (std::is_same_v<Chosen, ProbeCommand>) {
+                    return probe(chosen, out);
                 } else {
                     return publish(std::move(chosen), out);
                 }

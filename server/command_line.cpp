@@ -12,6 +12,9 @@ constexpr const char* other_commands_usage =
     "  brambledock-store user admin --db PATH --email EMAIL on|off\n"
     "  brambledock-store user password --db PATH --email EMAIL                      (password on stdin)\n"
     "  brambledock-store session expire --db PATH --email EMAIL\n"
+    "  brambledock-store backup --db PATH|URI --to FILE        (a consistent copy while the server runs)\n"
+    "  brambledock-store restore --db PATH|URI --from FILE     (only while no server uses PATH)\n"
+    "  brambledock-store probe --url http://HOST:PORT/PATH [--wait DURATION]   (exit 0 on a 200)\n"
     "  brambledock-store publish --db PATH --version VERSION --notes TEXT --file FILE\n"
     "        --signature FILE.minisig [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339]\n"
     "        [--releases DIR]\n"
@@ -131,6 +134,42 @@ Result<Command> parse_command_line(const std::vector<std::string>& arguments) {
             return Error(database.error());
         }
         return Command{SeedCommand{*database}};
+    }
+    if (name == "backup" || name == "restore") {
+        const bool backup = name == "backup";
+        const std::string file_option = backup ? "--to" : "--from";
+        auto options = read_options(arguments, 1, {.values = {"--db", file_option}}, 0);
+        if (!options) {
+            return Error(options.error());
+        }
+        const auto database = required(*options, "--db");
+        const auto file = required(*options, file_option);
+        if (!database || !file) {
+            return Error(!database ? database.error() : file.error());
+        }
+        if (backup) {
+            return Command{BackupCommand{*database, *file}};
+        }
+        return Command{RestoreCommand{*database, *file}};
+    }
+    if (name == "probe") {
+        auto options = read_options(arguments, 1, {.values = {"--url", "--wait"}}, 0);
+        if (!options) {
+            return Error(options.error());
+        }
+        const auto url = required(*options, "--url");
+        if (!url) {
+            return Error(url.error());
+        }
+        ProbeCommand probe{*url};
+        if (const auto wait = options->get("--wait")) {
+            const auto seconds = parse_duration(*wait);
+            if (!seconds) {
+                return Error("--wait: a duration like 30 or 2m is expected, not " + *wait);
+            }
+            probe.wait_seconds = *seconds;
+        }
+        return Command{probe};
     }
     if (name == "user" || name == "session") {
         return parse_account_command(arguments);

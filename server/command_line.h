@@ -6,6 +6,9 @@
 //   user admin    --db PATH --email E on|off
 //   user password --db PATH --email E                            (password on standard input)
 //   session expire --db PATH --email E
+//   backup  --db PATH --to FILE       (a consistent copy while the server runs)
+//   restore --db PATH --from FILE     (refused while a server uses PATH)
+//   probe   --url http://HOST:PORT/PATH [--wait D]   (exit 0 once it answers 200)
 //   publish --db PATH --version V --notes TEXT --file F --signature F.minisig
 //           [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339] [--releases DIR]
 //
@@ -61,10 +64,23 @@ struct PublishCommand {
     std::filesystem::path release_folder; // empty: beside a SQLite file
     bool date_given = false;
 };
+struct BackupCommand {
+    std::string database; // a SQLite file; a PostgreSQL URI gets the pg_dump advice
+    std::filesystem::path target;
+};
+struct RestoreCommand {
+    std::string database;
+    std::filesystem::path source;
+};
+struct ProbeCommand {
+    std::string url;               // http://HOST:PORT/PATH
+    std::int64_t wait_seconds = 0; // 0: ask once
+};
 struct HelpCommand {};
 
 using Command = std::variant<ServeCommand, SeedCommand, AddUserCommand, SetAdminCommand, SetPasswordCommand,
-                             ExpireSessionsCommand, PublishCommand, HelpCommand>;
+                             ExpireSessionsCommand, PublishCommand, BackupCommand, RestoreCommand,
+                             ProbeCommand, HelpCommand>;
 
 // The error is a message for the operator, without the usage text.
 Result<Command> parse_command_line(const std::vector<std::string>& arguments);

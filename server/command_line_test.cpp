@@ -1,5 +1,4 @@
 #include "server/command_line.h"
-
 #include "server/serve_options.h"
 
 #include <gtest/gtest.h>

@@ -42,9 +42,9 @@ std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
         throw StoreError::internal("--public-url is needed when listening on every interface (" +
                                    settings.host + "): release urls must name an address clients can reach");
     }
-    open_store_database(settings.database); // creates the file and schema before any thread opens it
-
     std::unique_ptr<StoreServer> server(new StoreServer());
+    // Creates the file and schema before any thread opens it.
+    server->m_presence = std::make_unique<Database>(open_store_database(settings.database));
     auto limits = settings.http;
     limits.max_body_bytes = settings.max_body_bytes;
     auto* self = server.get();

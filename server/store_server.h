@@ -13,6 +13,7 @@
 namespace brambledock::store {
 
 class ApiContext;
+class Database;
 class HttpServer;
 
 class StoreServer {
@@ -43,6 +44,8 @@ private:
     void finish(const Request& request, Response& response) const;
     void preflight(const Request& request, Response& response) const;
 
+    // Open for the server's whole life, so that `restore` knows the database is in use.
+    std::unique_ptr<Database> m_presence;
     std::unique_ptr<ApiContext> m_context;
     Router m_router;
     std::unique_ptr<HttpServer> m_http;

@@ -170,12 +170,19 @@ TEST(Cli, ServeAnnouncesItsAddressAndStopsOnSigterm) {
     const auto games = client.Get("/api/games.php");
     ASSERT_TRUE(games);
     EXPECT_EQ(json_of(games).size(), 14u);
+    // What systemd runs once the server has started.
+    const auto ready_url = "http://127.0.0.1:" + std::to_string(port) + "/readyz";
+    const auto ready = run({"probe", "--url", ready_url, "--wait", "5"});
+    EXPECT_EQ(ready.code, 0) << ready.err;
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto gone = run({"probe", "--url", ready_url});
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.err.find(ready_url), std::string::npos) << gone.err;
 }
 
 } // namespace
