@@ -1,5 +1,6 @@
 #include "server/api_context.h"
 
+#include "server/catalog_store.h"
 #include "server/release_store.h"
 
 #include <algorithm>
@@ -45,7 +46,14 @@ ApiContext::ApiContext(ServerSettings settings, std::string public_url)
       m_sign_ins(m_settings.per_address.sign_ins, m_settings.per_address.window_seconds),
       m_registrations(m_settings.per_address.registrations, m_settings.per_address.window_seconds),
       m_shared_database(backend_of(m_settings.database.native()) == Backend::Postgresql),
-      m_readiness(m_settings.database.string(), readiness_deadline) {
+      m_readiness(m_settings.database.string(), readiness_deadline), m_catalog([this] {
+          auto database = this->database();
+          // The version first: records read after it are at least that new.
+          const auto version = catalog_version(database->connection());
+          return std::pair{version, catalog_json(*database)};
+      }),
+      m_catalog_watcher(m_settings.database.string(), m_catalog,
+                        [this](const std::string& line) { log(line); }) {
 }
 
 // One instance on SQLite counts in memory; instances sharing a PostgreSQL database count in

@@ -8,6 +8,8 @@
 
 #include "server/accounts_store.h"
 #include "server/address_limiter.h"
+#include "server/catalog_cache.h"
+#include "server/catalog_watcher.h"
 #include "server/credentials.h"
 #include "server/database.h"
 #include "server/hashing_gate.h"
@@ -39,6 +41,7 @@ public:
     ConnectionPool::Lease database() { return m_pool.acquire(); }
     HashingGate& hashing() { return m_hashing; }
     ReadinessProbe& readiness() { return m_readiness; }
+    CatalogCache& catalog() { return m_catalog; }
     // 429 with retry_in when the request's address has used up its attempts of the window.
     void count_sign_in_attempt(const Request& request);
     void count_registration(const Request& request);
@@ -66,6 +69,8 @@ private:
     AddressLimiter m_registrations;
     bool m_shared_database; // PostgreSQL: the per-address counts live in the database
     ReadinessProbe m_readiness;
+    CatalogCache m_catalog;
+    CatalogWatcher m_catalog_watcher; // after the cache it keeps in step
 
     std::optional<std::int64_t> take_attempt(AddressLimiter& limiter, std::string_view kind, int max_attempts,
                                              const Request& request);

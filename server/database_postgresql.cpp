@@ -187,6 +187,8 @@ public:
     [[nodiscard]] std::mutex* writer_turn() const override { return nullptr; }
     [[nodiscard]] bool usable() const override { return PQstatus(m_handle.get()) == CONNECTION_OK; }
 
+    [[nodiscard]] PGconn* handle() const { return m_handle.get(); }
+
     // Runs a prepared statement; the caller owns the result.
     ResultHandle run(const std::string& name, const std::vector<std::optional<std::string>>& values,
                      const std::vector<int>& formats) {
@@ -239,9 +241,7 @@ bool PostgresStatement::next() {
     return true;
 }
 
-} // namespace
-
-std::unique_ptr<Connection> open_postgresql_connection(const std::string& uri) {
+ConnectionHandle connect(const std::string& uri) {
     ConnectionHandle handle(PQconnectdb(uri.c_str()));
     if (!handle) {
         throw StoreError::internal("cannot connect to the PostgreSQL database: out of memory");
@@ -254,7 +254,45 @@ std::unique_ptr<Connection> open_postgresql_connection(const std::string& uri) {
     if (PQsetClientEncoding(handle.get(), "UTF8") != 0) {
         throw StoreError::internal("the PostgreSQL database does not speak UTF-8");
     }
-    return std::make_unique<PostgresConnection>(std::move(handle));
+    return handle;
+}
+
+class PostgresListener final : public NoticeListener {
+public:
+    explicit PostgresListener(std::unique_ptr<PostgresConnection> connection)
+        : m_connection(std::move(connection)) {}
+
+    std::vector<std::string> take_notices() override {
+        std::vector<std::string> payloads;
+        PGconn* handle = m_connection->handle();
+        if (PQconsumeInput(handle) == 0) {
+            return payloads; // lost: usable() says so
+        }
+        while (PGnotify* notice = PQnotifies(handle)) {
+            payloads.emplace_back(notice->extra ? notice->extra : "");
+            PQfreemem(notice);
+        }
+        return payloads;
+    }
+    [[nodiscard]] bool usable() const override { return m_connection->usable(); }
+    Connection& connection() override { return *m_connection; }
+
+private:
+    std::unique_ptr<PostgresConnection> m_connection;
+};
+
+} // namespace
+
+std::unique_ptr<NoticeListener> listen_postgresql(const std::string& uri, const std::string& channel) {
+    auto connection = std::make_unique<PostgresConnection>(connect(uri));
+    // Named, so an operator can tell it apart in pg_stat_activity.
+    connection->execute_script(
+        ("SET application_name = 'brambledock-store " + channel + "'; LISTEN " + channel).c_str());
+    return std::make_unique<PostgresListener>(std::move(connection));
+}
+
+std::unique_ptr<Connection> open_postgresql_connection(const std::string& uri) {
+    return std::make_unique<PostgresConnection>(connect(uri));
 }
 
 } // namespace brambledock::store

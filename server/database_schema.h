@@ -8,7 +8,7 @@
 
 namespace brambledock::store {
 
-inline constexpr int schema_version = 1;
+inline constexpr int schema_version = 2;
 
 void apply_schema(Database& database);
 

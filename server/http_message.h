@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,11 +56,15 @@ struct Response {
     std::string content_type;
     std::string body;
     std::vector<FileContent> file; // at most one: sent instead of `body`
+    // Bytes kept elsewhere (a cached answer), sent instead of `body` without a copy.
+    std::shared_ptr<const std::string> shared_body;
 
     // Replaces any header of that name.
     void set_header(std::string_view name, std::string value);
     [[nodiscard]] std::string header(std::string_view name) const;
     void set_content(std::string content, std::string type);
+    // The size of what is sent: the file, the shared bytes or the body.
+    [[nodiscard]] std::uint64_t content_size() const;
 };
 
 } // namespace brambledock::store

@@ -321,9 +321,24 @@ private:
             auto message =
                 std::make_shared<http::response<http::empty_body>>(http::int_to_status(status), m_version);
             fill_fields(*message, response, keep_alive);
-            message->content_length(response.file.empty() ? response.body.size()
-                                                          : response.file.front().size());
+            message->content_length(response.content_size());
             return write(message, keep_alive, unread_input);
+        }
+        if (response.shared_body) {
+            // The message points into the shared bytes, which it keeps alive.
+            struct Shared {
+                std::shared_ptr<const std::string> bytes;
+                http::response<http::span_body<const char>> message;
+            };
+            auto shared = std::make_shared<Shared>();
+            shared->bytes = std::move(response.shared_body);
+            auto& message = shared->message;
+            message.version(m_version);
+            fill_fields(message, response, keep_alive);
+            message.body() = {shared->bytes->data(), shared->bytes->size()};
+            message.content_length(shared->bytes->size());
+            return write(std::shared_ptr<http::response<http::span_body<const char>>>(shared, &message),
+                         keep_alive, unread_input);
         }
         auto message =
             std::make_shared<http::response<http::string_body>>(http::int_to_status(status), m_version);

@@ -126,7 +126,9 @@ void StoreServer::preflight(const Request& request, Response& response) const {
 // Every answer, refusals included, admits an allowed origin with credentials, so the
 // interface can read refusals too; then the access log.
 void StoreServer::finish(const Request& request, Response& response) const {
-    response.set_header("Vary", "Origin");
+    // Answers differ by Origin (the CORS headers), and some by what the route said too.
+    const auto vary = response.header("Vary");
+    response.set_header("Vary", vary.empty() ? "Origin" : vary + ", Origin");
     const auto origin = request.header("Origin");
     if (!origin.empty() && m_context->origins().allows(origin)) {
         response.set_header("Access-Control-Allow-Origin", origin);
