@@ -124,7 +124,7 @@ void ApiContext::require_allowed_origin(const Request& request) const {
 
 void ApiContext::log(const std::string& line) const {
     if (m_settings.access_log) {
-        (void)std::fprintf(stderr, "%s\n", line.c_str());
+        (void)std::fprintf(stderr, "%s\n", message_line(line, m_settings.log_format).c_str());
     }
 }
 

@@ -2,6 +2,7 @@
 // the HTTP layer (http_server.h) reads the one and writes the other.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +23,10 @@ struct Request {
     std::vector<HeaderField> headers;
     std::string body;
     std::vector<std::string> matches; // set by the router: the path, then the pattern's groups
+    std::string route;                // set by the router: its name ("/api/games.php/{id}")
     std::string remote_address;       // "127.0.0.1", "2001:db8::1"
+    std::string id;                   // the request id of the logs and of X-Request-Id
+    std::chrono::steady_clock::time_point received{}; // when its head was read
 
     // Header names compare without regard to letter case.
     [[nodiscard]] bool has_header(std::string_view name) const;

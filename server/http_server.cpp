@@ -268,6 +268,7 @@ private:
 
     void fill_head(Request& request) {
         const auto& message = m_parser->get();
+        request.received = std::chrono::steady_clock::now();
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
         request.path = percent_decode(std::string_view(request.target).substr(0, request.target.find('?')));

@@ -145,6 +145,16 @@ constexpr ServeOption options_table[] = {
      .value = "N",
      .max = 1024,
      .number = [](ServerSettings& s, std::int64_t v) { s.database_connections = as<std::size_t>(v); }},
+    {.name = "--log-format",
+     .kind = OptionKind::Text,
+     .value = "plain|json",
+     .text = [](ServerSettings& s, const std::string& v) -> std::string {
+         if (v != "plain" && v != "json") {
+             return "--log-format: plain or json, not " + v;
+         }
+         s.log_format = v == "json" ? LogFormat::JsonLines : LogFormat::Plain;
+         return {};
+     }},
     {.name = "--quiet", .kind = OptionKind::Flag, .flag = [](ServerSettings& s) { s.access_log = false; }},
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "assets/origin.h"
+#include "server/access_log.h"
 #include "server/accounts_store.h"
 #include "server/http_server.h"
 
@@ -61,6 +62,7 @@ struct ServerSettings {
     // to leave at least one thread free of them.
     int threads = 16;
     bool access_log = true;
+    LogFormat log_format = LogFormat::Plain;
     Clock clock = system_clock_seconds;
 };
 

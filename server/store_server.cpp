@@ -78,6 +78,7 @@ StoreServer::~StoreServer() {
 }
 
 Response StoreServer::handle(Request& request) {
+    request.id = request_id_for(request.header("X-Request-Id"));
     Response response;
     try {
         if (request.method == "OPTIONS") {
@@ -99,8 +100,9 @@ Response StoreServer::handle(Request& request) {
 
 Response StoreServer::answer(const Request& request, const StoreError& error) const {
     if (error.is_internal()) {
-        (void)std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(),
-                           request.path.c_str(), error.what());
+        const auto line = "brambledock-store: " + request.method + " " + request.path + " failed (request " +
+                          request.id + "): " + error.what();
+        (void)std::fprintf(stderr, "%s\n", message_line(line, m_context->settings().log_format).c_str());
     }
     Response response;
     send_json(response, error.status(), error.body());
@@ -134,10 +136,27 @@ void StoreServer::finish(const Request& request, Response& response) const {
         response.set_header("Access-Control-Allow-Origin", origin);
         response.set_header("Access-Control-Allow-Credentials", "true");
     }
-    if (m_context->settings().access_log) {
-        // Method, path and status only: no query, header or body can carry a secret here.
-        (void)std::fprintf(stderr, "%s %s %d\n", request.method.empty() ? "-" : request.method.c_str(),
-                           request.path.empty() ? "-" : request.path.c_str(), response.status);
+    // Refusals of the HTTP layer (a head too large...) reach here without an id.
+    const auto id = request.id.empty() ? request_id_for(request.header("X-Request-Id")) : request.id;
+    response.set_header("X-Request-Id", id);
+    const auto& settings = m_context->settings();
+    if (settings.access_log) {
+        // What access_line writes and nothing more: no query, header or body can carry a secret here.
+        const auto duration = request.received == std::chrono::steady_clock::time_point{}
+                                  ? std::chrono::microseconds(0)
+                                  : std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - request.received);
+        const auto line = access_line({.time = std::chrono::system_clock::now(),
+                                       .request_id = id,
+                                       .method = request.method,
+                                       .path = request.path,
+                                       .route = request.route,
+                                       .status = response.status,
+                                       .bytes = response.content_size(),
+                                       .duration = duration,
+                                       .client = request.remote_address},
+                                      settings.log_format);
+        (void)std::fprintf(stderr, "%s\n", line.c_str());
     }
 }
 
