@@ -65,11 +65,29 @@ CatalogAnswer make_catalog_answer(std::string json, std::int64_t version) {
     return answer;
 }
 
+CatalogCache::CatalogCache(Loader load) : m_load(std::move(load)) {
+    static std::atomic<std::uint64_t> caches{0};
+    m_identity = caches.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 std::shared_ptr<const CatalogAnswer> CatalogCache::current() {
+    // Every request thread keeps its own copy, so that the catalogue's readers share no
+    // lock: only a change of the generation sends them to the mutex.
+    struct ThreadCopy {
+        std::uint64_t cache = 0;
+        std::shared_ptr<const CatalogAnswer> answer;
+    };
+    thread_local ThreadCopy copy;
+    if (copy.cache == m_identity && copy.answer &&
+        copy.answer->generation == m_generation.load(std::memory_order_acquire)) {
+        m_hits.fetch_add(1, std::memory_order_relaxed);
+        return copy.answer;
+    }
     {
         const std::lock_guard lock(m_mutex);
-        if (m_answer && m_answer->generation == m_generation) {
+        if (m_answer && m_answer->generation == m_generation.load()) {
             m_hits.fetch_add(1, std::memory_order_relaxed);
+            copy = {m_identity, m_answer};
             return m_answer;
         }
     }
@@ -77,10 +95,11 @@ std::shared_ptr<const CatalogAnswer> CatalogCache::current() {
     std::uint64_t generation = 0;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_answer && m_answer->generation == m_generation) {
+        if (m_answer && m_answer->generation == m_generation.load()) {
+            copy = {m_identity, m_answer};
             return m_answer; // built while this reader waited
         }
-        generation = m_generation;
+        generation = m_generation.load();
     }
     auto [version, json] = m_load();
     auto built = std::make_shared<CatalogAnswer>(make_catalog_answer(std::move(json), version));

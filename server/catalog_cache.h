@@ -38,7 +38,7 @@ public:
     // Reads the catalogue: its version first, then the JSON array of its records.
     using Loader = std::function<std::pair<std::int64_t, std::string>()>;
 
-    explicit CatalogCache(Loader load) : m_load(std::move(load)) {}
+    explicit CatalogCache(Loader load);
 
     // The answer for the catalogue as it is now, built when missing or out of date (one
     // build at a time; other readers wait for it rather than building their own).
@@ -53,9 +53,12 @@ public:
 
 private:
     Loader m_load;
-    std::mutex m_mutex; // guards m_answer and m_generation
+    std::uint64_t m_identity; // tells this cache's answers apart in the threads' own copies
+    std::mutex m_mutex;       // guards m_answer and the changes of m_generation
     std::shared_ptr<const CatalogAnswer> m_answer;
-    std::uint64_t m_generation = 1;
+    // Read without the mutex by current(): a thread's own copy of the answer stays good
+    // while the generation it was built in is still the cache's.
+    std::atomic<std::uint64_t> m_generation{1};
     std::mutex m_building;
     std::atomic<std::uint64_t> m_hits{0};
     std::atomic<std::uint64_t> m_builds{0};
