@@ -20,6 +20,7 @@
 #include "server/readiness_probe.h"
 #include "server/server_settings.h"
 #include "server/store_error.h"
+#include "server/store_metrics.h"
 
 #include <optional>
 #include <string>
@@ -42,6 +43,8 @@ public:
     HashingGate& hashing() { return m_hashing; }
     ReadinessProbe& readiness() { return m_readiness; }
     CatalogCache& catalog() { return m_catalog; }
+    StoreMetrics& metrics() { return m_metrics; }
+    [[nodiscard]] ConnectionPool::Usage pool_usage() { return m_pool.usage(); }
     // 429 with retry_in when the request's address has used up its attempts of the window.
     void count_sign_in_attempt(const Request& request);
     void count_registration(const Request& request);
@@ -69,6 +72,7 @@ private:
     AddressLimiter m_registrations;
     bool m_shared_database; // PostgreSQL: the per-address counts live in the database
     ReadinessProbe m_readiness;
+    StoreMetrics m_metrics;
     CatalogCache m_catalog;
     CatalogWatcher m_catalog_watcher; // after the cache it keeps in step
 

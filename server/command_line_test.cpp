@@ -178,6 +178,11 @@ TEST(CommandLine, ServeErrorsNameTheOptionAndWhatIsExpected) {
         {{"--threads", "2", "--threads", "3"}, "--threads is given twice"},
         {{"--tls-key", "k.pem"}, "--tls-cert and --tls-key go together"},
         {{"--public-url", "ftp://x"}, "--public-url must start with http:// or https://"},
+        {{"--log-format", "xml"}, "--log-format: plain or json, not xml"},
+        {{"--metrics"}, "--metrics needs --metrics-token FILE or --metrics-listen HOST:PORT"},
+        {{"--metrics-token", "t"}, "--metrics-token and --metrics-listen go with --metrics"},
+        {{"--metrics", "--metrics-listen", "127.0.0.1"}, "--metrics-listen: expected HOST:PORT"},
+        {{"--metrics", "--metrics-listen", "127.0.0.1:9100", "--log-format", "json"}, ""},
     };
     for (const auto& [words, error] : cases) {
         std::vector<std::string> arguments{"serve", "--db", "s.db", "--listen", "127.0.0.1:0"};

@@ -63,7 +63,9 @@ ConnectionPool::ConnectionPool(std::string location, std::size_t limit)
 
 ConnectionPool::Lease ConnectionPool::acquire() {
     std::unique_lock lock(m_mutex);
+    ++m_waiting;
     m_available.wait(lock, [&] { return !m_idle.empty() || m_open < m_limit; });
+    --m_waiting;
     if (!m_idle.empty()) {
         auto database = std::move(m_idle.back());
         m_idle.pop_back();
@@ -79,6 +81,11 @@ ConnectionPool::Lease ConnectionPool::acquire() {
         m_available.notify_one();
         throw;
     }
+}
+
+ConnectionPool::Usage ConnectionPool::usage() {
+    const std::lock_guard lock(m_mutex);
+    return {m_open - m_idle.size(), m_idle.size(), m_waiting};
 }
 
 void ConnectionPool::release(std::unique_ptr<Database> database) {

@@ -126,12 +126,20 @@ public:
 
     Lease acquire();
 
+    struct Usage {
+        std::size_t in_use = 0;
+        std::size_t idle = 0;
+        std::size_t waiting = 0; // acquire() calls waiting for a connection
+    };
+    [[nodiscard]] Usage usage();
+
 private:
     void release(std::unique_ptr<Database> database);
 
     std::string m_location;
     std::size_t m_limit;
     std::size_t m_open = 0;
+    std::size_t m_waiting = 0;
     std::vector<std::unique_ptr<Database>> m_idle;
     std::mutex m_mutex;
     std::condition_variable m_available;

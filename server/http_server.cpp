@@ -126,6 +126,8 @@ public:
     std::mutex mutex; // guards what follows
     std::unordered_map<std::string, int> per_address;
     int open = 0;
+    std::uint64_t refused_over_total = 0;
+    std::uint64_t refused_over_per_address = 0;
     std::uint64_t next_id = 0;
     std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections;
 };
@@ -571,6 +573,7 @@ std::shared_ptr<void> HttpServer::Impl::admit(const std::string& key) {
         const std::lock_guard lock(mutex);
         auto& count = per_address[key];
         if (open >= limits.max_connections || count >= limits.max_connections_per_address) {
+            ++(open >= limits.max_connections ? refused_over_total : refused_over_per_address);
             if (count == 0) {
                 per_address.erase(key);
             }
@@ -676,6 +679,11 @@ int HttpServer::port() const {
     error_code error;
     const auto endpoint = m_impl->acceptor.local_endpoint(error);
     return error ? -1 : endpoint.port();
+}
+
+ConnectionCounts HttpServer::counts() const {
+    const std::lock_guard lock(m_impl->mutex);
+    return {m_impl->open, m_impl->refused_over_total, m_impl->refused_over_per_address};
 }
 
 void HttpServer::run() {

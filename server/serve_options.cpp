@@ -155,6 +155,27 @@ constexpr ServeOption options_table[] = {
          s.log_format = v == "json" ? LogFormat::JsonLines : LogFormat::Plain;
          return {};
      }},
+    {.name = "--metrics",
+     .kind = OptionKind::Flag,
+     .flag = [](ServerSettings& s) { s.metrics.enabled = true; }},
+    {.name = "--metrics-token",
+     .kind = OptionKind::Text,
+     .value = "FILE",
+     .text = [](ServerSettings& s, const std::string& v) -> std::string {
+         s.metrics.token_file = v;
+         return {};
+     }},
+    {.name = "--metrics-listen",
+     .kind = OptionKind::Text,
+     .value = "HOST:PORT",
+     .text = [](ServerSettings& s, const std::string& v) -> std::string {
+         auto address = parse_listen_address(v, "--metrics-listen");
+         if (!address) {
+             return address.error();
+         }
+         s.metrics.listen = *address;
+         return {};
+     }},
     {.name = "--quiet", .kind = OptionKind::Flag, .flag = [](ServerSettings& s) { s.access_log = false; }},
 };
 
@@ -226,6 +247,14 @@ Result<ServerSettings> parse_serve_options(const std::vector<std::string>& argum
     }
     if (settings.tls && (settings.tls->certificate.empty() || settings.tls->key.empty())) {
         return Error("--tls-cert and --tls-key go together");
+    }
+    const auto& metrics = settings.metrics;
+    if (!metrics.enabled && (!metrics.token_file.empty() || metrics.listen)) {
+        return Error("--metrics-token and --metrics-listen go with --metrics");
+    }
+    if (metrics.enabled && metrics.token_file.empty() && !metrics.listen) {
+        // Open metrics on the public address would tell anyone how the store is doing.
+        return Error("--metrics needs --metrics-token FILE or --metrics-listen HOST:PORT");
     }
     return settings;
 }

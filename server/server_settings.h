@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brambledock::store {
@@ -33,6 +34,14 @@ struct AddressLimits {
 struct HashingLimits {
     int concurrency = 2;
     int queue = 8; // waiting for one; beyond: 429 at once
+};
+
+// GET /metrics, off unless enabled; then guarded by a bearer token, or served only on an
+// address of its own (both may be given).
+struct MetricsSettings {
+    bool enabled = false;
+    std::filesystem::path token_file; // its first line is the token
+    std::optional<std::pair<std::string, int>> listen;
 };
 
 struct ServerSettings {
@@ -63,6 +72,7 @@ struct ServerSettings {
     int threads = 16;
     bool access_log = true;
     LogFormat log_format = LogFormat::Plain;
+    MetricsSettings metrics;
     Clock clock = system_clock_seconds;
 };
 
