@@ -99,13 +99,17 @@ start_store() {
 }
 # The stores take every sign-in of the mix from 127.0.0.1 (nginx's address too).
 store_options=(--max-connections-per-address $((connections * 2)) --address-sign-ins 1000000 --hash-queue 64)
+# (the first two words are the per-address cap, which the balanced instances replace)
 start_store store "$store" "${store_options[@]}"
 start_store large "$store" "${store_options[@]}"
 [[ -z $baseline ]] || start_store baseline "$baseline" --threads $((connections + 8))
 echo "bench/server: starting PostgreSQL..." >&2
 pg_uri=$(DURABLE=1 "$root/server/tests/postgresql.sh" start "$pg_dir")
-start_store pg1 "$store" "${store_options[@]}" --releases "$work/releases"
-start_store pg2 "$store" "${store_options[@]}" --releases "$work/releases"
+# Behind nginx every connection comes from 127.0.0.1, up to keepalive + busy ones per nginx
+# worker: room for all of them, so the balancer's own connections are never refused.
+balanced_options=(--max-connections-per-address 4096 --max-connections 8192 "${store_options[@]:2}")
+start_store pg1 "$store" "${balanced_options[@]}" --releases "$work/releases"
+start_store pg2 "$store" "${balanced_options[@]}" --releases "$work/releases"
 
 # nginx with the same bytes at the same path, as application/json.
 mkdir -p "$work/www/api" "$work/nginx-temp"
