@@ -1,5 +1,8 @@
 // The storage interface as the stores see it, on whichever backend the suite runs.
+#include "schema_sql.h"
+#include "server/catalog_store.h"
 #include "server/database.h"
+#include "server/database_schema.h"
 #include "server/tests/test_store.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +54,39 @@ TEST(Database, AFailedOpenSaysWhichFile) {
     } catch (const StoreError& error) {
         EXPECT_NE(std::string(error.what()).find(missing.string()), std::string::npos) << error.what();
     }
+}
+
+// A store made before the catalogue had a version: the upgrade keeps its games and from
+// then on every write moves the version.
+TEST(Database, AnUpgradedStoreKeepsItsGamesAndVersionsItsCatalogue) {
+    const TemporaryFolder folder;
+    const auto location = testing::fresh_database(folder.path());
+    {
+        auto database = Database::open(location, Database::Create::IfMissing);
+        if (database.backend() == Backend::Sqlite) {
+            database.execute_script(schema_sql);
+            database.execute_script("PRAGMA user_version = 1");
+        } else {
+            database.execute_script(schema_postgresql_sql);
+            database.execute_script("CREATE TABLE brambledock_schema (version integer NOT NULL);"
+                                    "INSERT INTO brambledock_schema VALUES (1)");
+        }
+        database.execute("INSERT INTO games (record, updated_at) VALUES (?, 0)",
+                         R"({"id":1,"title":"Ancien"})");
+    }
+    auto database = open_store_database(location);
+    EXPECT_EQ(stored_schema_version(database), schema_version);
+    EXPECT_EQ(catalog_json(database), R"([{"id":1,"title":"Ancien"}])");
+    const auto before = catalog_version(database.connection());
+    database.execute("UPDATE games SET record = ? WHERE id = 1", R"({"id":1,"title":"Nouveau"})");
+    const auto after_update = catalog_version(database.connection());
+    EXPECT_GT(after_update, before);
+    database.execute("DELETE FROM games");
+    EXPECT_GT(catalog_version(database.connection()), after_update);
+    // A read moves nothing.
+    const auto settled = catalog_version(database.connection());
+    (void)catalog_json(database);
+    EXPECT_EQ(catalog_version(database.connection()), settled);
 }
 
 } // namespace
