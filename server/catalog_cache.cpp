@@ -120,7 +120,10 @@ void CatalogCache::invalidate() {
 void CatalogCache::saw_version(std::int64_t version) {
     const std::lock_guard lock(m_mutex);
     // Also while an answer is being built: it may have read the records before this write.
-    if (!m_answer || m_answer->version != version) {
+    // An older version is old news (notices of a burst of writes arrive after the answer
+    // that holds them all); the version only goes back when a copy is restored, with every
+    // server stopped.
+    if (!m_answer || m_answer->version < version) {
         ++m_generation;
     }
 }

@@ -45,7 +45,7 @@ public:
     std::shared_ptr<const CatalogAnswer> current();
     // This server changed the catalogue.
     void invalidate();
-    // The database's catalogue is at `version`: drops an answer of another version.
+    // The database's catalogue is at `version`: drops an answer of an older version.
     void saw_version(std::int64_t version);
 
     [[nodiscard]] std::uint64_t hits() const { return m_hits.load(std::memory_order_relaxed); }

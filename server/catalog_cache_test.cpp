@@ -41,6 +41,9 @@ TEST(CatalogCache, BuildsOncePerVersion) {
     EXPECT_EQ(*second->identity, catalogue.json);
     EXPECT_NE(second->etag, first->etag);
     EXPECT_EQ(catalogue.loads, 2);
+    cache.saw_version(2); // the late notice of a write the answer already holds
+    EXPECT_EQ(cache.current(), second);
+    EXPECT_EQ(catalogue.loads, 2);
 
     // This server wrote: dropped at once, whatever the version says.
     catalogue.json = R"([{"id":1},{"id":2}])";
