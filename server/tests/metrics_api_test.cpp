@@ -69,7 +69,7 @@ TEST(MetricsApi, AGuardedScrapeCountsWhatHappenedWithoutClientData) {
              R"(brambledock_catalog_cache_answers_total{served="built"} 1)",
              R"(brambledock_catalog_cache_answers_total{served="kept"} 2)",
              "brambledock_http_request_duration_seconds_bucket{",
-             "brambledock_http_open_connections 1",
+             "brambledock_http_open_connections ", // the count depends on when earlier clients' closes land
              "brambledock_password_hash_queue_length 0",
              R"(brambledock_database_pool_connections{state="in_use"} 0)",
              "brambledock_database_pool_waiting_requests 0",
