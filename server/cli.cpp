@@ -178,23 +178,15 @@ Done publish(PublishCommand command, std::ostream& out) {
     return Ok{};
 }
 
-Done back_up(const BackupCommand& command, std::ostream& out) {
-    if (is_postgresql_uri(command.database)) {
-        return Error(backup_tool_advice(command.database, command.target, false));
+// backup and restore: SQLite's own copy, or the command of PostgreSQL's tool to run instead.
+Done copy_store(const std::string& database, const std::filesystem::path& file, bool restoring,
+                std::ostream& out) {
+    if (is_postgresql_uri(database)) {
+        return Error(backup_tool_advice(database, file, restoring));
     }
-    const auto copied = back_up_sqlite(command.database, command.target);
-    out << "backed up " << command.database << " to " << command.target.string() << " (" << copied.bytes
-        << " bytes)\n";
-    return Ok{};
-}
-
-Done restore(const RestoreCommand& command, std::ostream& out) {
-    if (is_postgresql_uri(command.database)) {
-        return Error(backup_tool_advice(command.database, command.source, true));
-    }
-    const auto copied = restore_sqlite(command.database, command.source);
-    out << "restored " << command.database << " from " << command.source.string() << " (" << copied.bytes
-        << " bytes)\n";
+    const auto copied = restoring ? restore_sqlite(database, file) : back_up_sqlite(database, file);
+    out << (restoring ? "restored " : "backed up ") << database << (restoring ? " from " : " to ")
+        << file.string() << " (" << copied.bytes << " bytes)\n";
     return Ok{};
 }
 
@@ -248,9 +240,9 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
                 } else if constexpr (std::is_same_v<Chosen, ExpireSessionsCommand>) {
                     return expire_sessions(chosen, out);
                 } else if constexpr (std::is_same_v<Chosen, BackupCommand>) {
-                    return back_up(chosen, out);
+                    return copy_store(chosen.database, chosen.target, false, out);
                 } else if constexpr (std::is_same_v<Chosen, RestoreCommand>) {
-                    return restore(chosen, out);
+                    return copy_store(chosen.database, chosen.source, true, out);
                 } else if constexpr (std::is_same_v<Chosen, ProbeCommand>) {
                     return probe(chosen, out);
                 } else {

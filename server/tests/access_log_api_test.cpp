@@ -1,86 +1,24 @@
 // The JSON access log of the real program over a run of the store's whole contract: one
 // object a line, each request's id also in its answer, and never a password, session
 // cookie or token, whatever the requests carried.
-#include "server/cli.h"
+#include "server/tests/program_runs.h"
 #include "server/tests/test_store.h"
 
-#include <csignal>
-#include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace brambledock::store::testing {
 namespace {
-
-// `brambledock-store serve` as its own process, its log (stderr) in a file.
-class ServeProcess {
-public:
-    ServeProcess(std::vector<std::string> words, const std::filesystem::path& log) {
-        int pipe_ends[2];
-        EXPECT_EQ(::pipe(pipe_ends), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-        words.insert(words.begin(), BRAMBLEDOCK_STORE_BINARY);
-        std::vector<char*> argv;
-        for (auto& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipe_ends[1]);
-        std::string line;
-        char c = 0;
-        while (::read(pipe_ends[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        ::close(pipe_ends[0]);
-        EXPECT_TRUE(line.starts_with("listening on http://127.0.0.1:")) << line;
-        m_port = line.empty() ? 0 : std::stoi(line.substr(line.rfind(':') + 1));
-    }
-    ~ServeProcess() { stop(); }
-    ServeProcess(const ServeProcess&) = delete;
-    ServeProcess& operator=(const ServeProcess&) = delete;
-
-    [[nodiscard]] int port() const { return m_port; }
-    void stop() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            m_pid = 0;
-        }
-    }
-
-private:
-    pid_t m_pid = 0;
-    int m_port = 0;
-};
 
 TEST(AccessLogApi, AContractRunLogsJsonLinesWithoutSecrets) {
     const TemporaryFolder folder;
     const auto db = fresh_database(folder.path());
     const auto log = folder.path() / "store.log";
-    {
-        std::istringstream password(std::string(test_password) + "\n");
-        std::ostringstream out;
-        ASSERT_EQ(run_command_line({"seed", "--db", db}, password, out, out), 0) << out.str();
-        ASSERT_EQ(run_command_line({"user", "add", "--db", db, "--email", "admin@example.test", "--username",
-                                    "Admin", "--admin"},
-                                   password, out, out),
-                  0)
-            << out.str();
-    }
+    ASSERT_EQ(run_command({"seed", "--db", db}).code, 0);
+    const auto admin_added = run_command(
+        {"user", "add", "--db", db, "--email", "admin@example.test", "--username", "Admin", "--admin"},
+        std::string(test_password) + "\n");
+    ASSERT_EQ(admin_added.code, 0) << admin_added.err;
     std::vector<std::string> words{"serve", "--db", db, "--listen", "127.0.0.1:0", "--log-format", "json"};
     for (const auto& word : release_folder_arguments(folder.path())) {
         words.push_back(word);

@@ -2,6 +2,7 @@
 // from under a running server.
 #include "server/catalog_store.h"
 #include "server/cli.h"
+#include "server/tests/program_runs.h"
 #include "server/tests/test_store.h"
 
 #include <atomic>
@@ -13,18 +14,8 @@
 namespace brambledock::store::testing {
 namespace {
 
-struct Run {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Run run(const std::vector<std::string>& arguments) {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = run_command_line(arguments, in, out, err);
-    return {code, out.str(), err.str()};
+CommandRun run(const std::vector<std::string>& arguments) {
+    return run_command(arguments);
 }
 
 const std::string game =
