@@ -202,6 +202,16 @@ private:
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server->limits.max_head_bytes));
         m_parser->body_limit(m_server->limits.max_body_bytes);
+        // Most heads arrive whole in one read: parsed here, they skip a round through the
+        // executor and a timer. A partial head goes the asynchronous way, under its deadline.
+        if (m_buffer.size() > 0) {
+            error_code error;
+            const auto used = m_parser->put(m_buffer.data(), error);
+            m_buffer.consume(used);
+            if (error != http::error::need_more && (error || m_parser->is_header_done())) {
+                return on_head(error);
+            }
+        }
         lowest().expires_after(m_server->limits.head_timeout);
         http::async_read_header(
             m_stream, m_buffer, *m_parser,
