@@ -381,7 +381,35 @@ private:
     template <class Body>
     void write(std::shared_ptr<http::response<Body>> message, bool keep_alive, bool unread_input) {
         auto serializer = std::make_shared<http::response_serializer<Body>>(*message);
+        if constexpr (!tls_files) {
+            // A small answer fits the socket's send buffer: written here at once, it needs no
+            // asynchronous write. Only with nothing pipelined behind it, so the next request
+            // is read asynchronously and answers never nest. What does not fit goes on below.
+            if (m_buffer.size() == 0) {
+                auto& socket = lowest().socket();
+                error_code error;
+                socket.non_blocking(true, error);
+                if (!error) {
+                    http::write_some(socket, *serializer, error);
+                }
+                if (!error && serializer->is_done()) {
+                    return written(keep_alive, unread_input);
+                }
+                if (error && error != net::error::would_block) {
+                    return close_now();
+                }
+            }
+        }
         write_some(std::move(message), std::move(serializer), keep_alive, unread_input);
+    }
+
+    // The answer is out: the next request, or the end of the connection.
+    void written(bool keep_alive, bool unread_input) {
+        m_answering = false;
+        if (keep_alive && !m_shutting && !m_server->stopping) {
+            return wait_for_request();
+        }
+        close_gracefully(unread_input);
     }
 
     template <class Body>
@@ -398,11 +426,7 @@ private:
                                    if (!serializer->is_done()) {
                                        return self->write_some(message, serializer, keep_alive, unread_input);
                                    }
-                                   self->m_answering = false;
-                                   if (keep_alive && !self->m_shutting && !self->m_server->stopping) {
-                                       return self->wait_for_request();
-                                   }
-                                   self->close_gracefully(unread_input);
+                                   self->written(keep_alive, unread_input);
                                });
     }
 
