@@ -101,8 +101,14 @@ url=http://127.0.0.1:$port
 # The store's contract, on the packaged server: the catalogue once seeded, credentialed calls
 # from the program's origin only, accounts, and the update endpoint.
 /usr/bin/brambledock-store seed --db "$state/store.db" >/dev/null
-[[ $(curl -sf "$url/api/games.php" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))') -gt 0 ]] ||
-  fail "no catalogue after seeding"
+# Written by another process: the server's kept answer follows within a quarter second.
+games=0
+for _ in $(seq 20); do
+  games=$(curl -sf "$url/api/games.php" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+  [[ $games -gt 0 ]] && break
+  sleep 0.1
+done
+[[ $games -gt 0 ]] || fail "no catalogue after seeding"
 allowed=$(curl -s -o /dev/null -D - -H "Origin: bramble://localhost" "$url/api/games.php" | tr -d '\r')
 grep -qi '^access-control-allow-origin: bramble://localhost$' <<<"$allowed" || fail "the program's origin is not allowed: $allowed"
 grep -qi '^access-control-allow-credentials: true$' <<<"$allowed" || fail "no credentials for the program's origin"
