@@ -18,6 +18,9 @@ packages=(
   # reference store server (Boost.Beast and Asio are header-only; TLS through OpenSSL);
   # cpp-httplib: the loopback servers of the update tests, and the server's tests
   libboost-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
+  # its catalogue answer kept gzip-compressed (Brotli: libbrotli-dev above); its metrics
+  # (prometheus-cpp's core) and promtool, which checks them
+  zlib1g-dev prometheus-cpp-dev prometheus
   # its second database engine (libpq), and the server the tests start on a private socket
   libpq-dev postgresql
   # tests and benchmarks

@@ -20,7 +20,7 @@ public:
             register_account(request, response);
         } else if (action == "login") {
             require_post(request);
-            sign_in(request, response);
+            counted_sign_in(request, response);
         } else if (action == "logout") {
             sign_out(request, response);
         } else if (action == "me") {
@@ -57,6 +57,19 @@ private:
             throw StoreError(409, user.error());
         }
         start_session(*database, *user, response, 201);
+    }
+
+    // The metrics count each attempt by how it ended.
+    void counted_sign_in(const Request& request, Response& response) {
+        try {
+            sign_in(request, response);
+            m_context.metrics().sign_in(SignInOutcome::Accepted);
+        } catch (const StoreError& error) {
+            m_context.metrics().sign_in(error.status() == 401   ? SignInOutcome::Rejected
+                                        : error.status() == 429 ? SignInOutcome::Throttled
+                                                                : SignInOutcome::Invalid);
+            throw;
+        }
     }
 
     // The attempt is counted before the password is checked (reserve_sign_in), so that any

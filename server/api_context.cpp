@@ -1,13 +1,18 @@
 #include "server/api_context.h"
 
+#include "server/catalog_store.h"
 #include "server/release_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace brambledock::store {
 
 namespace {
+
+// A load balancer takes an instance out of service when its database is slower than this.
+constexpr std::chrono::milliseconds readiness_deadline{1000};
 
 // Each thread holds at most one connection at a time, so more than this would stay idle.
 std::size_t pool_size(const ServerSettings& settings) {
@@ -40,7 +45,15 @@ ApiContext::ApiContext(ServerSettings settings, std::string public_url)
                 fitted(m_settings.hashing, m_settings.threads).queue),
       m_sign_ins(m_settings.per_address.sign_ins, m_settings.per_address.window_seconds),
       m_registrations(m_settings.per_address.registrations, m_settings.per_address.window_seconds),
-      m_shared_database(backend_of(m_settings.database.native()) == Backend::Postgresql) {
+      m_shared_database(backend_of(m_settings.database.native()) == Backend::Postgresql),
+      m_readiness(m_settings.database.string(), readiness_deadline), m_catalog([this] {
+          auto database = this->database();
+          // The version first: records read after it are at least that new.
+          const auto version = catalog_version(database->connection());
+          return std::pair{version, catalog_json(*database)};
+      }),
+      m_catalog_watcher(m_settings.database.string(), m_catalog,
+                        [this](const std::string& line) { log(line); }) {
 }
 
 // One instance on SQLite counts in memory; instances sharing a PostgreSQL database count in
@@ -111,7 +124,7 @@ void ApiContext::require_allowed_origin(const Request& request) const {
 
 void ApiContext::log(const std::string& line) const {
     if (m_settings.access_log) {
-        (void)std::fprintf(stderr, "%s\n", line.c_str());
+        (void)std::fprintf(stderr, "%s\n", message_line(line, m_settings.log_format).c_str());
     }
 }
 

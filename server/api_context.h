@@ -8,6 +8,8 @@
 
 #include "server/accounts_store.h"
 #include "server/address_limiter.h"
+#include "server/catalog_cache.h"
+#include "server/catalog_watcher.h"
 #include "server/credentials.h"
 #include "server/database.h"
 #include "server/hashing_gate.h"
@@ -15,8 +17,10 @@
 #include "server/http_text.h"
 #include "server/json_body.h"
 #include "server/origin_policy.h"
+#include "server/readiness_probe.h"
 #include "server/server_settings.h"
 #include "server/store_error.h"
+#include "server/store_metrics.h"
 
 #include <optional>
 #include <string>
@@ -37,6 +41,10 @@ public:
 
     ConnectionPool::Lease database() { return m_pool.acquire(); }
     HashingGate& hashing() { return m_hashing; }
+    ReadinessProbe& readiness() { return m_readiness; }
+    CatalogCache& catalog() { return m_catalog; }
+    StoreMetrics& metrics() { return m_metrics; }
+    [[nodiscard]] ConnectionPool::Usage pool_usage() { return m_pool.usage(); }
     // 429 with retry_in when the request's address has used up its attempts of the window.
     void count_sign_in_attempt(const Request& request);
     void count_registration(const Request& request);
@@ -63,6 +71,10 @@ private:
     AddressLimiter m_sign_ins;
     AddressLimiter m_registrations;
     bool m_shared_database; // PostgreSQL: the per-address counts live in the database
+    ReadinessProbe m_readiness;
+    StoreMetrics m_metrics;
+    CatalogCache m_catalog;
+    CatalogWatcher m_catalog_watcher; // after the cache it keeps in step
 
     std::optional<std::int64_t> take_attempt(AddressLimiter& limiter, std::string_view kind, int max_attempts,
                                              const Request& request);

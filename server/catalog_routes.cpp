@@ -1,5 +1,6 @@
 // "/api/games.php": anyone reads the catalogue; administrators create, update and delete.
 #include "server/catalog_store.h"
+#include "server/content_coding.h"
 #include "server/game_record.h"
 #include "server/routes.h"
 
@@ -29,9 +30,24 @@ std::int64_t record_id(const Request& request) {
 } // namespace
 
 void add_catalog_routes(Router& router, ApiContext& context) {
-    router.get(list_path, [&](const Request&, Response& response) {
-        auto database = context.database();
-        send_json_text(response, 200, catalog_json(*database));
+    // The kept answer: 304 when the client's copy is current, else the coding it prefers.
+    // no-cache: a client may keep it but asks again each time, so a write shows at once.
+    router.get(list_path, [&](const Request& request, Response& response) {
+        const auto answer = context.catalog().current();
+        response.set_header("ETag", answer->etag);
+        response.set_header("Cache-Control", "no-cache");
+        response.set_header("Vary", "Accept-Encoding");
+        if (answer->matches(request.header("If-None-Match"))) {
+            response.status = 304;
+            return;
+        }
+        const auto coding = preferred_coding(request.header("Accept-Encoding"));
+        response.status = 200;
+        response.content_type = "application/json; charset=utf-8";
+        if (coding != Coding::Identity) {
+            response.set_header("Content-Encoding", std::string(coding_name(coding)));
+        }
+        response.shared_body = answer->bytes(coding);
     });
 
     router.post(list_path, [&](const Request& request, Response& response) {
@@ -41,7 +57,9 @@ void add_catalog_routes(Router& router, ApiContext& context) {
             throw StoreError(400, "Champ « id » : 0 attendu pour un nouveau jeu");
         }
         auto database = context.database();
-        send_json(response, 201, create_game(*database, record, context.now()));
+        const auto created = create_game(*database, record, context.now());
+        context.catalog().invalidate();
+        send_json(response, 201, created);
     });
 
     router.put(record_path, [&](const Request& request, Response& response) {
@@ -53,6 +71,7 @@ void add_catalog_routes(Router& router, ApiContext& context) {
         }
         auto database = context.database();
         const auto stored = update_game(*database, id, record, context.now());
+        context.catalog().invalidate();
         if (!stored) {
             throw StoreError(404, "Jeu introuvable");
         }
@@ -63,7 +82,9 @@ void add_catalog_routes(Router& router, ApiContext& context) {
         context.require_admin(request);
         const auto id = record_id(request);
         auto database = context.database();
-        if (!delete_game(*database, id)) {
+        const bool deleted = delete_game(*database, id);
+        context.catalog().invalidate();
+        if (!deleted) {
             throw StoreError(404, "Jeu introuvable");
         }
         send_json(response, 200, Json{{"deleted", id}});

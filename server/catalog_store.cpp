@@ -19,6 +19,11 @@ std::string catalog_json(Database& database) {
     return out;
 }
 
+std::int64_t catalog_version(Connection& connection) {
+    Query query(&connection.prepare("SELECT version FROM catalog_state"));
+    return query.next() ? query.integer(0) : 0;
+}
+
 Json create_game(Database& database, const Json& record, std::int64_t now) {
     WriteTransaction transaction(database);
     // The id is the row's, and the stored text carries it: reserve the row first.

@@ -13,6 +13,8 @@ namespace brambledock::store {
 
 // The JSON array of every record, in display order (creation order).
 std::string catalog_json(Database& database);
+// The catalogue's version, which every write to it moves (a trigger does, in the database).
+std::int64_t catalog_version(Connection& connection);
 
 // The stored record, with its new id. The record must have passed validate_game_record.
 Json create_game(Database& database, const Json& record, std::int64_t now);

@@ -5,13 +5,16 @@
 #include "server/catalog_store.h"
 #include "server/command_line.h"
 #include "server/credentials.h"
+#include "server/database_backup.h"
 #include "server/database_schema.h"
 #include "server/game_package_commands.h"
+#include "server/http_probe.h"
 #include "server/release_formats.h"
 #include "server/release_store.h"
 #include "server/seed_catalog.h"
 #include "server/store_server.h"
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -176,6 +179,38 @@ Done publish(PublishCommand command, std::ostream& out) {
     return Ok{};
 }
 
+// backup and restore: SQLite's own copy, or the command of PostgreSQL's tool to run instead.
+Done copy_store(const std::string& database, const std::filesystem::path& file, bool restoring,
+                std::ostream& out) {
+    if (is_postgresql_uri(database)) {
+        return Error(backup_tool_advice(database, file, restoring));
+    }
+    const auto copied = restoring ? restore_sqlite(database, file) : back_up_sqlite(database, file);
+    out << (restoring ? "restored " : "backed up ") << database << (restoring ? " from " : " to ")
+        << file.string() << " (" << copied.bytes << " bytes)\n";
+    return Ok{};
+}
+
+// Asks until the answer is 200 or the wait is over, twice a second.
+Done probe(const ProbeCommand& command, std::ostream& out) {
+    const auto target = parse_probe_url(command.url);
+    if (!target) {
+        return Error(target.error());
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(command.wait_seconds);
+    while (true) {
+        const auto status = probe_status(*target, std::chrono::seconds(2));
+        if (status && *status == 200) {
+            out << command.url << ": 200\n";
+            return Ok{};
+        }
+        if (std::chrono::steady_clock::now() >= give_up) {
+            return Error(command.url + ": " + (status ? std::to_string(*status) : status.error()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+}
+
 } // namespace
 
 int run_command_line(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
@@ -185,7 +220,7 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
     }
     auto command = parse_command_line(arguments);
     if (!command) {
-        err << "brambledock-store: " << command.error() << "\n" << usage_text;
+        err << "brambledock-store: " << command.error() << "\n" << usage_text();
         return 2;
     }
     try {
@@ -194,7 +229,7 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
             [&](auto& chosen) -> Done {
                 using Chosen = std::decay_t<decltype(chosen)>;
                 if constexpr (std::is_same_v<Chosen, HelpCommand>) {
-                    out << usage_text << game_package_usage_text;
+                    out << usage_text() << game_package_usage_text;
                     return Ok{};
                 } else if constexpr (std::is_same_v<Chosen, ServeCommand>) {
                     return serve(std::move(chosen), out);
@@ -208,6 +243,12 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
                     return set_password(chosen, in, out, err);
                 } else if constexpr (std::is_same_v<Chosen, ExpireSessionsCommand>) {
                     return expire_sessions(chosen, out);
+                } else if constexpr (std::is_same_v<Chosen, BackupCommand>) {
+                    return copy_store(chosen.database, chosen.target, false, out);
+                } else if constexpr (std::is_same_v<Chosen, RestoreCommand>) {
+                    return copy_store(chosen.database, chosen.source, true, out);
+                } else if constexpr (std::is_same_v<Chosen, ProbeCommand>) {
+                    return probe(chosen, out);
                 } else {
                     return publish(std::move(chosen), out);
                 }

@@ -1,16 +1,14 @@
 // The command line of brambledock-store, read into one struct per command (no I/O).
 //
-//   serve   --db PATH|URI --listen HOST:PORT [--tls-cert F --tls-key F] [--allowed-origin O]...
-//           [--public-url URL] [--session-lifetime D] [--login-max-failures N]
-//           [--login-window D] [--login-lockout D] [--max-body BYTES] [--threads N]
-//           [--max-connections N] [--max-connections-per-address N] [--address-sign-ins N]
-//           [--address-registrations N] [--address-window D] [--hash-concurrency N]
-//           [--hash-queue N] [--releases DIR] [--db-connections N] [--quiet]
+//   serve   --db PATH|URI --listen HOST:PORT [options: see serve_options.cpp]
 //   seed    --db PATH
 //   user add      --db PATH --email E --username U [--admin]     (password on standard input)
 //   user admin    --db PATH --email E on|off
 //   user password --db PATH --email E                            (password on standard input)
 //   session expire --db PATH --email E
+//   backup  --db PATH --to FILE       (a consistent copy while the server runs)
+//   restore --db PATH --from FILE     (refused while a server uses PATH)
+//   probe   --url http://HOST:PORT/PATH [--wait D]   (exit 0 once it answers 200)
 //   publish --db PATH --version V --notes TEXT --file F --signature F.minisig
 //           [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339] [--releases DIR]
 //
@@ -20,6 +18,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "server/option_reader.h"
 #include "server/release_store.h"
 #include "server/server_settings.h"
 
@@ -65,19 +64,28 @@ struct PublishCommand {
     std::filesystem::path release_folder; // empty: beside a SQLite file
     bool date_given = false;
 };
+struct BackupCommand {
+    std::string database; // a SQLite file; a PostgreSQL URI gets the pg_dump advice
+    std::filesystem::path target;
+};
+struct RestoreCommand {
+    std::string database;
+    std::filesystem::path source;
+};
+struct ProbeCommand {
+    std::string url;               // http://HOST:PORT/PATH
+    std::int64_t wait_seconds = 0; // 0: ask once
+};
 struct HelpCommand {};
 
 using Command = std::variant<ServeCommand, SeedCommand, AddUserCommand, SetAdminCommand, SetPasswordCommand,
-                             ExpireSessionsCommand, PublishCommand, HelpCommand>;
+                             ExpireSessionsCommand, PublishCommand, BackupCommand, RestoreCommand,
+                             ProbeCommand, HelpCommand>;
 
 // The error is a message for the operator, without the usage text.
 Result<Command> parse_command_line(const std::vector<std::string>& arguments);
 
-extern const char* const usage_text;
-
-// "HOST:PORT" or "[v6]:PORT".
-Result<std::pair<std::string, int>> parse_listen_address(std::string_view text);
-// "90", "90s", "15m", "12h", "30d" in seconds.
-std::optional<std::int64_t> parse_duration(std::string_view text);
+// Every command's usage; serve's from its option table (serve_options.h).
+const std::string& usage_text();
 
 } // namespace brambledock::store

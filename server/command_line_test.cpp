@@ -1,4 +1,5 @@
 #include "server/command_line.h"
+#include "server/serve_options.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,43 @@ TEST(CommandLine, RefusesWrongUsage) {
     };
     for (const auto& words : refused) {
         EXPECT_FALSE(parse_command_line(words).ok()) << words[0] << " " << (words.size() > 1 ? words[1] : "");
+    }
+}
+
+TEST(CommandLine, ServeErrorsNameTheOptionAndWhatIsExpected) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--threads", "0"}, "--threads: a positive whole number is expected, not 0"},
+        {{"--threads", "4x"}, "--threads: a positive whole number is expected, not 4x"},
+        {{"--threads", "1025"}, "--threads is at most 1024, not 1025"},
+        {{"--hash-queue", "1024"}, ""},
+        {{"--max-connections", "1000001"}, "--max-connections is at most 1000000, not 1000001"},
+        {{"--login-window", "soon"}, "--login-window: a duration like 300, 15m or 30d is expected, not soon"},
+        {{"--threads"}, "--threads needs a value"},
+        {{"--threads", "2", "--threads", "3"}, "--threads is given twice"},
+        {{"--tls-key", "k.pem"}, "--tls-cert and --tls-key go together"},
+        {{"--public-url", "ftp://x"}, "--public-url must start with http:// or https://"},
+        {{"--log-format", "xml"}, "--log-format: plain or json, not xml"},
+        {{"--metrics"}, "--metrics needs --metrics-token FILE or --metrics-listen HOST:PORT"},
+        {{"--metrics-token", "t"}, "--metrics-token and --metrics-listen go with --metrics"},
+        {{"--metrics", "--metrics-listen", "127.0.0.1"}, "--metrics-listen: expected HOST:PORT"},
+        {{"--metrics", "--metrics-listen", "127.0.0.1:9100", "--log-format", "json"}, ""},
+    };
+    for (const auto& [words, error] : cases) {
+        std::vector<std::string> arguments{"serve", "--db", "s.db", "--listen", "127.0.0.1:0"};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        const auto command = parse_command_line(arguments);
+        EXPECT_EQ(command.ok() ? "" : command.error(), error) << words.front();
+    }
+    EXPECT_EQ(parse({"serve", "--listen", "127.0.0.1:0"}).error(), "missing --db");
+}
+
+TEST(CommandLine, UsageNamesEveryServeOption) {
+    for (const auto& option : serve_options()) {
+        EXPECT_NE(usage_text().find(option.name), std::string::npos) << option.name;
     }
 }
 

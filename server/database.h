@@ -1,11 +1,9 @@
-// Database access for the stores: one storage interface (Connection and its Statements) with
-// two implementations, SQLite for a store on one machine and PostgreSQL for several server
-// instances sharing one database. The stores write one SQL text for both, with `?` for each
-// parameter; every query is a prepared statement cached on its connection, so nothing here
-// ever builds SQL from outside input. Every failure throws StoreError::internal.
+// Database access for the stores: the storage interface (database_connection.h) behind typed
+// binding, write transactions and a connection pool, over either backend: SQLite for a store
+// on one machine, PostgreSQL for several server instances sharing one database.
 #pragma once
 
-#include "server/store_error.h"
+#include "server/database_connection.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -20,109 +18,19 @@
 
 namespace brambledock::store {
 
-// A bound parameter of a statement.
-struct Blob {
-    std::string_view bytes;
-};
-struct Null {};
-
-enum class Backend { Sqlite, Postgresql };
-
 // Where the store's data lives: a PostgreSQL connection URI ("postgresql://..." or
 // "postgres://...") or else the path of a SQLite file.
 [[nodiscard]] bool is_postgresql_uri(std::string_view location);
 [[nodiscard]] Backend backend_of(std::string_view location);
 
-// One prepared statement of a connection and its current execution: parameters are bound
-// first, then rows are read. Used by one Query at a time.
-class Statement {
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    virtual ~Statement() = default;
-
-    virtual void bind_integer(int index, std::int64_t value) = 0;
-    virtual void bind_real(int index, double value) = 0;
-    virtual void bind_text(int index, std::string_view value) = 0;
-    virtual void bind_blob(int index, std::string_view bytes) = 0;
-    virtual void bind_null(int index) = 0;
-
-    // Runs the statement on the first call; true while there is a row to read.
-    virtual bool next() = 0;
-    [[nodiscard]] virtual std::int64_t integer(int column) const = 0;
-    [[nodiscard]] virtual double real(int column) const = 0;
-    // Valid until the next call to next() or reset().
-    [[nodiscard]] virtual std::string_view text_view(int column) const = 0;
-    [[nodiscard]] virtual bool is_null(int column) const = 0;
-    // Forgets the execution and the bound values, so the statement can run again.
-    virtual void reset() = 0;
-};
-
-// One connection to the database. Not thread-safe: one thread at a time (the pool hands it out).
-class Connection {
-public:
-    Connection() = default;
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    virtual ~Connection() = default;
-
-    [[nodiscard]] virtual Backend backend() const = 0;
-    // The statement prepared for this text on this connection, prepared on first use.
-    virtual Statement& prepare(std::string_view sql) = 0;
-    // Runs statements without parameters (the schema).
-    virtual void execute_script(const char* sql) = 0;
-    // Rows changed by the last INSERT, UPDATE or DELETE.
-    [[nodiscard]] virtual int changes() const = 0;
-    [[nodiscard]] virtual bool in_transaction() const = 0;
-    // Opens a write transaction (see WriteTransaction).
-    virtual void begin_write() = 0;
-    // Writers of this process queue on this mutex before begin_write(), when the backend
-    // wants them to; null otherwise.
-    [[nodiscard]] virtual std::mutex* writer_turn() const = 0;
-    // false once the connection is lost; the pool then drops it instead of handing it out again.
-    [[nodiscard]] virtual bool usable() const = 0;
-};
-
-// One execution of a cached statement; resets it when it goes out of scope so the
-// statement can be used again. Owned by the caller for the time of one query.
-class Query {
-public:
-    explicit Query(Statement* statement) : m_statement(statement) {}
-    Query(Query&& other) noexcept : m_statement(std::exchange(other.m_statement, nullptr)) {}
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-    Query& operator=(Query&&) = delete;
-    ~Query();
-
-    // Steps to the next row; false when the statement is done.
-    bool next() { return m_statement->next(); }
-    void run_to_end();
-
-    [[nodiscard]] std::int64_t integer(int column) const { return m_statement->integer(column); }
-    [[nodiscard]] double real(int column) const { return m_statement->real(column); }
-    [[nodiscard]] std::string text(int column) const { return std::string(text_view(column)); }
-    [[nodiscard]] std::string_view text_view(int column) const { return m_statement->text_view(column); }
-    [[nodiscard]] bool is_null(int column) const { return m_statement->is_null(column); }
-
-private:
-    Statement* m_statement;
-};
-
 // A connection of either backend, with the typed binding the stores use.
 class Database {
 public:
-    enum class Create { IfMissing, No };
+    using Create = CreateFile;
 
-    // A SQLite file (Create applies) or a PostgreSQL server (the database must exist).
+    // A SQLite file (Create applies) or a PostgreSQL server (the database must exist); see
+    // database_sqlite.h and database_postgresql.h.
     static Database open(const std::string& location, Create create);
-    // Opens the file in WAL mode with foreign keys on and a busy timeout, so that a second
-    // process (the command line while the server runs) can write too. synchronous = FULL:
-    // a commit is on disk (the log synced) before it returns, so an answered purchase
-    // survives a power loss, not only the death of the process.
-    static Database open_sqlite(const std::filesystem::path& path, Create create);
-    // Connects with libpq to the URI (its password, if any, is never repeated in an error).
-    static Database open_postgresql(const std::string& uri);
 
     explicit Database(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
     Database(Database&&) noexcept = default;
@@ -218,12 +126,20 @@ public:
 
     Lease acquire();
 
+    struct Usage {
+        std::size_t in_use = 0;
+        std::size_t idle = 0;
+        std::size_t waiting = 0; // acquire() calls waiting for a connection
+    };
+    [[nodiscard]] Usage usage();
+
 private:
     void release(std::unique_ptr<Database> database);
 
     std::string m_location;
     std::size_t m_limit;
     std::size_t m_open = 0;
+    std::size_t m_waiting = 0;
     std::vector<std::unique_ptr<Database>> m_idle;
     std::mutex m_mutex;
     std::condition_variable m_available;

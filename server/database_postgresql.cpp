@@ -1,12 +1,14 @@
 // The PostgreSQL implementation of the storage interface, on libpq: every statement is
 // prepared once per connection (PQprepare) and run with its parameters apart from its text
 // (PQexecPrepared), values as text except blobs, which go as bytes.
-#include "server/database.h"
+#include "server/database_postgresql.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace brambledock::store {
 
@@ -20,6 +22,25 @@ struct ResultClearer {
     void operator()(PGresult* result) const { PQclear(result); }
 };
 using ResultHandle = std::unique_ptr<PGresult, ResultClearer>;
+
+struct ConnectionFinisher {
+    void operator()(PGconn* handle) const { PQfinish(handle); }
+};
+using ConnectionHandle = std::unique_ptr<PGconn, ConnectionFinisher>;
+
+// A column's text as a number of type T; a NULL (empty text) is 0, as SQLite reads it.
+template <class T> T number_from(std::string_view text, bool is_null) {
+    T value{};
+    if (is_null) {
+        return value;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        throw StoreError::internal("database column is not a number: \"" + std::string(text.substr(0, 40)) +
+                                   "\"");
+    }
+    return value;
+}
 
 std::string trimmed(const char* message) {
     std::string text = message ? message : "unknown error";
@@ -79,16 +100,10 @@ public:
     bool next() override;
 
     [[nodiscard]] std::int64_t integer(int column) const override {
-        const auto text = text_view(column);
-        std::int64_t value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
+        return number_from<std::int64_t>(text_view(column), is_null(column));
     }
     [[nodiscard]] double real(int column) const override {
-        const auto text = text_view(column);
-        double value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
+        return number_from<double>(text_view(column), is_null(column));
     }
     [[nodiscard]] std::string_view text_view(int column) const override {
         if (!m_result || PQgetisnull(m_result.get(), m_row, column)) {
@@ -131,13 +146,10 @@ private:
 
 class PostgresConnection final : public Connection {
 public:
-    explicit PostgresConnection(PGconn* handle) : m_handle(handle) {
-        PQsetNoticeProcessor(m_handle, ignore_notice, nullptr);
+    explicit PostgresConnection(ConnectionHandle handle) : m_handle(std::move(handle)) {
+        PQsetNoticeProcessor(m_handle.get(), ignore_notice, nullptr);
     }
-    ~PostgresConnection() override {
-        m_statements.clear();
-        PQfinish(m_handle);
-    }
+    ~PostgresConnection() override { m_statements.clear(); }
 
     [[nodiscard]] Backend backend() const override { return Backend::Postgresql; }
 
@@ -149,7 +161,7 @@ public:
         int parameters = 0;
         const auto text = numbered_placeholders(sql, parameters);
         auto name = "s" + std::to_string(m_statements.size() + 1);
-        const ResultHandle result(PQprepare(m_handle, name.c_str(), text.c_str(), 0, nullptr));
+        const ResultHandle result(PQprepare(m_handle.get(), name.c_str(), text.c_str(), 0, nullptr));
         check(result.get(), "cannot prepare statement");
         auto& stored = m_statements[key];
         stored = std::make_unique<PostgresStatement>(*this, std::move(name), parameters);
@@ -157,13 +169,13 @@ public:
     }
 
     void execute_script(const char* sql) override {
-        const ResultHandle result(PQexec(m_handle, sql));
+        const ResultHandle result(PQexec(m_handle.get(), sql));
         check(result.get(), "database script failed");
     }
 
     [[nodiscard]] int changes() const override { return m_changes; }
     [[nodiscard]] bool in_transaction() const override {
-        return PQtransactionStatus(m_handle) != PQTRANS_IDLE;
+        return PQtransactionStatus(m_handle.get()) != PQTRANS_IDLE;
     }
     void begin_write() override {
         Query(&prepare("BEGIN")).run_to_end();
@@ -173,7 +185,9 @@ public:
         query.run_to_end();
     }
     [[nodiscard]] std::mutex* writer_turn() const override { return nullptr; }
-    [[nodiscard]] bool usable() const override { return PQstatus(m_handle) == CONNECTION_OK; }
+    [[nodiscard]] bool usable() const override { return PQstatus(m_handle.get()) == CONNECTION_OK; }
+
+    [[nodiscard]] PGconn* handle() const { return m_handle.get(); }
 
     // Runs a prepared statement; the caller owns the result.
     ResultHandle run(const std::string& name, const std::vector<std::optional<std::string>>& values,
@@ -186,7 +200,7 @@ public:
             pointers.push_back(value ? value->data() : nullptr);
             lengths.push_back(value ? static_cast<int>(value->size()) : 0);
         }
-        ResultHandle result(PQexecPrepared(m_handle, name.c_str(), static_cast<int>(values.size()),
+        ResultHandle result(PQexecPrepared(m_handle.get(), name.c_str(), static_cast<int>(values.size()),
                                            pointers.data(), lengths.data(), formats.data(), 0));
         check(result.get(), "database statement failed");
         // Rows changed by the last write, as SQLite counts them: a SELECT leaves the count alone.
@@ -204,11 +218,12 @@ private:
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
             return;
         }
-        throw StoreError::internal(std::string(what) + ": " +
-                                   trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(m_handle)));
+        throw StoreError::internal(
+            std::string(what) + ": " +
+            trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(m_handle.get())));
     }
 
-    PGconn* m_handle;
+    ConnectionHandle m_handle;
     int m_changes = 0;
     std::unordered_map<std::string, std::unique_ptr<PostgresStatement>> m_statements;
 };
@@ -226,24 +241,58 @@ bool PostgresStatement::next() {
     return true;
 }
 
-} // namespace
-
-Database Database::open_postgresql(const std::string& uri) {
-    PGconn* handle = PQconnectdb(uri.c_str());
+ConnectionHandle connect(const std::string& uri) {
+    ConnectionHandle handle(PQconnectdb(uri.c_str()));
     if (!handle) {
         throw StoreError::internal("cannot connect to the PostgreSQL database: out of memory");
     }
-    if (PQstatus(handle) != CONNECTION_OK) {
+    if (PQstatus(handle.get()) != CONNECTION_OK) {
         // libpq's message names the host and the reason, never the password.
-        const auto message = trimmed(PQerrorMessage(handle));
-        PQfinish(handle);
-        throw StoreError::internal("cannot connect to the PostgreSQL database: " + message);
+        throw StoreError::internal("cannot connect to the PostgreSQL database: " +
+                                   trimmed(PQerrorMessage(handle.get())));
     }
-    if (PQsetClientEncoding(handle, "UTF8") != 0) {
-        PQfinish(handle);
+    if (PQsetClientEncoding(handle.get(), "UTF8") != 0) {
         throw StoreError::internal("the PostgreSQL database does not speak UTF-8");
     }
-    return Database(std::make_unique<PostgresConnection>(handle));
+    return handle;
+}
+
+class PostgresListener final : public NoticeListener {
+public:
+    explicit PostgresListener(std::unique_ptr<PostgresConnection> connection)
+        : m_connection(std::move(connection)) {}
+
+    std::vector<std::string> take_notices() override {
+        std::vector<std::string> payloads;
+        PGconn* handle = m_connection->handle();
+        if (PQconsumeInput(handle) == 0) {
+            return payloads; // lost: usable() says so
+        }
+        while (PGnotify* notice = PQnotifies(handle)) {
+            payloads.emplace_back(notice->extra ? notice->extra : "");
+            PQfreemem(notice);
+        }
+        return payloads;
+    }
+    [[nodiscard]] bool usable() const override { return m_connection->usable(); }
+    Connection& connection() override { return *m_connection; }
+
+private:
+    std::unique_ptr<PostgresConnection> m_connection;
+};
+
+} // namespace
+
+std::unique_ptr<NoticeListener> listen_postgresql(const std::string& uri, const std::string& channel) {
+    auto connection = std::make_unique<PostgresConnection>(connect(uri));
+    // Named, so an operator can tell it apart in pg_stat_activity.
+    connection->execute_script(
+        ("SET application_name = 'brambledock-store " + channel + "'; LISTEN " + channel).c_str());
+    return std::make_unique<PostgresListener>(std::move(connection));
+}
+
+std::unique_ptr<Connection> open_postgresql_connection(const std::string& uri) {
+    return std::make_unique<PostgresConnection>(connect(uri));
 }
 
 } // namespace brambledock::store

@@ -11,8 +11,9 @@ namespace {
 
 // Step n takes a database from version n to n + 1, one list per backend; both lists have
 // schema_version steps.
-constexpr const char* const sqlite_steps[schema_version] = {schema_sql};
-constexpr const char* const postgresql_steps[schema_version] = {schema_postgresql_sql};
+constexpr const char* const sqlite_steps[schema_version] = {schema_sql, schema_catalog_version_sql};
+constexpr const char* const postgresql_steps[schema_version] = {schema_postgresql_sql,
+                                                                schema_catalog_version_postgresql_sql};
 
 // SQLite keeps the version in the file's header, PostgreSQL in a table of its own.
 std::int64_t read_version(Database& database) {
@@ -54,6 +55,19 @@ void apply_schema(Database& database) {
         write_version(database, schema_version);
     }
     transaction.commit();
+}
+
+std::int64_t stored_schema_version(Database& database) {
+    if (database.backend() == Backend::Sqlite) {
+        auto query = database.query("PRAGMA user_version");
+        return query.next() ? query.integer(0) : 0;
+    }
+    auto table = database.query("SELECT to_regclass('brambledock_schema') IS NOT NULL");
+    if (!table.next() || table.text_view(0) != "t") {
+        return 0;
+    }
+    auto query = database.query("SELECT coalesce(max(version), 0) FROM brambledock_schema");
+    return query.next() ? query.integer(0) : 0;
 }
 
 Database open_store_database(const std::string& location) {

@@ -3,13 +3,17 @@
 
 #include "server/database.h"
 
+#include <cstdint>
 #include <string>
 
 namespace brambledock::store {
 
-inline constexpr int schema_version = 1;
+inline constexpr int schema_version = 2;
 
 void apply_schema(Database& database);
+
+// The version the database holds, read without writing (0: no schema yet).
+std::int64_t stored_schema_version(Database& database);
 
 // Opens (creating a missing SQLite file) a store database with its schema in place.
 // `location`: a SQLite file's path or a PostgreSQL URI.

@@ -49,4 +49,9 @@ HashingGate::Turn::~Turn() {
     }
 }
 
+int HashingGate::waiting() {
+    const std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
 } // namespace brambledock::store

@@ -30,6 +30,8 @@ public:
     // Waits for a turn; throws StoreError 429 (with retry_in) when the queue is full or the
     // wait lasts longer than `longest_wait`.
     Turn enter();
+    // Requests waiting for a turn now.
+    [[nodiscard]] int waiting();
 
 private:
     void leave();

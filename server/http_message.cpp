@@ -72,6 +72,13 @@ std::string Response::header(std::string_view name) const {
     return {};
 }
 
+std::uint64_t Response::content_size() const {
+    if (!file.empty()) {
+        return file.front().size();
+    }
+    return shared_body ? shared_body->size() : body.size();
+}
+
 void Response::set_content(std::string content, std::string type) {
     body = std::move(content);
     content_type = std::move(type);

@@ -2,7 +2,9 @@
 // the HTTP layer (http_server.h) reads the one and writes the other.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +23,10 @@ struct Request {
     std::vector<HeaderField> headers;
     std::string body;
     std::vector<std::string> matches; // set by the router: the path, then the pattern's groups
+    std::string route;                // set by the router: its name ("/api/games.php/{id}")
     std::string remote_address;       // "127.0.0.1", "2001:db8::1"
+    std::string id;                   // the request id of the logs and of X-Request-Id
+    std::chrono::steady_clock::time_point received{}; // when its head was read
 
     // Header names compare without regard to letter case.
     [[nodiscard]] bool has_header(std::string_view name) const;
@@ -59,11 +64,15 @@ struct Response {
     std::string content_type;
     std::string body;
     std::vector<FileContent> file; // at most one: sent instead of `body`
+    // Bytes kept elsewhere (a cached answer), sent instead of `body` without a copy.
+    std::shared_ptr<const std::string> shared_body;
 
     // Replaces any header of that name.
     void set_header(std::string_view name, std::string value);
     [[nodiscard]] std::string header(std::string_view name) const;
     void set_content(std::string content, std::string type);
+    // The size of what is sent: the file, the shared bytes or the body.
+    [[nodiscard]] std::uint64_t content_size() const;
 };
 
 } // namespace brambledock::store

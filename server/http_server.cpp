@@ -127,6 +127,8 @@ public:
     std::mutex mutex; // guards what follows
     std::unordered_map<std::string, int> per_address;
     int open = 0;
+    std::uint64_t refused_over_total = 0;
+    std::uint64_t refused_over_per_address = 0;
     std::uint64_t next_id = 0;
     std::unordered_map<std::uint64_t, std::weak_ptr<Connection>> connections;
 };
@@ -201,6 +203,16 @@ private:
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(m_server->limits.max_head_bytes));
         m_parser->body_limit(m_server->limits.max_body_bytes);
+        // Most heads arrive whole in one read: parsed here, they skip a round through the
+        // executor and a timer. A partial head goes the asynchronous way, under its deadline.
+        if (m_buffer.size() > 0) {
+            error_code error;
+            const auto used = m_parser->put(m_buffer.data(), error);
+            m_buffer.consume(used);
+            if (error != http::error::need_more && (error || m_parser->is_header_done())) {
+                return on_head(error);
+            }
+        }
         lowest().expires_after(m_server->limits.head_timeout);
         http::async_read_header(
             m_stream, m_buffer, *m_parser,
@@ -269,6 +281,7 @@ private:
 
     void fill_head(Request& request) {
         const auto& message = m_parser->get();
+        request.received = std::chrono::steady_clock::now();
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
         request.path = percent_decode(std::string_view(request.target).substr(0, request.target.find('?')));
@@ -324,9 +337,24 @@ private:
             auto message =
                 std::make_shared<http::response<http::empty_body>>(http::int_to_status(status), m_version);
             fill_fields(*message, response, keep_alive);
-            message->content_length(response.file.empty() ? response.body.size()
-                                                          : response.file.front().size());
+            message->content_length(response.content_size());
             return write(message, keep_alive, unread_input);
+        }
+        if (response.shared_body) {
+            // The message points into the shared bytes, which it keeps alive.
+            struct Shared {
+                std::shared_ptr<const std::string> bytes;
+                http::response<http::span_body<const char>> message;
+            };
+            auto shared = std::make_shared<Shared>();
+            shared->bytes = std::move(response.shared_body);
+            auto& message = shared->message;
+            message.version(m_version);
+            fill_fields(message, response, keep_alive);
+            message.body() = {shared->bytes->data(), shared->bytes->size()};
+            message.content_length(shared->bytes->size());
+            return write(std::shared_ptr<http::response<http::span_body<const char>>>(shared, &message),
+                         keep_alive, unread_input);
         }
         auto message =
             std::make_shared<http::response<http::string_body>>(http::int_to_status(status), m_version);
@@ -356,7 +384,35 @@ private:
     template <class Body>
     void write(std::shared_ptr<http::response<Body>> message, bool keep_alive, bool unread_input) {
         auto serializer = std::make_shared<http::response_serializer<Body>>(*message);
+        if constexpr (!tls_files) {
+            // A small answer fits the socket's send buffer: written here at once, it needs no
+            // asynchronous write. Only with nothing pipelined behind it, so the next request
+            // is read asynchronously and answers never nest. What does not fit goes on below.
+            if (m_buffer.size() == 0) {
+                auto& socket = lowest().socket();
+                error_code error;
+                socket.non_blocking(true, error);
+                if (!error) {
+                    http::write_some(socket, *serializer, error);
+                }
+                if (!error && serializer->is_done()) {
+                    return written(keep_alive, unread_input);
+                }
+                if (error && error != net::error::would_block) {
+                    return close_now();
+                }
+            }
+        }
         write_some(std::move(message), std::move(serializer), keep_alive, unread_input);
+    }
+
+    // The answer is out: the next request, or the end of the connection.
+    void written(bool keep_alive, bool unread_input) {
+        m_answering = false;
+        if (keep_alive && !m_shutting && !m_server->stopping) {
+            return wait_for_request();
+        }
+        close_gracefully(unread_input);
     }
 
     template <class Body>
@@ -373,11 +429,7 @@ private:
                                    if (!serializer->is_done()) {
                                        return self->write_some(message, serializer, keep_alive, unread_input);
                                    }
-                                   self->m_answering = false;
-                                   if (keep_alive && !self->m_shutting && !self->m_server->stopping) {
-                                       return self->wait_for_request();
-                                   }
-                                   self->close_gracefully(unread_input);
+                                   self->written(keep_alive, unread_input);
                                });
     }
 
@@ -558,6 +610,7 @@ std::shared_ptr<void> HttpServer::Impl::admit(const std::string& key) {
         const std::lock_guard lock(mutex);
         auto& count = per_address[key];
         if (open >= limits.max_connections || count >= limits.max_connections_per_address) {
+            ++(open >= limits.max_connections ? refused_over_total : refused_over_per_address);
             if (count == 0) {
                 per_address.erase(key);
             }
@@ -663,6 +716,11 @@ int HttpServer::port() const {
     error_code error;
     const auto endpoint = m_impl->acceptor.local_endpoint(error);
     return error ? -1 : endpoint.port();
+}
+
+ConnectionCounts HttpServer::counts() const {
+    const std::lock_guard lock(m_impl->mutex);
+    return {m_impl->open, m_impl->refused_over_total, m_impl->refused_over_per_address};
 }
 
 void HttpServer::run() {

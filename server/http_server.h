@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +34,13 @@ struct HttpLimits {
     std::chrono::milliseconds write_timeout{30'000};       // an answer making no progress
 };
 
+// What the layer holds and has refused, for the metrics.
+struct ConnectionCounts {
+    int open = 0;
+    std::uint64_t refused_over_total = 0;       // max_connections reached
+    std::uint64_t refused_over_per_address = 0; // max_connections_per_address reached
+};
+
 class HttpServer {
 public:
     // Never throw: every failure is already an answer.
@@ -48,6 +56,7 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     [[nodiscard]] int port() const;
+    [[nodiscard]] ConnectionCounts counts() const;
 
     // Serves on `threads` threads (this one among them) until stop(); then lets answers
     // under way finish (a few seconds at most) and returns.

@@ -20,10 +20,27 @@ bool is_known_method(std::string_view method) {
     return false;
 }
 
+// A route's pattern as logs and metrics name it: each group "{id}", escapes dropped.
+std::string route_name(std::string_view pattern) {
+    std::string name;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '(') {
+            i = pattern.find(')', i);
+            name += "{id}";
+            if (i == std::string_view::npos) {
+                break;
+            }
+        } else if (pattern[i] != '\\') {
+            name += pattern[i];
+        }
+    }
+    return name;
+}
+
 } // namespace
 
 void Router::add(std::string method, const char* pattern, RouteHandler handler) {
-    m_routes.push_back({std::move(method), std::regex(pattern), std::move(handler)});
+    m_routes.push_back({std::move(method), route_name(pattern), std::regex(pattern), std::move(handler)});
 }
 
 void Router::dispatch(Request& request, Response& response) const {
@@ -39,6 +56,7 @@ void Router::dispatch(Request& request, Response& response) const {
         if (route.method != method || !std::regex_match(request.path, match, route.pattern)) {
             continue;
         }
+        request.route = route.name;
         request.matches.clear();
         for (const auto& group : match) {
             request.matches.push_back(group.str());

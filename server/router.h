@@ -21,13 +21,14 @@ public:
     void remove(const char* pattern, RouteHandler handler) { add("DELETE", pattern, std::move(handler)); }
     void add(std::string method, const char* pattern, RouteHandler handler);
 
-    // Runs the route for the request (filling request.matches); throws StoreError 404 when
+    // Runs the route for the request (filling request.matches and request.route); throws StoreError 404 when
     // none matches, 400 for a method this server does not speak.
     void dispatch(Request& request, Response& response) const;
 
 private:
     struct Route {
         std::string method;
+        std::string name; // the pattern, readable: "/api/games.php/{id}"
         std::regex pattern;
         RouteHandler handler;
     };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "assets/origin.h"
+#include "server/access_log.h"
 #include "server/accounts_store.h"
 #include "server/http_server.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brambledock::store {
@@ -32,6 +34,14 @@ struct AddressLimits {
 struct HashingLimits {
     int concurrency = 2;
     int queue = 8; // waiting for one; beyond: 429 at once
+};
+
+// GET /metrics, off unless enabled; then guarded by a bearer token, or served only on an
+// address of its own (both may be given).
+struct MetricsSettings {
+    bool enabled = false;
+    std::filesystem::path token_file; // its first line is the token
+    std::optional<std::pair<std::string, int>> listen;
 };
 
 struct ServerSettings {
@@ -61,6 +71,8 @@ struct ServerSettings {
     // to leave at least one thread free of them.
     int threads = 16;
     bool access_log = true;
+    LogFormat log_format = LogFormat::Plain;
+    MetricsSettings metrics;
     Clock clock = system_clock_seconds;
 };
 

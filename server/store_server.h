@@ -9,10 +9,12 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace brambledock::store {
 
 class ApiContext;
+class Database;
 class HttpServer;
 
 class StoreServer {
@@ -27,6 +29,8 @@ public:
     [[nodiscard]] int port() const { return m_port; }
     // "http://127.0.0.1:8787": where this server is reached.
     [[nodiscard]] const std::string& address() const { return m_address; }
+    // The --metrics-listen port (0 picks one); 0 without that listener.
+    [[nodiscard]] int metrics_port() const;
 
     // Serves until stop() is called from another thread.
     void run();
@@ -42,10 +46,19 @@ private:
     Response refuse(const Request& request, int status) const;
     void finish(const Request& request, Response& response) const;
     void preflight(const Request& request, Response& response) const;
+    // GET /metrics: 401 without the bearer token when one is set.
+    void metrics(const Request& request, Response& response) const;
+    // The separate metrics listener: /metrics and nothing else.
+    Response handle_metrics_listener(Request& request);
 
+    // Open for the server's whole life, so that `restore` knows the database is in use.
+    std::unique_ptr<Database> m_presence;
     std::unique_ptr<ApiContext> m_context;
     Router m_router;
     std::unique_ptr<HttpServer> m_http;
+    std::string m_metrics_token;                // empty: none asked
+    std::unique_ptr<HttpServer> m_metrics_http; // --metrics-listen
+    std::thread m_metrics_thread;
     int m_port = 0;
     std::string m_address;
 };

@@ -19,6 +19,10 @@
 # 10s: one sign-in, with its Argon2id hash, then MIX_PURCHASES purchases, default 9, and
 # again) runs on the SQLite store and on the two instances.
 #
+# A large catalogue (LARGE_GAMES, default 10000 games, written straight into a SQLite file)
+# is served by a store of its own and by nginx from the same bytes, as is and gzip-compressed
+# (the store's kept gzip answer, its size in the report).
+#
 # wrk's connections all come from 127.0.0.1, so the store runs with
 # --max-connections-per-address above CONNECTIONS (its default, 32, is for the internet).
 # A BASELINE from before the Beast layer (one thread per connection) gets --threads
@@ -44,12 +48,13 @@ done
 work=$(mktemp -d /tmp/brambledock-bench.XXXXXX)
 pg_dir=$(mktemp -u /tmp/brambledock-bench-pg.XXXXXX)
 store_pid=""
+large_pid=""
 baseline_pid=""
 pg1_pid=""
 pg2_pid=""
 nginx_pid=""
 cleanup() {
-  for pid in "$store_pid" "$baseline_pid" "$pg1_pid" "$pg2_pid" "$nginx_pid"; do
+  for pid in "$store_pid" "$large_pid" "$baseline_pid" "$pg1_pid" "$pg2_pid" "$nginx_pid"; do
     [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
   DURABLE=1 "$root/server/tests/postgresql.sh" stop "$pg_dir"
@@ -65,12 +70,25 @@ db_of() {
   esac
 }
 
+# LARGE_GAMES records, each the shape of a seeded one, straight into a new store file.
+large_games=${LARGE_GAMES:-10000}
+fill_large() {
+  "$store" seed --db "$1" >/dev/null
+  sqlite3 "$1" "DELETE FROM games;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $large_games)
+    INSERT INTO games (id, record, updated_at) SELECT i, '{\"id\":' || i || ',\"title\":\"Jeu n° ' || i ||
+      '\",\"genre\":\"Aventure\",\"tags\":[\"Solo\",\"Exploration\"],\"price\":' || (i % 60) ||
+      '.99,\"discount\":0.25,\"rating\":' || (i % 101) || ',\"size\":' || (i % 90 + 1) ||
+      ',\"color\":\"from-indigo-900 via-purple-900 to-black\",\"emoji\":\"🎮\",' ||
+      '\"description\":\"Un monde ouvert à explorer, des énigmes et des rencontres.\"}', 0 FROM n;"
+}
+
 # A store, seeded, on a free port, without its access log (nginx logs nothing either).
 # start_store NAME BINARY OPTIONS...: sets NAME_pid and NAME_url.
 start_store() {
   local name=$1 binary=$2
   shift 2
-  "$binary" seed --db "$(db_of "$name")" >/dev/null
+  if [[ $name == large ]]; then fill_large "$(db_of large)"; else "$binary" seed --db "$(db_of "$name")" >/dev/null; fi
   "$binary" serve --db "$(db_of "$name")" --listen 127.0.0.1:0 --quiet "$@" >"$work/$name.out" 2>"$work/$name.err" &
   printf -v "${name}_pid" '%s' $!
   for _ in $(seq 100); do grep -q '^listening on ' "$work/$name.out" && break; sleep 0.05; done
@@ -81,18 +99,29 @@ start_store() {
 }
 # The stores take every sign-in of the mix from 127.0.0.1 (nginx's address too).
 store_options=(--max-connections-per-address $((connections * 2)) --address-sign-ins 1000000 --hash-queue 64)
+# (the first two words are the per-address cap, which the balanced instances replace)
 start_store store "$store" "${store_options[@]}"
+start_store large "$store" "${store_options[@]}"
 [[ -z $baseline ]] || start_store baseline "$baseline" --threads $((connections + 8))
 echo "bench/server: starting PostgreSQL..." >&2
 pg_uri=$(DURABLE=1 "$root/server/tests/postgresql.sh" start "$pg_dir")
-start_store pg1 "$store" "${store_options[@]}" --releases "$work/releases"
-start_store pg2 "$store" "${store_options[@]}" --releases "$work/releases"
+# Behind nginx every connection comes from 127.0.0.1, up to keepalive + busy ones per nginx
+# worker: room for all of them, so the balancer's own connections are never refused.
+balanced_options=(--max-connections-per-address 4096 --max-connections 8192 "${store_options[@]:2}")
+start_store pg1 "$store" "${balanced_options[@]}" --releases "$work/releases"
+start_store pg2 "$store" "${balanced_options[@]}" --releases "$work/releases"
 
 # nginx with the same bytes at the same path, as application/json.
 mkdir -p "$work/www/api" "$work/nginx-temp"
 curl -sf "$store_url/api/games.php" -o "$work/www/api/games.php"
 bytes=$(stat -c %s "$work/www/api/games.php")
 games=$(grep -o '"id":' "$work/www/api/games.php" | wc -l)
+mkdir -p "$work/www-large/api"
+curl -sf "$large_url/api/games.php" -o "$work/www-large/api/games.php"
+large_bytes=$(stat -c %s "$work/www-large/api/games.php")
+large_gzip_bytes=$(curl -sf -H 'Accept-Encoding: gzip' "$large_url/api/games.php" | wc -c)
+[[ $(curl -sf -H 'Accept-Encoding: gzip' "$large_url/api/games.php" | gzip -dc | cmp - "$work/www-large/api/games.php" && echo same) == same ]] ||
+  { echo "bench/server: the gzip answer does not decode to the catalogue" >&2; exit 1; }
 free_port() {
   local port=$1
   while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
@@ -100,6 +129,7 @@ free_port() {
 }
 nginx_port=$(free_port 18080)
 balancer_port=$(free_port $((nginx_port + 1)))
+large_port=$(free_port $((balancer_port + 1)))
 cat >"$work/nginx.conf" <<CONF
 daemon off;
 worker_processes auto;
@@ -117,6 +147,11 @@ http {
   server {
     listen 127.0.0.1:$nginx_port;
     root $work/www;
+    location / { types { } default_type application/json; }
+  }
+  server {
+    listen 127.0.0.1:$large_port;
+    root $work/www-large;
     location / { types { } default_type application/json; }
   }
   # The load balancer in front of the two instances, with keep-alive connections to them.
@@ -147,8 +182,15 @@ cmp -s <(curl -sf "$pg_url/api/games.php") "$work/www/api/games.php" ||
   { echo "bench/server: the instances on PostgreSQL do not answer the same catalogue" >&2; cat "$work/nginx-error.log" >&2; exit 1; }
 
 run_wrk() { wrk -t"$threads" -c"$connections" -d"$duration" --latency "$1"; }
-echo "bench/server: wrk on the store ($duration)..." >&2
+# Each store right beside the nginx run it is compared with, before the writes load the machine.
+echo "bench/server: wrk on the store and on nginx ($duration each)..." >&2
 run_wrk "$store_url/api/games.php" >"$work/wrk-store.txt"
+run_wrk "http://127.0.0.1:$nginx_port/api/games.php" >"$work/wrk-nginx.txt"
+echo "bench/server: wrk on the store and on nginx with $large_games games ($duration each)..." >&2
+run_wrk "$large_url/api/games.php" >"$work/wrk-large.txt"
+run_wrk "http://127.0.0.1:$large_port/api/games.php" >"$work/wrk-nginx-large.txt"
+wrk -t"$threads" -c"$connections" -d"$duration" --latency -H 'Accept-Encoding: gzip' "$large_url/api/games.php" \
+  >"$work/wrk-large-gzip.txt"
 if [[ -n $baseline ]]; then
   echo "bench/server: wrk on the baseline store ($duration)..." >&2
   run_wrk "$baseline_url/api/games.php" >"$work/wrk-baseline.txt"
@@ -226,8 +268,6 @@ LUA
 run_mix store "$store" "$store_url"
 run_mix pg1 "$store" "$pg_url"
 mv "$work/wrk-mix-pg1.txt" "$work/wrk-mix-pg.txt"
-echo "bench/server: wrk on nginx ($duration)..." >&2
-run_wrk "http://127.0.0.1:$nginx_port/api/games.php" >"$work/wrk-nginx.txt"
 
 # One figure out of a wrk report.
 figure() {
@@ -285,12 +325,30 @@ row() {
     done
     printf '\n'
   done
+  # Against the targets: the store at >= 0.9 x nginx's requests/s with p99 <= 2 x nginx's, the
+  # two instances on PostgreSQL at least as fast as one on SQLite.
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+  seconds() { awk -v t="$1" 'BEGIN { n = t + 0; if (t ~ /us$/) n /= 1e6; else if (t ~ /ms$/) n /= 1e3; else if (t ~ /m$/) n *= 60; printf "%.6f", n }'; }
+  echo
+  echo "GET /api/games.php against nginx (static file, same bytes):"
+  printf '%-26s %12s %12s %12s %12s %10s %10s\n' "" "store req/s" "nginx req/s" "store p99" "nginx p99" "req/s x" "p99 x"
+  for pair in "store nginx $games" "large nginx-large $large_games"; do
+    read -r mine theirs count <<<"$pair"
+    printf '%-26s %12s %12s %12s %12s %10s %10s\n' "$count games" \
+      "$(figure "$work/wrk-$mine.txt" rps)" "$(figure "$work/wrk-$theirs.txt" rps)" \
+      "$(figure "$work/wrk-$mine.txt" p99)" "$(figure "$work/wrk-$theirs.txt" p99)" \
+      "$(ratio "$(figure "$work/wrk-$mine.txt" rps)" "$(figure "$work/wrk-$theirs.txt" rps)")" \
+      "$(ratio "$(seconds "$(figure "$work/wrk-$mine.txt" p99)")" "$(seconds "$(figure "$work/wrk-$theirs.txt" p99)")")"
+  done
+  echo "$large_games games gzip: $(figure "$work/wrk-large-gzip.txt" rps) req/s, p99 $(figure "$work/wrk-large-gzip.txt" p99)," \
+    "$large_gzip_bytes bytes (as is: $large_bytes bytes)"
+  echo "2 stores on PostgreSQL / 1 store on SQLite, requests/s: $(ratio "$(figure "$work/wrk-pg.txt" rps)" "$(figure "$work/wrk-store.txt" rps)")"
   if [[ -n $baseline ]]; then
     awk -v new="$(figure "$work/wrk-store.txt" rps)" -v old="$(figure "$work/wrk-baseline.txt" rps)" \
       'BEGIN { printf "store / baseline requests/s: %.2f\n", new / old }'
   fi
   echo
-  for column in "${columns[@]}"; do echo "--- wrk on $column"; cat "$work/wrk-$column.txt"; done
+  for column in "${columns[@]}" large nginx-large large-gzip; do echo "--- wrk on $column"; cat "$work/wrk-$column.txt"; done
   for column in store baseline pg; do
     if [[ -f $work/wrk-put-$column.txt ]]; then
       echo "--- wrk PUT on $column"
@@ -302,5 +360,5 @@ row() {
     fi
   done
 } >"$report"
-sed '/^$/q' "$report"
+sed '/^--- /,$d' "$report"
 echo "(full wrk reports: $report)"

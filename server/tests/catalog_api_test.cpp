@@ -2,6 +2,7 @@
 #include "server/accounts_store.h"
 #include "server/tests/test_store.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace brambledock::store::testing {
@@ -22,8 +23,14 @@ TEST(CatalogApi, ListsRecordsInDisplayOrder) {
     EXPECT_EQ(empty->body, "[]");
     EXPECT_EQ(empty->get_header_value("Content-Type"), "application/json; charset=utf-8");
 
+    // Written by another connection, as the command line would: the server's kept answer
+    // follows within a quarter of a second.
     store.seed();
-    const auto games = json_of(client.Get("/api/games.php"));
+    Json games;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    do {
+        games = json_of(client.Get("/api/games.php"));
+    } while (games.empty() && std::chrono::steady_clock::now() < give_up);
     ASSERT_TRUE(games.is_array());
     ASSERT_GE(games.size(), 10u);
     EXPECT_EQ(games[0]["title"], "Star Forge");
@@ -31,6 +38,60 @@ TEST(CatalogApi, ListsRecordsInDisplayOrder) {
         EXPECT_EQ(games[i]["id"], i + 1);
         EXPECT_EQ(games[i].begin().key(), "id");
     }
+}
+
+// The kept answer: a strong ETag, 304 for a client whose copy is current, each coding the
+// client asks for, and a new tag after every write.
+TEST(CatalogApi, TheAnswerRevalidatesAndComesCompressed) {
+    TestStore store;
+    store.seed();
+    auto client = store.client();
+    const auto plain = client.Get("/api/games.php", {{"Accept-Encoding", "identity"}});
+    ASSERT_EQ(plain->status, 200);
+    const auto etag = plain->get_header_value("ETag");
+    EXPECT_TRUE(etag.starts_with('"') && etag.size() > 10) << etag;
+    EXPECT_EQ(plain->get_header_value("Cache-Control"), "no-cache");
+    EXPECT_EQ(plain->get_header_value("Vary"), "Accept-Encoding, Origin");
+    EXPECT_FALSE(plain->has_header("Content-Encoding"));
+
+    const auto unchanged = client.Get("/api/games.php", {{"If-None-Match", etag}});
+    ASSERT_EQ(unchanged->status, 304);
+    EXPECT_TRUE(unchanged->body.empty());
+    EXPECT_EQ(unchanged->get_header_value("ETag"), etag);
+
+    client.set_decompress(false);
+    for (const auto& [asked, coding] :
+         {std::pair{"gzip, deflate", "gzip"}, std::pair{"gzip, deflate, br", "br"}}) {
+        const auto compressed = client.Get("/api/games.php", {{"Accept-Encoding", asked}});
+        ASSERT_EQ(compressed->status, 200) << asked;
+        EXPECT_EQ(compressed->get_header_value("Content-Encoding"), coding);
+        EXPECT_EQ(compressed->get_header_value("ETag"), etag);
+        EXPECT_LT(compressed->body.size(), plain->body.size() / 2) << coding;
+    }
+    client.set_decompress(true);
+    EXPECT_EQ(client.Get("/api/games.php", {{"Accept-Encoding", "br"}})->body, plain->body);
+    const auto head = client.Head("/api/games.php", {{"Accept-Encoding", "identity"}});
+    EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(plain->body.size()));
+
+    // Every kind of write moves the tag, and the answer shows it at once.
+    const auto headers = with_cookie(store.signed_in_admin());
+    std::string last = etag;
+    const auto expect_moved = [&](const char* what, std::size_t games) {
+        const auto after = client.Get("/api/games.php", {{"If-None-Match", last}});
+        ASSERT_EQ(after->status, 200) << what;
+        EXPECT_NE(after->get_header_value("ETag"), last) << what;
+        EXPECT_EQ(json_of(after).size(), games) << what;
+        last = after->get_header_value("ETag");
+    };
+    ASSERT_EQ(client.Post("/api/games.php", headers, new_game_record, json_content_type)->status, 201);
+    expect_moved("create", 15);
+    auto renamed = Json::parse(new_game_record);
+    renamed["id"] = 15;
+    renamed["title"] = "Renommé";
+    ASSERT_EQ(client.Put("/api/games.php/15", headers, renamed.dump(), json_content_type)->status, 200);
+    expect_moved("update", 15);
+    ASSERT_EQ(client.Delete("/api/games.php/15", headers)->status, 200);
+    expect_moved("delete", 14);
 }
 
 TEST(CatalogApi, AdministratorCreatesUpdatesAndDeletesKeepingUnknownMembers) {

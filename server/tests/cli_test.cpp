@@ -4,6 +4,7 @@
 #include "server/catalog_store.h"
 #include "server/cli.h"
 #include "server/database_schema.h"
+#include "server/tests/program_runs.h"
 #include "server/tests/test_store.h"
 
 #include <csignal>
@@ -19,27 +20,13 @@ extern char** environ;
 namespace brambledock::store::testing {
 namespace {
 
-struct Run {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Run run(std::vector<std::string> arguments, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = run_command_line(arguments, in, out, err);
-    return {code, out.str(), err.str()};
-}
-
 TEST(Cli, SeedFillsAnEmptyCatalogueOnce) {
     TemporaryFolder folder;
     const auto db = fresh_database(folder.path());
-    const auto first = run({"seed", "--db", db});
+    const auto first = run_command({"seed", "--db", db});
     EXPECT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(first.out, "seeded 14 games\n");
-    const auto second = run({"seed", "--db", db});
+    const auto second = run_command({"seed", "--db", db});
     EXPECT_EQ(second.code, 0);
     EXPECT_NE(second.out.find("nothing seeded"), std::string::npos);
     auto database = open_store_database(db);
@@ -49,9 +36,9 @@ TEST(Cli, SeedFillsAnEmptyCatalogueOnce) {
 TEST(Cli, ManagesUsersAndSessions) {
     TemporaryFolder folder;
     const auto db = fresh_database(folder.path());
-    const auto add =
-        run({"user", "add", "--db", db, "--email", "root@example.test", "--username", "Root", "--admin"},
-            "s3cret-pass\n");
+    const auto add = run_command(
+        {"user", "add", "--db", db, "--email", "root@example.test", "--username", "Root", "--admin"},
+        "s3cret-pass\n");
     ASSERT_EQ(add.code, 0) << add.err;
     EXPECT_EQ(add.out.find("s3cret-pass"), std::string::npos);
     {
@@ -83,17 +70,18 @@ TEST(Cli, ManagesUsersAndSessions) {
         {{"session", "expire", "--db", db, "--email", "nobody@example.test"}, "", "no user"},
     };
     for (const auto& refusal : refusals) {
-        const auto result = run(refusal.arguments, refusal.input);
+        const auto result = run_command(refusal.arguments, refusal.input);
         EXPECT_EQ(result.code, 1) << refusal.message_part;
         EXPECT_NE(result.err.find(refusal.message_part), std::string::npos) << result.err;
     }
 
-    EXPECT_EQ(run({"user", "admin", "--db", db, "--email", "root@example.test", "off"}).code, 0);
-    const auto expired = run({"session", "expire", "--db", db, "--email", "root@example.test"});
+    EXPECT_EQ(run_command({"user", "admin", "--db", db, "--email", "root@example.test", "off"}).code, 0);
+    const auto expired = run_command({"session", "expire", "--db", db, "--email", "root@example.test"});
     EXPECT_EQ(expired.code, 0);
     EXPECT_EQ(expired.out, "ended 2 session(s) of root@example.test\n");
-    EXPECT_EQ(run({"user", "password", "--db", db, "--email", "root@example.test"}, "new-password\n").code,
-              0);
+    EXPECT_EQ(
+        run_command({"user", "password", "--db", db, "--email", "root@example.test"}, "new-password\n").code,
+        0);
     auto database = open_store_database(db);
     const auto stored = find_credentials(database, "root@example.test");
     EXPECT_FALSE(stored->user.is_admin);
@@ -112,7 +100,7 @@ TEST(Cli, PublishRefusesWhatClientsCouldNotInstall) {
         const auto releases = release_folder_arguments(folder.path());
         arguments.insert(arguments.end(), releases.begin(), releases.end());
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return run(arguments);
+        return run_command(arguments);
     };
     EXPECT_EQ(with({"--version", "0.3"}).code, 1);
     EXPECT_EQ(with({"--version", "0.3.0", "--signature", files.file.string()}).code, 2); // given twice
@@ -123,59 +111,40 @@ TEST(Cli, PublishRefusesWhatClientsCouldNotInstall) {
 }
 
 TEST(Cli, WrongUsageExitsWith2AndTheUsage) {
-    const auto result = run({"serve", "--db"});
+    const auto result = run_command({"serve", "--db"});
     EXPECT_EQ(result.code, 2);
     EXPECT_NE(result.err.find("usage:"), std::string::npos);
-    EXPECT_EQ(run({"--help"}).code, 0);
+    EXPECT_EQ(run_command({"--help"}).code, 0);
 }
 
 // The real program: prints one "listening on" line when ready, serves, stops on SIGTERM.
 TEST(Cli, ServeAnnouncesItsAddressAndStopsOnSigterm) {
     TemporaryFolder folder;
     const auto db = fresh_database(folder.path());
-    ASSERT_EQ(run({"seed", "--db", db}).code, 0);
+    ASSERT_EQ(run_command({"seed", "--db", db}).code, 0);
 
-    int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    std::vector<std::string> words = {
-        BRAMBLEDOCK_STORE_BINARY, "serve", "--db", db, "--listen", "127.0.0.1:0", "--quiet"};
+    std::vector<std::string> words = {"serve", "--db", db, "--listen", "127.0.0.1:0", "--quiet"};
     for (const auto& word : release_folder_arguments(folder.path())) {
         words.push_back(word);
     }
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_ends[1]);
-
-    std::string line;
-    char c = 0;
-    while (::read(pipe_ends[0], &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    ::close(pipe_ends[0]);
-    ASSERT_TRUE(line.starts_with("listening on http://127.0.0.1:")) << line;
-    const auto port = std::stoi(line.substr(line.rfind(':') + 1));
+    ServeProcess server(words);
+    ASSERT_TRUE(server.first_line().starts_with("listening on http://127.0.0.1:")) << server.first_line();
+    const auto port = server.port();
     EXPECT_GT(port, 0);
 
     httplib::Client client("127.0.0.1", port);
     const auto games = client.Get("/api/games.php");
     ASSERT_TRUE(games);
     EXPECT_EQ(json_of(games).size(), 14u);
+    // What systemd runs once the server has started.
+    const auto ready_url = "http://127.0.0.1:" + std::to_string(port) + "/readyz";
+    const auto ready = run_command({"probe", "--url", ready_url, "--wait", "5"});
+    EXPECT_EQ(ready.code, 0) << ready.err;
 
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(server.stop(), 0);
+    const auto gone = run_command({"probe", "--url", ready_url});
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.err.find(ready_url), std::string::npos) << gone.err;
 }
 
 } // namespace

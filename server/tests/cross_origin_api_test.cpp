@@ -29,7 +29,8 @@ TEST(CrossOriginApi, AdmitsOnlyAllowedOriginsWithCredentials) {
                 << c.origin;
             EXPECT_EQ(result->get_header_value("Access-Control-Allow-Credentials"), c.admitted ? "true" : "")
                 << c.origin;
-            EXPECT_EQ(result->get_header_value("Vary"), "Origin");
+            EXPECT_TRUE(result->get_header_value("Vary").ends_with("Origin"))
+                << result->get_header_value("Vary");
         }
     }
 }

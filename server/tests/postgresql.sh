@@ -6,6 +6,8 @@
 #
 #   server/tests/postgresql.sh start DIR   # prints the URI of its "postgres" database
 #   server/tests/postgresql.sh stop DIR
+#   server/tests/postgresql.sh halt DIR    # stops the server, keeps the cluster
+#   server/tests/postgresql.sh resume DIR  # starts it again, on the same socket
 #
 # PostgreSQL refuses to run as root: as root, the server runs as the "postgres" system user
 # of Debian's package (or "nobody" without it), which owns DIR.
@@ -36,6 +38,13 @@ stop() {
   rm -rf "$dir"
 }
 
+run_server() {
+  local settings="-c listen_addresses= -c unix_socket_directories=$dir -c port=5432 -c max_connections=400"
+  [[ ${DURABLE:-} == 1 ]] || settings+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$settings" \
+    start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+}
+
 case $action in
   start)
     stop # what a killed run left behind
@@ -44,15 +53,14 @@ case $action in
     [[ ${#as_owner[@]} -eq 0 ]] || chown "$owner" "$dir"
     "${as_owner[@]}" "$bin/initdb" -D "$dir/data" -U postgres --auth=trust --encoding=UTF8 --locale=C \
       --no-sync >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
-    settings="-c listen_addresses= -c unix_socket_directories=$dir -c port=5432 -c max_connections=400"
-    [[ ${DURABLE:-} == 1 ]] || settings+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$settings" \
-      start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    run_server
     echo "postgresql:///postgres?host=$dir&port=5432&user=postgres"
     ;;
   stop) stop ;;
+  halt) "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null ;;
+  resume) run_server ;;
   *)
-    echo "postgresql.sh: start or stop, not $action" >&2
+    echo "postgresql.sh: start, stop, halt or resume, not $action" >&2
     exit 2
     ;;
 esac

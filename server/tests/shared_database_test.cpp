@@ -4,6 +4,7 @@
 #include "server/tests/test_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -107,6 +108,50 @@ TEST_F(SharedDatabase, ConcurrentPurchasesOnBothInstancesAddTheGameOnce) {
         EXPECT_EQ(json_of(client.Get("/api/library.php?action=list", with_cookie(cookie)))["owned"],
                   Json::array({7}));
     }
+}
+
+} // namespace
+} // namespace brambledock::store::testing
+
+namespace brambledock::store::testing {
+namespace {
+
+// How long instance `store` takes to answer a catalogue with `games` records.
+std::chrono::milliseconds until_catalogue_has(const TestStore& store, std::size_t games) {
+    auto client = store.client();
+    const auto start = std::chrono::steady_clock::now();
+    while (json_of(client.Get("/api/games.php")).size() != games &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+TEST_F(SharedDatabase, ACatalogueWriteOnOneInstanceReachesTheOthersAnswerWithinASecond) {
+    TestStore first;
+    TestStore second(first, TestStore::quiet_settings());
+    first.seed();
+    EXPECT_LT(until_catalogue_has(second, 14), std::chrono::seconds(1));
+    const auto cached = second.client().Get("/api/games.php");
+
+    auto client = first.client();
+    const auto headers = with_cookie(first.signed_in_admin());
+    ASSERT_EQ(client.Delete("/api/games.php/3", headers)->status, 200);
+    EXPECT_LT(until_catalogue_has(second, 13), std::chrono::seconds(1));
+    EXPECT_EQ(
+        second.client().Get("/api/games.php", {{"If-None-Match", cached->get_header_value("ETag")}})->status,
+        200);
+
+    // The listening connections die and a write comes before they are back: its notice
+    // reaches no one, and the version read on reconnecting brings the write in.
+    auto database = first.open_database();
+    auto ended = database.query(
+        "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = ?",
+        "brambledock-store brambledock_catalog");
+    ASSERT_TRUE(ended.next());
+    EXPECT_GE(ended.integer(0), 2); // both instances (and any other test's, which recover the same way)
+    ASSERT_EQ(client.Delete("/api/games.php/4", headers)->status, 200);
+    EXPECT_LT(until_catalogue_has(second, 12), std::chrono::seconds(1));
 }
 
 } // namespace

@@ -61,6 +61,7 @@ public:
 
     [[nodiscard]] httplib::Client client() const;
     [[nodiscard]] const std::string& address() const { return m_server->address(); }
+    [[nodiscard]] int metrics_port() const { return m_server->metrics_port(); }
     // A SQLite file's path or a PostgreSQL URI.
     [[nodiscard]] const std::filesystem::path& database_path() const { return m_database; }
     [[nodiscard]] std::filesystem::path release_folder() const;

@@ -93,7 +93,8 @@ struct ShellOptions {
     // compiled automation in; elsewhere create() refuses it.
     bool automation = false;
     // One page for the whole run, never navigated away from: WebKit keeps no earlier pages
-    // for going back and only a small memory cache (its document-viewer cache model).
+    // for going back and a moderate cache (its document-browser cache model), whose disk part
+    // lets the store's answers be revalidated at the next start.
     bool single_page = false;
     // Shown to the automation client.
     std::string application_name{};

@@ -82,8 +82,10 @@ Result<std::unique_ptr<Shell>> Shell::create(const ShellOptions& options) {
     impl->loop = g_main_loop_new(nullptr, FALSE);
     impl->data_manager.reset(create_data_manager(options.data_directory));
     impl->context.reset(webkit_web_context_new_with_website_data_manager(impl->data_manager.get()));
+    // Document-browser, not document-viewer: the viewer model turns WebKit's disk cache off, and
+    // with it the revalidation (If-None-Match, 304) of the store's catalogue at the next start.
     if (options.single_page)
-        webkit_web_context_set_cache_model(impl->context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        webkit_web_context_set_cache_model(impl->context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     impl->content.reset(webkit_user_content_manager_new());
     impl->settings.reset(create_settings(options));
     if (options.automation)

@@ -46,26 +46,37 @@ echo "store-package: systemd-analyze verify: no complaint"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 state=$work/state
 mkdir -m 750 "$state"
-exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
-[[ -n $exec_start ]] || fail "no ExecStart in the unit"
-(
-  set -a
-  # shellcheck source=/dev/null
-  . /etc/default/brambledock-store
-  set +a
-  BRAMBLEDOCK_STORE_LISTEN=127.0.0.1:$port
-  command=${exec_start//\/var\/lib\/brambledock-store/$state}
-  # The words as systemd makes them: ${VAR} stays one word, $VAR is split.
-  words=()
-  for word in $command; do
-    case $word in
-      \$\{*\}) name=${word:2:-1}; words+=("${!name}") ;;
-      \$*) name=${word:1}; read -ra split <<<"${!name}"; words+=("${split[@]+"${split[@]}"}") ;;
-      *) words+=("$word") ;;
-    esac
-  done
-  printf '%s\n' "${words[@]}" >"$work/command"
-)
+# expand KEY OUT: the unit's KEY= line, expanded as systemd does, one word a line in OUT.
+expand() {
+  local line
+  line=$(sed -n "s/^$1=//p" "$unit")
+  [[ -n $line ]] || fail "no $1 in the unit"
+  (
+    set -a
+    # shellcheck source=/dev/null
+    . /etc/default/brambledock-store
+    set +a
+    BRAMBLEDOCK_STORE_LISTEN=127.0.0.1:$port
+    command=${line//\/var\/lib\/brambledock-store/$state}
+    # The words as systemd makes them: ${VAR} stays one word (also inside one), $VAR is split.
+    words=()
+    for word in $command; do
+      case $word in
+        \$\{*\}) name=${word:2:-1}; words+=("${!name}") ;;
+        \$*) name=${word:1}; read -ra split <<<"${!name}"; words+=("${split[@]+"${split[@]}"}") ;;
+        *)
+          while [[ $word =~ \$\{([A-Za-z_][A-Za-z0-9_]*)\} ]]; do
+            name=${BASH_REMATCH[1]}
+            word=${word//"${BASH_REMATCH[0]}"/${!name}}
+          done
+          words+=("$word")
+          ;;
+      esac
+    done
+    printf '%s\n' "${words[@]}" >"$2"
+  )
+}
+expand ExecStart "$work/command"
 mapfile -t command <"$work/command"
 [[ ${command[0]} == /usr/bin/brambledock-store ]] || fail "ExecStart runs ${command[0]}"
 echo "store-package: starting ${command[*]}"
@@ -77,6 +88,12 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# What systemd runs once the server has started: it waits for readiness.
+expand ExecStartPost "$work/post"
+mapfile -t post <"$work/post"
+"${post[@]}" >/dev/null || fail "ExecStartPost failed: ${post[*]}"
+echo "store-package: ExecStartPost ${post[*]}: ready"
+
 url=http://127.0.0.1:$port
 [[ -f $state/store.db ]] || fail "no database in the state directory"
 # First start: nothing seeded, no account.
@@ -84,8 +101,14 @@ url=http://127.0.0.1:$port
 # The store's contract, on the packaged server: the catalogue once seeded, credentialed calls
 # from the program's origin only, accounts, and the update endpoint.
 /usr/bin/brambledock-store seed --db "$state/store.db" >/dev/null
-[[ $(curl -sf "$url/api/games.php" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))') -gt 0 ]] ||
-  fail "no catalogue after seeding"
+# Written by another process: the server's kept answer follows within a quarter second.
+games=0
+for _ in $(seq 20); do
+  games=$(curl -sf "$url/api/games.php" | python3 -c 'import json,sys; print(len(json.load(sys.stdin)))')
+  [[ $games -gt 0 ]] && break
+  sleep 0.1
+done
+[[ $games -gt 0 ]] || fail "no catalogue after seeding"
 allowed=$(curl -s -o /dev/null -D - -H "Origin: bramble://localhost" "$url/api/games.php" | tr -d '\r')
 grep -qi '^access-control-allow-origin: bramble://localhost$' <<<"$allowed" || fail "the program's origin is not allowed: $allowed"
 grep -qi '^access-control-allow-credentials: true$' <<<"$allowed" || fail "no credentials for the program's origin"
