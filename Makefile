@@ -12,8 +12,13 @@ JOBS ?= $(shell nproc)
 run: deps build-dev
 	scripts/run-dev.sh
 
-test: deps build-test windows-build-start lint test-unit test-ui build-asan test-asan test-e2e \
-  windows-build-wait test-packages test-windows test-windows-journeys
+# The steps of `make test`, in order, each timed: scripts/timed-steps.sh prints each step's wall
+# time as it ends and a table of them at the end (also in build/test-times.txt).
+TEST_STEPS := deps build-test windows-build-start lint test-unit test-ui build-asan test-asan \
+  test-e2e windows-build-wait test-packages test-windows test-windows-journeys
+
+test:
+	MAKE="$(MAKE)" scripts/timed-steps.sh $(TEST_STEPS)
 
 deps:
 	scripts/install-deps.sh
@@ -48,16 +53,16 @@ lint: build-test
 format:
 	scripts/lint.sh --fix
 
-test-unit:
+test-unit: build-test
 	ctest --preset unit -j $(JOBS)
 
-test-asan:
+test-asan: build-asan
 	ctest --preset asan -j $(JOBS)
 
 test-ui:
 	cd ui && npm test
 
-test-e2e:
+test-e2e: build-test
 	tests/e2e/run.sh
 
 # The Windows cross-build is long (its third-party libraries are built from source) and much
@@ -67,8 +72,9 @@ test-e2e:
 # Windows tests.
 windows-build-start:
 	mkdir -p build
-	rm -f build/windows-build.status
-	(nice -n 19 $(MAKE) --no-print-directory build-windows; echo $$? >build/windows-build.status) \
+	rm -f build/windows-build.status build/windows-build.seconds
+	(begin=$$SECONDS; nice -n 19 $(MAKE) --no-print-directory build-windows; status=$$?; \
+	  echo $$((SECONDS - begin)) >build/windows-build.seconds; echo $$status >build/windows-build.status) \
 	  >build/windows-build.log 2>&1 </dev/null &
 
 windows-build-wait:
@@ -79,7 +85,7 @@ windows-build-wait:
 	  tail -n 60 build/windows-build.log >&2; exit 1; }
 
 # The store's Debian package installed and started as its unit starts it (root only).
-test-packages:
+test-packages: build-test
 	tests/packaging/store-package.sh build/test
 
 # Every fuzz target for FUZZ_SECONDS each under libFuzzer with the address and undefined-
