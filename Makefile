@@ -24,10 +24,11 @@ deps:
 	scripts/install-deps.sh
 
 # The Debian packages of the program and of the store, from the release build, checked
-# by lintian (errors fail the target).
+# by lintian (errors fail the target) and their executables by hardening-check.
 package: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target brambledock brambledock-store
+	scripts/check-hardening.sh build/release/bin/brambledock build/release/bin/brambledock-store
 	app=$$(packaging/build-deb.sh brambledock build/release build/packages) && \
 	store=$$(packaging/build-deb.sh brambledock-store build/release build/packages) && \
 	echo "$$app" && echo "$$store" && \
@@ -84,8 +85,10 @@ windows-build-wait:
 	  echo "the Windows build failed; the end of build/windows-build.log:" >&2; \
 	  tail -n 60 build/windows-build.log >&2; exit 1; }
 
-# The store's Debian package installed and started as its unit starts it (root only).
+# Both executables built with the release's hardening (hardening-check), and the store's
+# Debian package installed and started as its unit starts it (root only).
 test-packages: build-test
+	scripts/check-hardening.sh build/test/bin/brambledock build/test/bin/brambledock-store
 	tests/packaging/store-package.sh build/test
 
 # Every fuzz target for FUZZ_SECONDS each under libFuzzer with the address and undefined-

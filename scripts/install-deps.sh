@@ -14,7 +14,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcurl4-openssl-dev libsodium-dev
   libbrotli-dev libarchive-dev nlohmann-json3-dev
   # reference store server (Boost.Beast and Asio are header-only; TLS through OpenSSL);
-  # cpp-httplib is the HTTP client of the updater and of the server's tests
+  # cpp-httplib is for tests and benchmarks only: the loopback servers of the updater's
+  # tests and benchmark, the client of the store's tests (the updater itself uses libcurl)
   libboost-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   # its second database engine (libpq), and the server the tests start on a private socket
   libpq-dev postgresql
@@ -24,8 +25,9 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time
   wrk nginx-light hyperfine curl ca-certificates
-  # Debian packages: dpkg-shlibdeps, lintian, and systemd-analyze for the store's unit
-  dpkg-dev lintian systemd
+  # Debian packages: dpkg-shlibdeps, lintian, systemd-analyze for the store's unit, and
+  # hardening-check (devscripts) for the executables
+  dpkg-dev lintian systemd devscripts
   # fonts, so the window draws the interface's emoji and text as designed
   fonts-noto-color-emoji fonts-dejavu-core
   # interface
