@@ -107,13 +107,18 @@ bench-server: deps build-test
 	bench/server/run.sh
 
 # The Windows build, cross-built with MinGW-w64: third-party libraries from Debian's source
-# packages (cached under build/windows-deps), then the program's tests run under Wine in the
-# build's own prefix (build/wine-prefix). WINDOWS_JOBS is kept low: the source builds are long.
+# packages (built under build/windows-deps, kept in ~/.cache/brambledock), then the program's
+# tests run under Wine in the build's own prefix (build/wine-prefix). WINDOWS_JOBS is kept
+# low: the source builds are long.
 WINDOWS_JOBS ?= 2
 
+# scripts/windows-deps-cache.sh keeps the built libraries outside the clone, keyed by what
+# they are made from, so a fresh clone on the same machine copies them instead.
 windows-deps:
 	scripts/install-deps.sh --windows
+	scripts/windows-deps-cache.sh restore
 	JOBS=$(WINDOWS_JOBS) scripts/windows-deps.sh
+	scripts/windows-deps-cache.sh save
 
 build-windows: windows-deps
 	cmake --preset windows >/dev/null
