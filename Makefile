@@ -14,7 +14,10 @@ run: deps build-dev
 
 # The steps of `make test`, in order, each timed: scripts/timed-steps.sh prints each step's wall
 # time as it ends and a table of them at the end (also in build/test-times.txt).
-TEST_STEPS := deps build-test windows-build-start lint test-unit test-ui build-asan test-asan \
+# The unit tests build and run once, under the sanitizers (test-asan), on SQLite and on
+# PostgreSQL; the test tree builds the programs and what the journeys need (see
+# cmake/TestTrees.cmake).
+TEST_STEPS := deps build-test windows-build-start lint test-ui build-asan test-asan \
   test-e2e windows-build-wait test-packages test-windows test-windows-journeys
 
 test:
@@ -38,13 +41,15 @@ build-dev:
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target brambledock brambledock-store
 
+# The test tree without its unit-test executables, which the asan tree builds.
 build-test:
 	cmake --preset test >/dev/null
-	cmake --build --preset test -j $(JOBS)
+	cmake --build --preset test -j $(JOBS) --target all_but_unit_tests
 
+# The asan tree without the window half (a unity build but for the tests).
 build-asan:
 	cmake --preset asan >/dev/null
-	cmake --build --preset asan -j $(JOBS)
+	cmake --build --preset asan -j $(JOBS) --target all_but_gui
 
 # clang-format in check mode on every C++ file, clang-tidy on the test build's compile database.
 lint: build-test
@@ -54,7 +59,9 @@ lint: build-test
 format:
 	scripts/lint.sh --fix
 
+# The unit tests without the sanitizers, in the test tree (not part of `make test`).
 test-unit: build-test
+	cmake --build --preset test -j $(JOBS)
 	ctest --preset unit -j $(JOBS)
 
 test-asan: build-asan
