@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the end-to-end journeys against build/test/bin/brambledock on private X servers.
-#   tests/e2e/run.sh                      every journey, two at a time (E2E_JOBS=1: one)
+#   tests/e2e/run.sh                      every journey, one at a time (E2E_JOBS=2: two)
 #   tests/e2e/run.sh journeys/foo.test.js  some of them, one at a time
 # Screenshots and error output of failed journeys land in tests/e2e/artifacts/.
 set -euo pipefail
@@ -42,7 +42,9 @@ if (($#)); then
 fi
 
 journeys=(journeys/*.test.js)
-if [[ ${E2E_JOBS:-2} == 1 ]]; then
+# Two at a time saves a minute or so on two cores, but on a loaded machine a restart journey
+# once hung until its time-out beside the release builds: one at a time unless asked.
+if [[ ${E2E_JOBS:-1} == 1 ]]; then
   run_queue "" --with-display-tests "${journeys[@]}"
   exit
 fi
