@@ -35,7 +35,8 @@ case ${1:-} in
     echo "windows-deps-cache: the libraries from $entry"
     rm -rf "$prefix"
     mkdir -p "$(dirname "$prefix")"
-    cp -a "$entry/prefix" "$prefix"
+    # A cache that cannot be read is only a slower build.
+    cp -a "$entry/prefix" "$prefix" || { echo "windows-deps-cache: cannot copy it, building instead" >&2; rm -rf "$prefix"; exit 0; }
     old=$(cat "$entry/prefix-path")
     if [[ $old != "$prefix" ]]; then
       grep -rlIF -- "$old" "$prefix" | while read -r file; do
@@ -46,11 +47,12 @@ case ${1:-} in
   save)
     complete "$prefix" || { echo "windows-deps-cache: $prefix is not complete, not saved" >&2; exit 1; }
     [[ -f $entry/prefix-path ]] && exit 0
-    mkdir -p "$cache"
-    work=$(mktemp -d "$cache/.new-XXXXXX")
+    # A cache that cannot be written only makes the next fresh clone slower.
+    { mkdir -p "$cache" && work=$(mktemp -d "$cache/.new-XXXXXX"); } ||
+      { echo "windows-deps-cache: cannot write $cache, not saved" >&2; exit 0; }
     trap 'rm -rf "$work"' EXIT
-    cp -a "$prefix" "$work/prefix"
-    echo "$prefix" >"$work/prefix-path"
+    { cp -a "$prefix" "$work/prefix" && echo "$prefix" >"$work/prefix-path"; } ||
+      { echo "windows-deps-cache: cannot write $cache, not saved" >&2; exit 0; }
     # Another clone may have saved the same entry meanwhile: the first one stays.
     mv -T "$work" "$entry" 2>/dev/null || true
     echo "windows-deps-cache: saved in $entry"
