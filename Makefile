@@ -12,33 +12,47 @@ JOBS ?= $(shell nproc)
 run: deps build-dev
 	scripts/run-dev.sh
 
-test: deps build-test windows-build-start lint test-unit test-ui build-asan test-asan test-e2e \
-  windows-build-wait test-packages test-windows test-windows-journeys
+# The steps of `make test`, in order, each timed: scripts/timed-steps.sh prints each step's wall
+# time as it ends and a table of them at the end (also in build/test-times.txt).
+# The unit tests build and run once, under the sanitizers (test-asan), on SQLite and on
+# PostgreSQL; the test tree builds the programs and what the journeys need (see
+# cmake/TestTrees.cmake).
+TEST_STEPS := deps build-test windows-build-start lint test-ui build-asan test-asan \
+  test-e2e windows-build-wait test-packages test-windows test-windows-journeys
+
+test:
+	MAKE="$(MAKE)" scripts/timed-steps.sh $(TEST_STEPS)
 
 deps:
 	scripts/install-deps.sh
 
 # The Debian packages of the program and of the store, from the release build, checked
-# by lintian (errors fail the target).
+# by lintian (errors fail the target, and so do its hardening tags, which are only
+# informational) and their executables by hardening-check.
+LINTIAN_HARDENING_TAGS := hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie
 package: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target brambledock brambledock-store
+	scripts/check-hardening.sh build/release/bin/brambledock build/release/bin/brambledock-store
 	app=$$(packaging/build-deb.sh brambledock build/release build/packages) && \
 	store=$$(packaging/build-deb.sh brambledock-store build/release build/packages) && \
 	echo "$$app" && echo "$$store" && \
-	lintian --fail-on error "$$app" "$$store"
+	lintian --fail-on error "$$app" "$$store" && \
+	lintian --fail-on info --tags $(LINTIAN_HARDENING_TAGS) "$$app" "$$store"
 
 build-dev:
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target brambledock brambledock-store
 
+# The test tree without its unit-test executables, which the asan tree builds.
 build-test:
 	cmake --preset test >/dev/null
-	cmake --build --preset test -j $(JOBS)
+	cmake --build --preset test -j $(JOBS) --target all_but_unit_tests
 
+# The asan tree without the window half (a unity build but for the tests).
 build-asan:
 	cmake --preset asan >/dev/null
-	cmake --build --preset asan -j $(JOBS)
+	cmake --build --preset asan -j $(JOBS) --target all_but_gui
 
 # clang-format in check mode on every C++ file, clang-tidy on the test build's compile database;
 # Biome on the interface and the journeys, TypeScript on the journeys' JSDoc types.
@@ -52,16 +66,18 @@ format:
 	scripts/lint.sh --fix
 	scripts/lint-ui.sh --fix
 
-test-unit:
+# The unit tests without the sanitizers, in the test tree (not part of `make test`).
+test-unit: build-test
+	cmake --build --preset test -j $(JOBS)
 	ctest --preset unit -j $(JOBS)
 
-test-asan:
+test-asan: build-asan
 	ctest --preset asan -j $(JOBS)
 
 test-ui:
 	cd ui && npm test
 
-test-e2e:
+test-e2e: build-test
 	tests/e2e/run.sh
 
 # The Windows cross-build is long (its third-party libraries are built from source) and much
@@ -71,8 +87,9 @@ test-e2e:
 # Windows tests.
 windows-build-start:
 	mkdir -p build
-	rm -f build/windows-build.status
-	(nice -n 19 $(MAKE) --no-print-directory build-windows; echo $$? >build/windows-build.status) \
+	rm -f build/windows-build.status build/windows-build.seconds
+	(begin=$$SECONDS; nice -n 19 $(MAKE) --no-print-directory build-windows; status=$$?; \
+	  echo $$((SECONDS - begin)) >build/windows-build.seconds; echo $$status >build/windows-build.status) \
 	  >build/windows-build.log 2>&1 </dev/null &
 
 windows-build-wait:
@@ -82,8 +99,15 @@ windows-build-wait:
 	  echo "the Windows build failed; the end of build/windows-build.log:" >&2; \
 	  tail -n 60 build/windows-build.log >&2; exit 1; }
 
-# The store's Debian package installed and started as its unit starts it (root only).
-test-packages:
+# Both executables built with the release's hardening (hardening-check), both packages of
+# the test build through lintian as in `make package`, and the store's Debian package
+# installed and started as its unit starts it (root only).
+test-packages: build-test
+	scripts/check-hardening.sh build/test/bin/brambledock build/test/bin/brambledock-store
+	app=$$(packaging/build-deb.sh brambledock build/test build/test/packages) && \
+	store=$$(packaging/build-deb.sh brambledock-store build/test build/test/packages) && \
+	lintian --fail-on error "$$app" "$$store" && \
+	lintian --fail-on info --tags $(LINTIAN_HARDENING_TAGS) "$$app" "$$store"
 	tests/packaging/store-package.sh build/test
 
 # Every fuzz target for FUZZ_SECONDS each under libFuzzer with the address and undefined-
@@ -102,15 +126,20 @@ bench-server: deps build-test
 	bench/server/run.sh
 
 # The Windows build, cross-built with MinGW-w64: third-party libraries from Debian's source
-# packages (cached under build/windows-deps) and the WebView2 SDK from NuGet (build/nuget),
-# both restored by `make windows-deps` (configuring only reads them), then the program's tests run under Wine in the
-# build's own prefix (build/wine-prefix). WINDOWS_JOBS is kept low: the source builds are long.
+# packages (built under build/windows-deps, kept in ~/.cache/brambledock) and the WebView2 SDK
+# from NuGet (build/nuget), both restored by `make windows-deps` (configuring only reads them),
+# then the program's tests run under Wine in the build's own prefix (build/wine-prefix).
+# WINDOWS_JOBS is kept low: the source builds are long.
 WINDOWS_JOBS ?= 2
 
+# scripts/windows-deps-cache.sh keeps the built libraries outside the clone, keyed by what
+# they are made from, so a fresh clone on the same machine copies them instead.
 windows-deps:
 	scripts/install-deps.sh --windows
+	scripts/windows-deps-cache.sh restore
 	JOBS=$(WINDOWS_JOBS) scripts/windows-deps.sh
 	scripts/webview2-sdk.sh >/dev/null
+	scripts/windows-deps-cache.sh save
 
 build-windows: windows-deps
 	cmake --preset windows >/dev/null

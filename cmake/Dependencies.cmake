@@ -51,6 +51,7 @@ pkg_check_modules(sqlite REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(libpq REQUIRED IMPORTED_TARGET libpq)
 # Debian ships cpp-httplib as a header plus a compiled library built with TLS, zlib and
 # brotli support; its pkg-config flags carry the matching defines, which every file that
-# includes httplib.h must see or the class layouts disagree with the library. Used by the
-# update tests' and benchmarks' loopback server and by the store server.
+# includes httplib.h must see or the class layouts disagree with the library. Used by tests
+# and benchmarks only: the update tests' and benchmark's loopback server and the store
+# tests' client (the updater itself goes through the platform's HTTP client, the store through Beast).
 pkg_check_modules(cpp_httplib REQUIRED IMPORTED_TARGET cpp-httplib)

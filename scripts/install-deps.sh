@@ -16,7 +16,8 @@ packages=(
   # linked into the sanitizer build of the update tests (src/update/CMakeLists.txt)
   libgnutls28-dev
   # reference store server (Boost.Beast and Asio are header-only; TLS through OpenSSL);
-  # cpp-httplib: the loopback servers of the update tests, and the server's tests
+  # cpp-httplib is for tests and benchmarks only: the loopback servers of the updater's
+  # tests and benchmark, the client of the store's tests (the updater itself uses libsoup)
   libboost-dev libssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
   # its catalogue answer kept gzip-compressed (Brotli: libbrotli-dev above); its metrics
   # (prometheus-cpp's core) and promtool, which checks them
@@ -31,8 +32,9 @@ packages=(
   wrk nginx-light hyperfine curl ca-certificates
   # game packages: tar.zst archives (the demo packages, the games bench) and the demo game's window
   zstd x11-utils
-  # Debian packages: dpkg-shlibdeps, lintian, and systemd-analyze for the store's unit
-  dpkg-dev lintian systemd
+  # Debian packages: dpkg-shlibdeps, lintian, systemd-analyze for the store's unit, and
+  # hardening-check (devscripts) for the executables
+  dpkg-dev lintian systemd devscripts
   # fonts, so the window draws the interface's emoji and text as designed
   fonts-noto-color-emoji fonts-dejavu-core
   # interface

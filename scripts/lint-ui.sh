@@ -14,11 +14,11 @@ for tool in "$biome" "$tsc"; do
 done
 
 if [[ ${1:-} == --fix ]]; then
-  "$biome" check --write .
+  "$biome" check --write ui tests/e2e
   exit 0
 fi
 
 echo "lint: Biome on ui/ and tests/e2e/"
-"$biome" ci .
+"$biome" ci ui tests/e2e
 echo "lint: TypeScript on the journeys"
 "$tsc" -p tests/e2e

@@ -47,7 +47,10 @@ public:
     }
     ~ReadOnlyFolder() {
         if (m_mounted)
-            (void)std::system(("umount " + testing::shell_quote(m_folder.string())).c_str());
+            // The clean-up ignores umount's outcome on purpose (fortified glibc marks system()
+            // warn_unused_result, which a (void) cast does not silence).
+            if (std::system(("umount " + testing::shell_quote(m_folder.string())).c_str()) != 0) {
+            }
         std::filesystem::permissions(m_folder, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
     }

@@ -38,7 +38,11 @@ function largestFile(folder) {
   return largest;
 }
 
-const catalogueAnswers = (store) => store.log().split('\n').filter((line) => line.startsWith('GET /api/games.php '));
+const catalogueAnswers = (store) =>
+  store
+    .log()
+    .split('\n')
+    .filter((line) => line.startsWith('GET /api/games.php '));
 /** The answers since `before` of them (the store's own start asks for the catalogue once). */
 const answersSince = (store, before) => catalogueAnswers(store).slice(before);
 
