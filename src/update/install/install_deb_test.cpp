@@ -1,7 +1,5 @@
-#include "update/download/private_temp_dir.h"
 #include "update/install/install_deb.h"
-#include "update/test_support/fake_host.h"
-#include "update/test_support/scratch_dir.h"
+#include "update/test_support/release_fixture.h"
 
 #include <gtest/gtest.h>
 #include <variant>
@@ -10,7 +8,6 @@ namespace brambledock::update {
 namespace {
 
 using testing::FakeHost;
-using testing::ProcessExited;
 using testing::ScratchDir;
 
 const std::string package_bytes =
@@ -32,24 +29,16 @@ protected:
     }
 
     ReleaseFile release_of(const std::string& contents) {
-        auto directory = create_updater_directory(temp_root.path(), "BrambleDock", "0.2.0");
-        EXPECT_TRUE(directory.ok());
-        const auto file = directory.value() / "BrambleDock-0.2.0-installer";
-        testing::write_file(file, contents);
-        return ReleaseFile(directory.value(), file, contents.size());
+        return testing::release_of(temp_root.path(), contents);
     }
 
-    // The exit code if the process would have ended, else the error.
+    // Runs the installation; the exit code if the process would have ended, else the error.
     std::variant<int, std::string> install(const ReleaseFile& release,
                                            std::optional<VerifiedRelease> verified = {}) {
         if (!verified)
             verified = digest_file(release.file()).value();
-        try {
-            auto result = install_deb_release(update, release, *verified, executable, host, system);
-            return result.ok() ? std::string("returned without ending the process") : result.error();
-        } catch (const ProcessExited& exited) {
-            return exited.code;
-        }
+        return testing::exit_code_or_error(
+            [&] { return install_deb_release(update, release, *verified, executable, host, system); });
     }
 
     ScratchDir scratch;

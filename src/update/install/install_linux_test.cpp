@@ -1,7 +1,5 @@
-#include "update/download/private_temp_dir.h"
 #include "update/install/install_linux.h"
-#include "update/test_support/fake_host.h"
-#include "update/test_support/scratch_dir.h"
+#include "update/test_support/release_fixture.h"
 #include "update/test_support/zip_writer.h"
 
 #include <cstdlib>
@@ -12,7 +10,6 @@ namespace brambledock::update {
 namespace {
 
 using testing::FakeHost;
-using testing::ProcessExited;
 using testing::ScratchDir;
 
 const auto executable_mode = std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
@@ -70,13 +67,8 @@ protected:
         update.relaunch = true;
     }
 
-    // A release file in its private directory, as a download leaves it.
     ReleaseFile release_of(const std::string& contents) {
-        auto directory = create_updater_directory(temp_root.path(), "BrambleDock", "0.2.0");
-        EXPECT_TRUE(directory.ok());
-        const auto file = directory.value() / "BrambleDock-0.2.0-installer";
-        testing::write_file(file, contents);
-        return ReleaseFile(directory.value(), file, contents.size());
+        return testing::release_of(temp_root.path(), contents);
     }
 
     // Runs the installation; the exit code if the process would have ended, else the error.
@@ -84,12 +76,8 @@ protected:
                                            std::optional<VerifiedRelease> verified = {}) {
         if (!verified)
             verified = digest_file(release.file()).value();
-        try {
-            auto result = install_release(update, release, *verified, executable, host);
-            return result.ok() ? std::string("returned without ending the process") : result.error();
-        } catch (const ProcessExited& exited) {
-            return exited.code;
-        }
+        return testing::exit_code_or_error(
+            [&] { return install_release(update, release, *verified, executable, host); });
     }
 
     bool folder_holds_only_the_program() const {

@@ -1,9 +1,7 @@
 // The Windows installation against a shell that records what it was asked to start: which
 // program, with which command line, after the clean-up, and what a refusal turns into.
-#include "update/download/private_temp_dir.h"
 #include "update/install/install_windows.h"
-#include "update/test_support/fake_host.h"
-#include "update/test_support/scratch_dir.h"
+#include "update/test_support/release_fixture.h"
 #include "update/test_support/zip_writer.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +31,8 @@ protected:
         update.relaunch = true;
     }
 
-    // A release file in its private directory, as a download leaves it.
     ReleaseFile release_of(const std::string& contents) {
-        auto directory = create_updater_directory(temp_root.path(), "BrambleDock", "0.2.0");
-        EXPECT_TRUE(directory.ok());
-        const auto file = directory.value() / "BrambleDock-0.2.0-installer";
-        testing::write_file(file, contents);
-        return ReleaseFile(directory.value(), file, contents.size());
+        return testing::release_of(temp_root.path(), contents);
     }
 
     VerifiedRelease verified(const ReleaseFile& release) {
