@@ -1,11 +1,11 @@
 #include "games/installed_record.h"
 
+#include "release/byte_text.h"
 #include "update/download/release_verification.h"
 
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sodium.h>
 #include <sstream>
 
 namespace brambledock::games {
@@ -13,13 +13,6 @@ namespace brambledock::games {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string hex(std::span<const unsigned char> bytes) {
-    std::string out(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
-    out.pop_back();
-    return out;
-}
 
 } // namespace
 
@@ -91,7 +84,7 @@ std::optional<std::string> file_digest(const std::filesystem::path& file) {
     if (!digest) {
         return std::nullopt;
     }
-    return hex(digest->digest);
+    return release::to_hex(digest->digest);
 }
 
 } // namespace brambledock::games

@@ -1,12 +1,12 @@
 #include "games/package_install.h"
 
 #include "games/entry_path.h"
+#include "release/byte_text.h"
 #include "release/minisign.h"
 #include "update/download/release_verification.h"
 #include "update/download/zip_extract.h"
 
 #include <algorithm>
-#include <sodium.h>
 
 namespace brambledock::games {
 
@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::string_view bad_signature_text =
     "La signature du paquet n'est pas valide : le téléchargement a été supprimé";
-
-std::string hex(std::span<const unsigned char> bytes) {
-    std::string out(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
-    out.pop_back();
-    return out;
-}
 
 // What unpacking may write: the promised size and a margin for rounding (1/64 and 64 KiB),
 // and about one entry per 4 KiB promised (folders included) beyond a thousand.
@@ -62,8 +55,8 @@ GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package, 
     }
     std::vector<InstalledFile> files;
     for (const auto& file : extracted.value()) {
-        files.push_back(
-            {file.path.lexically_relative(into).generic_string(), file.digest.size, hex(file.digest.digest)});
+        files.push_back({file.path.lexically_relative(into).generic_string(), file.digest.size,
+                         release::to_hex(file.digest.digest)});
     }
     const auto program = std::find_if(files.begin(), files.end(),
                                       [&](const InstalledFile& file) { return file.path == promise.launch; });
