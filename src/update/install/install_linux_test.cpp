@@ -9,9 +9,6 @@
 namespace brambledock::update {
 namespace {
 
-using testing::FakeHost;
-using testing::ScratchDir;
-
 const auto executable_mode = std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                              std::filesystem::perms::others_exec;
@@ -55,29 +52,17 @@ private:
     bool m_mounted = false;
 };
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public testing::InstallationTest {
 protected:
     void SetUp() override {
+        InstallationTest::SetUp();
         std::filesystem::create_directories(app_folder);
         testing::write_file(executable, "the running program, version 0.1.1");
         std::filesystem::permissions(executable, executable_mode);
-        update.version = "0.2.0";
-        update.product_name = "BrambleDock";
-        update.program_args = {marker.string()};
-        update.relaunch = true;
     }
 
-    ReleaseFile release_of(const std::string& contents) {
-        return testing::release_of(temp_root.path(), contents);
-    }
-
-    // Runs the installation; the exit code if the process would have ended, else the error.
-    std::variant<int, std::string> install(const ReleaseFile& release,
-                                           std::optional<VerifiedRelease> verified = {}) {
-        if (!verified)
-            verified = digest_file(release.file()).value();
-        return testing::exit_code_or_error(
-            [&] { return install_release(update, release, *verified, executable, host); });
+    Result<Ok> run_installation(const ReleaseFile& release, const VerifiedRelease& verified) override {
+        return install_release(update, release, verified, executable, host);
     }
 
     bool folder_holds_only_the_program() const {
@@ -86,13 +71,8 @@ protected:
         return entries == 1;
     }
 
-    ScratchDir scratch;
-    ScratchDir temp_root;
     std::filesystem::path app_folder = scratch / "opt" / "brambledock";
     std::filesystem::path executable = app_folder / "brambledock";
-    std::filesystem::path marker = scratch / "relaunched";
-    PendingUpdate update;
-    FakeHost host;
     const std::string new_program = testing::read_file(BRAMBLEDOCK_TOUCH); // an ELF that leaves a trace
 };
 
