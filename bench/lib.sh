@@ -2,6 +2,23 @@
 # served from loopback (bench/update/run.sh, bench/games/run.sh). Sourced, not run; the
 # caller sets `runs` (how many measured runs) before calling bench_runs.
 
+# Ends the bench unless the test build's programs named are there (make build-test).
+bench_needs_built() { # program...
+  local program
+  for program; do
+    [[ -x $program ]] || { echo "missing $program: run 'make build-test' first" >&2; exit 1; }
+  done
+}
+
+# Ends the bench unless the tools it compares against, and /usr/bin/time, are there.
+bench_needs_tools() { # tool...
+  local tool
+  for tool; do
+    command -v "$tool" >/dev/null && [[ -x /usr/bin/time ]] ||
+      { echo "needs $* and /usr/bin/time (scripts/install-deps.sh)" >&2; exit 1; }
+  done
+}
+
 # A private work folder in `work`, removed on exit with the loopback server, if one started.
 bench_work() {
   work=$(mktemp -d)

@@ -12,11 +12,9 @@ bench="$root/build/test/bin/brambledock-games-bench"
 server_bin="$root/build/test/bin/brambledock-update-bench"
 size_mb=${BENCH_PACKAGE_MB:-200}
 runs=${BENCH_RUNS:-5}
-[[ -x $bench && -x $server_bin ]] || { echo "missing $bench or $server_bin: run 'make build-test' first" >&2; exit 1; }
-command -v minisign >/dev/null && command -v curl >/dev/null && command -v zstd >/dev/null && [[ -x /usr/bin/time ]] ||
-  { echo "needs minisign, curl, zstd and /usr/bin/time (scripts/install-deps.sh)" >&2; exit 1; }
-
 source "$root/bench/lib.sh"
+bench_needs_built "$bench" "$server_bin"
+bench_needs_tools minisign curl zstd
 bench_work
 
 echo "Preparing a ${size_mb} MB package and its signature in $work …"

@@ -14,11 +14,9 @@ bench="$root/build/test/bin/brambledock-update-bench"
 verify="$root/build/test/bin/brambledock-verify-bench"
 size_mb=${BENCH_RELEASE_MB:-200}
 runs=${BENCH_RUNS:-5}
-[[ -x $bench && -x $verify ]] || { echo "missing $bench or $verify: run 'make build-test' first" >&2; exit 1; }
-command -v minisign >/dev/null && command -v curl >/dev/null && [[ -x /usr/bin/time ]] ||
-  { echo "needs minisign, curl and /usr/bin/time (scripts/install-deps.sh)" >&2; exit 1; }
-
 source "$root/bench/lib.sh"
+bench_needs_built "$bench" "$verify"
+bench_needs_tools minisign curl
 bench_work
 
 echo "Preparing a ${size_mb} MB release and its signatures in $work …"
