@@ -1,21 +1,13 @@
 #include "server/byte_range.h"
 
+#include "common/decimal.h"
+
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace brambledock::store {
 
 namespace {
-
-std::optional<std::uint64_t> read_number(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -53,7 +45,7 @@ RangeChoice choose_range(std::string_view range, std::string_view if_range, std:
     const auto first_text = trimmed(range.substr(0, dash));
     const auto last_text = trimmed(range.substr(dash + 1));
     if (first_text.empty()) { // "-N": the last N bytes
-        const auto suffix = read_number(last_text);
+        const auto suffix = read_decimal<std::uint64_t>(last_text);
         if (!suffix) {
             return whole;
         }
@@ -63,13 +55,13 @@ RangeChoice choose_range(std::string_view range, std::string_view if_range, std:
         const auto length = std::min(*suffix, size);
         return {RangeChoice::Kind::Partial, {size - length, length}};
     }
-    const auto first = read_number(first_text);
+    const auto first = read_decimal<std::uint64_t>(first_text);
     if (!first) {
         return whole;
     }
     std::uint64_t last = size == 0 ? 0 : size - 1;
     if (!last_text.empty()) {
-        const auto given = read_number(last_text);
+        const auto given = read_decimal<std::uint64_t>(last_text);
         if (!given || *given < *first) {
             return whole;
         }
