@@ -10,16 +10,6 @@ namespace brambledock::store {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // A query string's text: "+" is a blank there (HTML forms write blanks so), "%2B" a "+".
 std::string decode_query_text(std::string_view text) {
     std::string blanks(text);
@@ -38,14 +28,24 @@ std::string cookie_attributes(std::int64_t max_age_seconds, Transport transport)
 
 } // namespace
 
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::vector<std::string_view> cookie_values(std::string_view cookie_header, std::string_view name) {
     std::vector<std::string_view> values;
     while (!cookie_header.empty()) {
         const auto end = cookie_header.find(';');
-        const auto pair = trim(cookie_header.substr(0, end));
+        const auto pair = trim_blanks(cookie_header.substr(0, end));
         if (const auto equals = pair.find('=');
-            equals != std::string_view::npos && trim(pair.substr(0, equals)) == name) {
-            auto value = trim(pair.substr(equals + 1));
+            equals != std::string_view::npos && trim_blanks(pair.substr(0, equals)) == name) {
+            auto value = trim_blanks(pair.substr(equals + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
                 value = value.substr(1, value.size() - 2);
             }
