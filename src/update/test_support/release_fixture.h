@@ -7,23 +7,39 @@
 #include "update/pending_update.h"
 #include "update/test_support/fake_host.h"
 #include "update/test_support/scratch_dir.h"
+#include "update/test_support/zip_writer.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace brambledock::update::testing {
 
-// The release file "BrambleDock-0.2.0-installer" holding `contents`, in a fresh private
+// The release file "BrambleDock-0.2.0-installer", as `write` makes it, in a fresh private
 // directory below `temp_root`.
-inline ReleaseFile release_of(const std::filesystem::path& temp_root, const std::string& contents) {
+template <typename Write>
+ReleaseFile release_written_by(const std::filesystem::path& temp_root, Write&& write) {
     auto directory = create_updater_directory(temp_root, "BrambleDock", "0.2.0");
     EXPECT_TRUE(directory.ok());
     const auto file = directory.value() / "BrambleDock-0.2.0-installer";
-    write_file(file, contents);
-    return ReleaseFile(directory.value(), file, contents.size());
+    write(file);
+    return ReleaseFile(directory.value(), file, std::filesystem::file_size(file));
+}
+
+// That release file holding `contents`.
+inline ReleaseFile release_of(const std::filesystem::path& temp_root, const std::string& contents) {
+    return release_written_by(temp_root,
+                              [&](const std::filesystem::path& file) { write_file(file, contents); });
+}
+
+// That release file holding a ZIP archive of `entries`.
+inline ReleaseFile zip_release_of(const std::filesystem::path& temp_root,
+                                  const std::vector<ZipEntry>& entries) {
+    return release_written_by(temp_root,
+                              [&](const std::filesystem::path& file) { write_zip(file, entries); });
 }
 
 // Runs `install` (which answers a Result<Ok>): the exit code if the process would have ended
