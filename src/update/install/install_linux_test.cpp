@@ -103,9 +103,8 @@ TEST_F(InstallTest, WithoutTheRelaunchFlagNothingIsStarted) {
 }
 
 TEST_F(InstallTest, ProgramInsideAZip) {
-    const auto archive = scratch / "release.zip";
-    testing::write_zip(archive, {{"README", "lisez-moi"}, {"bin/brambledock", new_program}});
-    auto release = release_of(testing::read_file(archive));
+    auto release = testing::zip_release_of(temp_root.path(),
+                                           {{"README", "lisez-moi"}, {"bin/brambledock", new_program}});
     EXPECT_EQ(std::get<int>(install(release)), 0);
     EXPECT_EQ(testing::read_file(executable), new_program);
     EXPECT_TRUE(testing::wait_for_file(marker, std::chrono::seconds(5)));
