@@ -1,6 +1,7 @@
 // Minisign key and signature texts, and verification of a small message against them: the
 // input is split at its first NUL into a public-key text, a signature text and the message.
 #include "common/utf8.h"
+#include "release/byte_text.h"
 #include "release/minisign.h"
 #include "release/signed_version.h"
 #include "update/download/release_verification.h"
@@ -17,14 +18,6 @@
 
 namespace {
 
-std::string base64(std::string_view bytes) {
-    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    text.pop_back(); // the terminating NUL
-    return text;
-}
-
 // The updater's check of `message` written to a file: over the file mapped, for a legacy
 // signature. Made in a private folder for this input, removed after.
 std::optional<brambledock::Result<brambledock::update::VerifiedRelease>>
@@ -38,8 +31,9 @@ verify_as_a_file(std::string_view key_text, std::string_view signature_text, std
     const std::filesystem::path folder(pattern);
     const auto file = folder / "release";
     std::ofstream(file, std::ios::binary).write(message.data(), static_cast<std::streamsize>(message.size()));
-    auto verified = update::verify_release_file(
-        file, {base64(key_text), base64(signature_text), "", release::RequireSignedVersion::No});
+    auto verified =
+        update::verify_release_file(file, {release::to_base64(key_text), release::to_base64(signature_text),
+                                           "", release::RequireSignedVersion::No});
     std::filesystem::remove_all(folder, ignored);
     return verified;
 }

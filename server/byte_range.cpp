@@ -1,59 +1,38 @@
 #include "server/byte_range.h"
 
+#include "common/decimal.h"
+#include "server/http_text.h"
+
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace brambledock::store {
-
-namespace {
-
-std::optional<std::uint64_t> read_number(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-} // namespace
 
 RangeChoice choose_range(std::string_view range, std::string_view if_range, std::string_view etag,
                          std::uint64_t size) {
     constexpr RangeChoice whole{};
     constexpr RangeChoice unsatisfiable{RangeChoice::Kind::Unsatisfiable, {}};
-    range = trimmed(range);
+    range = trim_blanks(range);
     if (range.empty()) {
         return whole;
     }
     // If-Range compares strongly: only the very ETag we send names these bytes.
-    if (!trimmed(if_range).empty() && trimmed(if_range) != etag) {
+    if (!trim_blanks(if_range).empty() && trim_blanks(if_range) != etag) {
         return whole;
     }
     constexpr std::string_view unit = "bytes=";
     if (!range.starts_with(unit)) {
         return whole;
     }
-    range = trimmed(range.substr(unit.size()));
+    range = trim_blanks(range.substr(unit.size()));
     const auto dash = range.find('-');
     if (range.find(',') != std::string_view::npos || dash == std::string_view::npos) {
         return whole;
     }
-    const auto first_text = trimmed(range.substr(0, dash));
-    const auto last_text = trimmed(range.substr(dash + 1));
+    const auto first_text = trim_blanks(range.substr(0, dash));
+    const auto last_text = trim_blanks(range.substr(dash + 1));
     if (first_text.empty()) { // "-N": the last N bytes
-        const auto suffix = read_number(last_text);
+        const auto suffix = read_decimal<std::uint64_t>(last_text);
         if (!suffix) {
             return whole;
         }
@@ -63,13 +42,13 @@ RangeChoice choose_range(std::string_view range, std::string_view if_range, std:
         const auto length = std::min(*suffix, size);
         return {RangeChoice::Kind::Partial, {size - length, length}};
     }
-    const auto first = read_number(first_text);
+    const auto first = read_decimal<std::uint64_t>(first_text);
     if (!first) {
         return whole;
     }
     std::uint64_t last = size == 0 ? 0 : size - 1;
     if (!last_text.empty()) {
-        const auto given = read_number(last_text);
+        const auto given = read_decimal<std::uint64_t>(last_text);
         if (!given || *given < *first) {
             return whole;
         }

@@ -1,5 +1,6 @@
 #include "server/download_address.h"
 
+#include "release/byte_text.h"
 #include "server/http_text.h"
 
 #include <array>
@@ -10,13 +11,6 @@ namespace brambledock::store {
 namespace {
 
 constexpr const char* secret_name = "download-addresses";
-
-std::string hex(const unsigned char* bytes, std::size_t size) {
-    std::string out(size * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes, size);
-    out.pop_back();
-    return out;
-}
 
 // Every member that the address binds, in a form where no two grants give the same text.
 std::string signed_text(const DownloadGrant& grant, std::int64_t user_id, std::int64_t expires_at) {
@@ -58,7 +52,7 @@ std::string download_secret(Database& database) {
         WriteTransaction transaction(database);
         database.execute(
             "INSERT INTO server_secrets (name, secret) VALUES (?, ?) ON CONFLICT (name) DO NOTHING",
-            secret_name, hex(fresh, sizeof fresh));
+            secret_name, release::to_hex(fresh));
         transaction.commit();
     }
     sodium_memzero(fresh, sizeof fresh);
@@ -69,7 +63,7 @@ std::string download_address_path(std::string_view secret, const DownloadGrant& 
     const auto signature = mac(secret, signed_text(grant, grant.user_id, grant.expires_at));
     return "/games/" + std::to_string(grant.package_id) + "/" + grant.file_name +
            "?user=" + std::to_string(grant.user_id) + "&expires=" + std::to_string(grant.expires_at) +
-           "&sig=" + hex(signature.data(), signature.size());
+           "&sig=" + release::to_hex(signature);
 }
 
 std::optional<PresentedAddress> read_presented_address(std::string_view target) {

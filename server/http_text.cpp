@@ -28,6 +28,16 @@ std::string cookie_attributes(std::int64_t max_age_seconds, Transport transport)
 
 } // namespace
 
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::vector<std::string_view> cookie_values(std::string_view cookie_header, std::string_view name) {
     std::vector<std::string_view> values;
     while (!cookie_header.empty()) {
@@ -106,16 +116,6 @@ std::string client_key(std::string_view address) {
     char network[INET6_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET6, &bytes, network, sizeof network);
     return std::string(network) + "/64";
-}
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 } // namespace brambledock::store

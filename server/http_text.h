@@ -11,7 +11,7 @@ namespace brambledock::store {
 
 inline constexpr std::string_view session_cookie_name = "bd_session";
 
-// The text without the blanks (spaces, tabs) around it, as header values are read.
+// `text` without the blanks (spaces and tabs) around it, as header values are read.
 std::string_view trim_blanks(std::string_view text);
 
 // Every value of the cookie `name` in a Cookie header ("a=1; b=2").

@@ -1,6 +1,7 @@
 // Game packages: "/api/library.php?action=package" hands an owner the package's promise and a
 // short-lived download address; "/games/<package>/<file>" serves the file to whoever holds
 // a valid address, whole or by range.
+#include "release/byte_text.h"
 #include "server/byte_range.h"
 #include "server/download_address.h"
 #include "server/library_store.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,15 +19,6 @@ namespace brambledock::store {
 namespace {
 
 constexpr const char* file_path = R"(/games/([^/]+)/([^/]+))";
-
-std::string base64(std::string_view text) {
-    const auto variant = sodium_base64_VARIANT_ORIGINAL;
-    std::string out(sodium_base64_encoded_len(text.size(), variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
-                      text.size(), variant);
-    out.pop_back();
-    return out;
-}
 
 bool owns(Database& database, std::int64_t user_id, std::int64_t game_id) {
     const auto owned = owned_game_ids(database, user_id);
@@ -65,7 +56,7 @@ void answer_package_request(ApiContext& context, const Request& request, Respons
     answer["version"] = package->version;
     answer["size"] = package->file_size;
     answer["installed_size"] = package->installed_size;
-    answer["signature"] = base64(package->signature_text);
+    answer["signature"] = release::to_base64(package->signature_text);
     answer["launch"] = package->launch;
     answer["url"] = context.public_url() + download_address_path(secret, grant);
     send_json(response, 200, answer);

@@ -1,5 +1,6 @@
 #include "server/release_store.h"
 
+#include "release/byte_text.h"
 #include "server/release_formats.h"
 
 #include <fstream>
@@ -14,22 +15,6 @@ namespace {
 bool valid_platform(std::string_view platform) {
     return !platform.empty() && platform.size() <= 64 &&
            platform.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string_view::npos;
-}
-
-std::string to_hex(const unsigned char* bytes, std::size_t size) {
-    std::string out(size * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes, size);
-    out.pop_back();
-    return out;
-}
-
-std::string base64(std::string_view text) {
-    const auto variant = sodium_base64_VARIANT_ORIGINAL;
-    std::string out(sodium_base64_encoded_len(text.size(), variant), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
-                      text.size(), variant);
-    out.pop_back();
-    return out;
 }
 
 } // namespace
@@ -61,7 +46,7 @@ Result<StoredCopy> store_file_copy(const std::filesystem::path& source, const st
     }
     unsigned char nonce[8];
     randombytes_buf(nonce, sizeof nonce);
-    const auto temporary = folder / (".incoming-" + to_hex(nonce, sizeof nonce));
+    const auto temporary = folder / (".incoming-" + release::to_hex(nonce));
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
         return Error("cannot write into the release folder " + folder.string());
@@ -91,7 +76,7 @@ Result<StoredCopy> store_file_copy(const std::filesystem::path& source, const st
     }
     unsigned char digest[32];
     crypto_generichash_final(&state, digest, sizeof digest);
-    StoredCopy copy{to_hex(digest, sizeof digest), size};
+    StoredCopy copy{release::to_hex(digest), size};
     std::filesystem::rename(temporary, folder / copy.digest, error);
     if (error) {
         std::filesystem::remove(temporary, error);
@@ -203,7 +188,7 @@ std::optional<Json> latest_manifest(Database& database, std::string_view base_ur
     for (const auto& row : rows) {
         if (row.version.to_string() == version_text) {
             Json entry = Json::object();
-            entry["signature"] = base64(row.signature);
+            entry["signature"] = release::to_base64(row.signature);
             entry["url"] = std::string(base_url) + release_file_path(row.id, row.file_name);
             platforms[row.platform] = std::move(entry);
         }

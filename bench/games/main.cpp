@@ -6,10 +6,10 @@
 //   install <games folder> <game id> <version> <url> <size> <installed size> <signature file> <public key
 //   file> idle                                  (does nothing: the process's own floor)
 #include "games/package_install.h"
+#include "release/byte_text.h"
 
 #include <fstream>
 #include <iostream>
-#include <sodium.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,11 +23,7 @@ std::string base64_of_file(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     const auto text = bytes.str();
-    std::string out(sodium_base64_encoded_len(text.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
-                      text.size(), sodium_base64_VARIANT_ORIGINAL);
-    out.pop_back();
-    return out;
+    return release::to_base64(text);
 }
 
 int install(const std::vector<std::string>& args) {

@@ -12,17 +12,10 @@ bench="$root/build/test/bin/brambledock-games-bench"
 server_bin="$root/build/test/bin/brambledock-update-bench"
 size_mb=${BENCH_PACKAGE_MB:-200}
 runs=${BENCH_RUNS:-5}
-[[ -x $bench && -x $server_bin ]] || { echo "missing $bench or $server_bin: run 'make build-test' first" >&2; exit 1; }
-command -v minisign >/dev/null && command -v curl >/dev/null && command -v zstd >/dev/null && [[ -x /usr/bin/time ]] ||
-  { echo "needs minisign, curl, zstd and /usr/bin/time (scripts/install-deps.sh)" >&2; exit 1; }
-
-work=$(mktemp -d)
-server=""
-cleanup() {
-  [[ -n $server ]] && kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
+bench_needs_built "$bench" "$server_bin"
+bench_needs_tools minisign curl zstd
+bench_work
 
 echo "Preparing a ${size_mb} MB package and its signature in $work …"
 mkdir -p "$work/content/bin" "$work/files"
@@ -38,39 +31,23 @@ minisign -G -W -p "$work/games.pub" -s "$work/games.key" >/dev/null
 minisign -S -s "$work/games.key" -m "$package" -x "$work/package.minisig" \
   -t "game:7 version:1.0.0 launch:bin/game installed_size:$installed" >/dev/null
 
-"$server_bin" serve "$work/files" "$work/port" &
-server=$!
-for _ in $(seq 100); do [[ -s $work/port ]] && break; sleep 0.05; done
-url="http://127.0.0.1:$(cat "$work/port")/package.tar.zst"
+bench_serve "$server_bin" "$work/files"
+url="http://127.0.0.1:$port/package.tar.zst"
 cat "$package" > /dev/null # warm the page cache
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+bench_reset() {
+  rm -rf "$work/games" "$work/tool"
+  mkdir -p "$work/tool/out"
+}
 
-# Runs a command BENCH_RUNS times (after one unmeasured run), each after `reset`, and sets
-# `seconds` and `mib` to the medians; prints one line.
+# Measures a command (bench_runs) and prints its line.
 measure() { # label, command...
-  local label=$1 start end status kib
+  local label=$1
   shift
-  : > "$work/seconds"
-  : > "$work/kib"
-  for i in $(seq 0 "$runs"); do
-    rm -rf "$work/games" "$work/tool"
-    mkdir -p "$work/tool/out"
-    start=$EPOCHREALTIME
-    /usr/bin/time -o "$work/time" -f "%x %M" "$@" >/dev/null 2>"$work/stderr" || true
-    end=$EPOCHREALTIME
-    read -r status kib < <(tail -1 "$work/time")
-    if [[ $status != 0 ]]; then
-      printf "%-44s FAILED (exit %s): %s\n" "$label" "$status" "$(head -c 300 "$work/stderr")"
-      seconds=nan mib=nan
-      return
-    fi
-    ((i == 0)) && continue
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }' >> "$work/seconds"
-    echo "$kib" >> "$work/kib"
-  done
-  seconds=$(median < "$work/seconds")
-  mib=$(awk -v k="$(median < "$work/kib")" 'BEGIN { printf "%.1f", k / 1024 }')
+  if ! bench_runs "$@"; then
+    printf "%-44s FAILED (exit %s): %s\n" "$label" "$status" "$(head -c 300 "$work/stderr")"
+    return
+  fi
   awk -v l="$label" -v s="$seconds" -v m="$mib" 'BEGIN { printf "%-44s %8.3f s %9.1f MiB\n", l, s, m }'
 }
 
@@ -89,13 +66,9 @@ measure "curl -o + minisign -V + tar -x" sh -c '
   tar -C "$1/out" --zstd -xf "$1/package"' sh "$work/tool" "$url" "$work/games.pub" "$work/package.minisig"
 ref_s=$seconds
 
-ratio=$(awk -v a="$ours_s" -v b="$ref_s" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
+time_ratio=$(ratio "$ours_s" "$ref_s")
 above=$(awk -v a="$ours_mib" -v b="$floor_mib" 'BEGIN { printf "%.1f", a - b }')
-met=$(awk -v r="$ratio" -v m="$above" 'BEGIN { print (r <= 0.9 && m <= 32) ? "yes" : "no" }')
-if [[ -n ${BENCH_SUMMARY:-} ]]; then
-  printf "%s\t%s\t%s\t%s\t%s\t%s\n" \
-    "install a ${size_mb} MB game package from loopback: time / memory above idle" \
-    "$(awk -v v="$ours_s" 'BEGIN { printf "%.3f", v }') s / ${above} MiB" \
-    "curl + minisign -V + tar -x $(awk -v v="$ref_s" 'BEGIN { printf "%.3f", v }') s" \
-    "${ratio}×" "≤ 0.9× / ≤ 32 MiB" "$met" >> "$BENCH_SUMMARY"
-fi
+met=$([[ $(at_most "$time_ratio" 0.9) == yes && $(at_most "$above" 32) == yes ]] && echo yes || echo no)
+summary "install a ${size_mb} MB game package from loopback: time / memory above idle" \
+  "$(s3 "$ours_s") s / ${above} MiB" "curl + minisign -V + tar -x $(s3 "$ref_s") s" \
+  "${time_ratio}×" "≤ 0.9× / ≤ 32 MiB" "$met"

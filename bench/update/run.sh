@@ -14,17 +14,10 @@ bench="$root/build/test/bin/brambledock-update-bench"
 verify="$root/build/test/bin/brambledock-verify-bench"
 size_mb=${BENCH_RELEASE_MB:-200}
 runs=${BENCH_RUNS:-5}
-[[ -x $bench && -x $verify ]] || { echo "missing $bench or $verify: run 'make build-test' first" >&2; exit 1; }
-command -v minisign >/dev/null && command -v curl >/dev/null && [[ -x /usr/bin/time ]] ||
-  { echo "needs minisign, curl and /usr/bin/time (scripts/install-deps.sh)" >&2; exit 1; }
-
-work=$(mktemp -d)
-server=""
-cleanup() {
-  [[ -n $server ]] && kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$root/bench/lib.sh"
+bench_needs_built "$bench" "$verify"
+bench_needs_tools minisign curl
+bench_work
 
 echo "Preparing a ${size_mb} MB release and its signatures in $work …"
 head -c "${size_mb}M" /dev/urandom > "$work/release"
@@ -33,54 +26,26 @@ comment=$'timestamp:1714557600\tfile:release\tversion:0.2.0'
 minisign -S -s "$work/release.key" -m "$work/release" -x "$work/release.ED.minisig" -t "$comment" >/dev/null
 minisign -S -l -s "$work/release.key" -m "$work/release" -x "$work/release.Ed.minisig" -t "$comment" >/dev/null
 
-"$bench" serve "$work" "$work/port" &
-server=$!
-for _ in $(seq 100); do [[ -s $work/port ]] && break; sleep 0.05; done
-url="http://127.0.0.1:$(cat "$work/port")/release"
+bench_serve "$bench" "$work"
+url="http://127.0.0.1:$port/release"
 mkdir -p "$work/tmp"
 
 # Warm the page cache so the first measured run does not pay for the disk.
 cat "$work/release" > /dev/null
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+bench_reset() { rm -f "$work/tmp/curl-copy"; }
 
-# Runs a command BENCH_RUNS times (after one unmeasured run) and sets `seconds` and `mib` to
-# the medians; prints one line. Wall time from the shell's clock, which resolves microseconds
-# (/usr/bin/time's resolves 10 ms, a tenth of a download); peak memory from /usr/bin/time.
+# Measures a command (bench_runs) and prints its line.
 measure() { # label, program, command...
-  local label=$1 program=$2 status kib start end
+  local label=$1 program=$2
   shift 2
-  : > "$work/seconds"
-  : > "$work/kib"
-  for i in $(seq 0 "$runs"); do
-    rm -f "$work/tmp/curl-copy"
-    start=$EPOCHREALTIME
-    /usr/bin/time -o "$work/time" -f "%x %M" "$@" >/dev/null 2>&1 || true
-    end=$EPOCHREALTIME
-    read -r status kib < <(tail -1 "$work/time")
-    if [[ $status != 0 && -z ${any_status:-} ]]; then
-      printf "%-26s %-34s FAILED (exit %s)\n" "$label" "$program" "$status"
-      seconds=nan mib=nan
-      return
-    fi
-    ((i == 0)) && continue
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }' >> "$work/seconds"
-    echo "$kib" >> "$work/kib"
-  done
-  seconds=$(median < "$work/seconds")
-  mib=$(awk -v k="$(median < "$work/kib")" 'BEGIN { printf "%.1f", k / 1024 }')
+  if ! bench_runs "$@"; then
+    printf "%-26s %-34s FAILED (exit %s)\n" "$label" "$program" "$status"
+    return
+  fi
   awk -v l="$label" -v p="$program" -v s="$seconds" -v m="$mib" \
     'BEGIN { printf "%-26s %-34s %8.3f s %9.1f MiB\n", l, p, s, m }'
 }
-
-# One row of the summary table: measure, ours, reference, ratio, target, met.
-summary() {
-  [[ -n ${BENCH_SUMMARY:-} ]] || return 0
-  printf "%s\t%s\t%s\t%s\t%s\t%s\n" "$@" >> "$BENCH_SUMMARY"
-}
-s3() { awk -v v="$1" 'BEGIN { printf "%.3f", v }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
-at_most() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "yes" : "no" }'; }
 
 printf "\n%s runs each, medians\n" "$runs"
 printf "%-26s %-34s %10s %13s\n" "task (${size_mb} MB)" "program" "time" "peak memory"

@@ -4,6 +4,7 @@
 // its peak memory is the verification's and not that of libraries it never calls.
 //
 //   brambledock-verify-bench <file> <signature file> <public key file> <version>
+#include "release/byte_text.h"
 #include "update/download/release_verification.h"
 
 #include <fstream>
@@ -11,7 +12,6 @@
 #include <sodium.h>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -22,10 +22,7 @@ std::string base64_of_file(const std::string& path) {
     std::ostringstream contents;
     contents << input.rdbuf();
     const auto bytes = contents.str();
-    std::vector<char> text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL));
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    return text.data();
+    return release::to_base64(bytes);
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include "server/package_store.h"
 #include "server/tests/signature_text.h"
 #include "server/tests/test_store.h"
+#include "update/test_support/archive_writer.h"
 
-#include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -15,49 +15,8 @@ namespace {
 
 constexpr const char* json_content_type = "application/json";
 
-struct Entry {
-    std::string name;
-    std::string content;
-    unsigned type = AE_IFREG;
-};
-
-// A .tar.gz (or, by name, .zip) of the entries.
-std::filesystem::path write_archive(const std::filesystem::path& path, const std::vector<Entry>& entries) {
-    auto* writer = archive_write_new();
-    if (path.string().ends_with(".zip")) {
-        archive_write_set_format_zip(writer);
-    } else {
-        archive_write_set_format_pax_restricted(writer);
-        archive_write_add_filter_gzip(writer);
-    }
-    EXPECT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
-    for (const auto& entry : entries) {
-        auto* header = archive_entry_new();
-        archive_entry_set_pathname(header, entry.name.c_str());
-        archive_entry_set_filetype(header, entry.type);
-        archive_entry_set_perm(header, 0755);
-        archive_entry_set_size(header, static_cast<la_int64_t>(entry.content.size()));
-        archive_write_header(writer, header);
-        archive_write_data(writer, entry.content.data(), entry.content.size());
-        archive_entry_free(header);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    return path;
-}
-
-// Bytes that gzip cannot shrink, so the archive is as large as its content.
-std::string incompressible(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint32_t state = 2463534242u;
-    for (auto& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<char>(state);
-    }
-    return bytes;
-}
+using update::testing::incompressible;
+using update::testing::write_archive;
 
 std::string promise(int game, const std::string& version, const std::string& launch = "bin/game") {
     return "timestamp:1\tgame:" + std::to_string(game) + " version:" + version + " launch:" + launch +

@@ -1,15 +1,11 @@
 #include "server/tests/signature_text.h"
 
-#include <sodium.h>
+#include "release/byte_text.h"
 
 namespace brambledock::store::testing {
 
 std::string base64(std::string_view bytes) {
-    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    out.pop_back(); // the terminating NUL
-    return out;
+    return release::to_base64(bytes);
 }
 
 std::string well_formed_signature_text(std::string_view trusted_comment, std::string_view algorithm) {

@@ -1,6 +1,6 @@
 #include "bridge/bridge_core.h"
+#include "common/decimal.h"
 
-#include <charconv>
 #include <mutex>
 
 namespace brambledock::bridge {
@@ -64,11 +64,7 @@ std::optional<std::uint32_t> Channel::parse_reference(std::string_view text) {
     if (!text.starts_with(prefix))
         return std::nullopt;
     text.remove_prefix(prefix.size());
-    std::uint32_t id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty())
-        return std::nullopt;
-    return id;
+    return read_decimal<std::uint32_t>(text);
 }
 
 } // namespace brambledock::bridge

@@ -1,12 +1,12 @@
 #include "games/installed_record.h"
 
 #include "common/utf8_path.h"
+#include "release/byte_text.h"
 #include "update/download/release_verification.h"
 
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sodium.h>
 #include <sstream>
 
 namespace brambledock::games {
@@ -16,13 +16,6 @@ namespace {
 using Json = nlohmann::json;
 
 } // namespace
-
-std::string hex_digest(std::span<const unsigned char> bytes) {
-    std::string out(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
-    out.pop_back();
-    return out;
-}
 
 Result<Ok> write_record(const std::filesystem::path& game_folder, const InstalledRecord& record) {
     Json files = Json::array();
@@ -92,7 +85,7 @@ std::optional<std::string> file_digest(const std::filesystem::path& file) {
     if (!digest) {
         return std::nullopt;
     }
-    return hex_digest(digest->digest);
+    return release::to_hex(digest->digest);
 }
 
 } // namespace brambledock::games

@@ -41,9 +41,6 @@ Result<InstalledRecord> read_record(const std::filesystem::path& game_folder);
 // Every game with a readable record, by id.
 std::vector<InstalledRecord> installed_games(const GameFolders& folders);
 
-// Digest bytes as lower-case hexadecimal, as records keep them.
-std::string hex_digest(std::span<const unsigned char> bytes);
-
 // The BLAKE2b-512 of a file in hexadecimal, read in pieces; nothing when it cannot be read.
 std::optional<std::string> file_digest(const std::filesystem::path& file);
 

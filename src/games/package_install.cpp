@@ -2,6 +2,7 @@
 
 #include "common/utf8_path.h"
 #include "games/entry_path.h"
+#include "release/byte_text.h"
 #include "release/minisign.h"
 #include "update/download/release_verification.h"
 #include "update/download/zip_extract.h"
@@ -56,7 +57,7 @@ GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package, 
     std::vector<InstalledFile> files;
     for (const auto& file : extracted.value()) {
         files.push_back({generic_utf8(file.path.lexically_relative(into)), file.digest.size,
-                         hex_digest(file.digest.digest)});
+                         release::to_hex(file.digest.digest)});
     }
     const auto program = std::find_if(files.begin(), files.end(),
                                       [&](const InstalledFile& file) { return file.path == promise.launch; });

@@ -2,11 +2,11 @@
 // packages that must be refused with nothing left behind.
 #include "games/package_install.h"
 #include "platform/process.h"
+#include "update/test_support/archive_writer.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"
 
-#include <archive.h>
 #include <archive_entry.h>
 #include <atomic>
 #include <charconv>
@@ -27,59 +27,9 @@ using update::testing::TestServer;
 
 constexpr std::int64_t game_id = 7;
 
-struct Entry {
-    std::string name;
-    std::string content;
-    unsigned type = AE_IFREG;
-    unsigned mode = 0644;
-    std::string link; // symlink or hard link target
-};
-
-std::string incompressible(std::size_t size, std::uint32_t seed = 2463534242u) {
-    std::string bytes(size, '\0');
-    for (auto& byte : bytes) {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        byte = static_cast<char>(seed);
-    }
-    return bytes;
-}
-
-void write_archive(const std::filesystem::path& path, const std::vector<Entry>& entries) {
-    auto* writer = archive_write_new();
-    const auto name = path.string();
-    if (name.ends_with(".zip")) {
-        archive_write_set_format_zip(writer);
-    } else {
-        archive_write_set_format_pax_restricted(writer);
-        if (name.ends_with(".zst")) {
-            archive_write_add_filter_zstd(writer);
-        } else {
-            archive_write_add_filter_gzip(writer);
-        }
-    }
-    ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
-    for (const auto& entry : entries) {
-        auto* header = archive_entry_new();
-        archive_entry_set_pathname(header, entry.name.c_str());
-        archive_entry_set_filetype(header, entry.type);
-        archive_entry_set_perm(header, entry.mode);
-        if (entry.type == AE_IFLNK) {
-            archive_entry_set_symlink(header, entry.link.c_str());
-        } else if (!entry.link.empty()) {
-            archive_entry_set_hardlink(header, entry.link.c_str());
-        }
-        archive_entry_set_size(header, static_cast<la_int64_t>(entry.content.size()));
-        archive_write_header(writer, header);
-        if (!entry.content.empty()) {
-            archive_write_data(writer, entry.content.data(), entry.content.size());
-        }
-        archive_entry_free(header);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
-}
+using Entry = update::testing::ArchiveEntry;
+using update::testing::incompressible;
+using update::testing::write_archive;
 
 std::string promise_comment(std::int64_t game = game_id, const std::string& version = "1.2.0",
                             std::uint64_t installed_size = 1 << 20) {

@@ -1,22 +1,13 @@
 #include "games/package_promise.h"
 
+#include "common/decimal.h"
 #include "games/entry_path.h"
 #include "release/semver.h"
 
-#include <charconv>
 #include <optional>
 
 namespace brambledock::games {
 namespace {
-
-std::optional<std::uint64_t> read_unsigned(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
@@ -64,7 +55,7 @@ Result<PackagePromise> read_package_promise(std::string_view comment) {
         }
     }
     PackagePromise promise;
-    const auto id = read_unsigned(*game);
+    const auto id = read_decimal<std::uint64_t>(*game);
     if (!id || *id == 0 || *id > static_cast<std::uint64_t>(INT64_MAX)) {
         return Error("game: is not a game id: " + std::string(*game));
     }
@@ -79,7 +70,7 @@ Result<PackagePromise> read_package_promise(std::string_view comment) {
         return Error("launch: " + path.error());
     }
     promise.launch = std::move(path).value();
-    const auto bytes = read_unsigned(*size);
+    const auto bytes = read_decimal<std::uint64_t>(*size);
     if (!bytes || *bytes == 0 || *bytes > max_installed_size) {
         return Error("installed_size: is not a size in bytes from 1 to 2^40: " + std::string(*size));
     }

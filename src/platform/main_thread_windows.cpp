@@ -63,13 +63,6 @@ void Shell::post_to_main(std::function<void()> task) {
         PostMessageW(g_dispatcher, posted_message, 0, 0);
 }
 
-void Shell::run_on_main(std::function<void()> task) {
-    if (on_main_thread())
-        task();
-    else
-        post_to_main(std::move(task));
-}
-
 bool Shell::on_main_thread() {
     return g_main_thread == 0 || GetCurrentThreadId() == g_main_thread;
 }

@@ -1,6 +1,5 @@
 // What the host puts into the page and hears from it on WebKitGTK: user scripts, script
 // message handlers and scripts evaluated on demand.
-#include "platform/paint_marks_script.h"
 #include "platform/shell_impl_linux.h"
 
 #include <memory>
@@ -56,16 +55,6 @@ Result<Ok> Shell::add_message_handler(const std::string& name, MessageHandler ha
         }),
         binding, [](gpointer data, GClosure*) { delete static_cast<Binding*>(data); }, GConnectFlags{});
     return Ok{};
-}
-
-Result<Ok> Shell::report_paint_marks(const std::vector<std::string>& allowed_urls,
-                                     std::function<void(const std::string&)> reached) {
-    if (auto added = add_message_handler(
-            paint_marks_handler,
-            [reached = std::move(reached)](std::string mark, std::string) { reached(mark); });
-        !added)
-        return added;
-    return add_user_script({std::string(embedded::paint_marks_script), allowed_urls});
 }
 
 void Shell::evaluate_script(const std::string& source, std::function<void(Result<std::string>)> done) {

@@ -13,7 +13,4 @@ namespace embedded {
 extern const std::string_view paint_marks_script;
 } // namespace embedded
 
-// The script as a C string: every embedded script ends with a NUL.
-inline const char* const paint_marks_script = embedded::paint_marks_script.data();
-
 } // namespace brambledock::platform

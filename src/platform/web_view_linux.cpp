@@ -144,13 +144,6 @@ void Shell::post_to_main(std::function<void()> task) {
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void Shell::run_on_main(std::function<void()> task) {
-    if (on_main_thread())
-        task();
-    else
-        post_to_main(std::move(task));
-}
-
 bool Shell::on_main_thread() {
     return std::this_thread::get_id() == g_main_thread_id;
 }

@@ -17,7 +17,6 @@
 // them); main_thread_windows.cpp hands work over to it.
 #include "platform/data_folder_mode.h"
 #include "platform/main_thread_windows.h"
-#include "platform/paint_marks_script.h"
 #include "platform/scheme_responder_windows.h"
 #include "platform/web_view.h"
 #include "platform/webview2_addresses.h"
@@ -276,16 +275,6 @@ Result<Ok> Shell::add_message_handler(const std::string& name, MessageHandler ha
     m_impl->message_handlers[name] = std::move(handler);
     m_impl->scripts.push_back(webview2::message_channel_script(name));
     return Ok{};
-}
-
-Result<Ok> Shell::report_paint_marks(const std::vector<std::string>& allowed_urls,
-                                     std::function<void(const std::string&)> reached) {
-    if (auto added = add_message_handler(
-            paint_marks_handler,
-            [reached = std::move(reached)](std::string mark, std::string) { reached(mark); });
-        !added)
-        return added;
-    return add_user_script({paint_marks_script, allowed_urls});
 }
 
 void Shell::on_ready(std::function<void()> ready) {

@@ -10,6 +10,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/private_display.sh"
+source "$root/tests/windows/lib.sh"
 build=$(cd "${1:-$root/build/windows}" && pwd)
 screenshot=${SCREENSHOT:-$root/docs/screenshots/windows-runtime-missing.png}
 work="$root/build/journeys/runtime-missing"
@@ -58,14 +59,7 @@ missing_runtime() {
   # OK ends it: the dialog's default button.
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   xdotool key --window "$dialog" Return
-  code=0
-  for _ in $(seq 60); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.5
-  done
-  kill -0 "$program_pid" 2>/dev/null && fail "$name: the program still runs after OK"
-  wait "$program_pid" || code=$?
-  program_pid=""
+  wait_for_exit "$name (after OK)"
   [[ $code -eq 101 ]] || fail "$name: exit code $code, expected 101"
   grep -q "^Failed to setup app: $expected" "$work/stderr" ||
     fail "$name: not the set-up failure expected on the error output: $(cat "$work/stderr")"

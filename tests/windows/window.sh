@@ -20,6 +20,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/private_display.sh"
+source "$root/tests/windows/lib.sh"
 build=$(cd "${1:-$root/build/windows}" && pwd)
 work="$root/build/journeys/windows-window"
 export WINEPREFIX="$work/prefix"
@@ -75,18 +76,6 @@ wait_for_line() {
     sleep 0.25
   done
   fail "$1: no '$2' within 60 s; record: $(cat "$work/$1.trace")"
-}
-# wait_for_exit NAME: the program's exit code in `code`.
-code=0
-wait_for_exit() {
-  code=0
-  for _ in $(seq 120); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.25
-  done
-  kill -0 "$program_pid" 2>/dev/null && fail "$1: the program still runs after 30 s"
-  wait "$program_pid" || code=$?
-  program_pid=""
 }
 # in_order NAME PATTERN...: lines matching each PATTERN (ERE, whole line) appear in this order.
 in_order() {

@@ -1,7 +1,5 @@
-#include "update/download/private_temp_dir.h"
 #include "update/install/install_deb.h"
-#include "update/test_support/fake_host.h"
-#include "update/test_support/scratch_dir.h"
+#include "update/test_support/release_fixture.h"
 
 #include <gtest/gtest.h>
 #include <variant>
@@ -9,20 +7,13 @@
 namespace brambledock::update {
 namespace {
 
-using testing::FakeHost;
-using testing::ProcessExited;
-using testing::ScratchDir;
-
 const std::string package_bytes =
     "!<arch>\ndebian-binary   0           0     0     100644  4         `\n2.0\n";
 
-class InstallDebTest : public ::testing::Test {
+class InstallDebTest : public testing::InstallationTest {
 protected:
     void SetUp() override {
-        update.version = "0.2.0";
-        update.product_name = "BrambleDock";
-        update.program_args = {marker.string()};
-        update.relaunch = true;
+        InstallationTest::SetUp();
         system.setup = {.as_root = false, .apt_get_available = true};
         system.run = [this](const std::vector<std::string>& command) -> Result<PackageToolOutcome> {
             commands.push_back(command);
@@ -31,34 +22,12 @@ protected:
         };
     }
 
-    ReleaseFile release_of(const std::string& contents) {
-        auto directory = create_updater_directory(temp_root.path(), "BrambleDock", "0.2.0");
-        EXPECT_TRUE(directory.ok());
-        const auto file = directory.value() / "BrambleDock-0.2.0-installer";
-        testing::write_file(file, contents);
-        return ReleaseFile(directory.value(), file, contents.size());
+    Result<Ok> run_installation(const ReleaseFile& release, const VerifiedRelease& verified) override {
+        return install_deb_release(update, release, verified, executable, host, system);
     }
 
-    // The exit code if the process would have ended, else the error.
-    std::variant<int, std::string> install(const ReleaseFile& release,
-                                           std::optional<VerifiedRelease> verified = {}) {
-        if (!verified)
-            verified = digest_file(release.file()).value();
-        try {
-            auto result = install_deb_release(update, release, *verified, executable, host, system);
-            return result.ok() ? std::string("returned without ending the process") : result.error();
-        } catch (const ProcessExited& exited) {
-            return exited.code;
-        }
-    }
-
-    ScratchDir scratch;
-    ScratchDir temp_root;
     // The installed program's path: touch, so its relaunch leaves a trace.
     std::filesystem::path executable = BRAMBLEDOCK_TOUCH;
-    std::filesystem::path marker = scratch / "relaunched";
-    PendingUpdate update;
-    FakeHost host;
     PackageSystem system;
     Result<PackageToolOutcome> tool_answer = PackageToolOutcome{0, "Setting up brambledock (0.2.0) ...\n"};
     std::vector<std::vector<std::string>> commands;

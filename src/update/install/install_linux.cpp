@@ -1,58 +1,22 @@
 #include "update/install/install_linux.h"
 
 #include "platform/files.h"
-#include "update/download/file_kind.h"
-#include "update/download/zip_extract.h"
+#include "update/install/installable_file.h"
 
 #include <sodium.h>
 
 namespace brambledock::update {
 namespace {
 
-// Copies `source` into the fresh file, recomputing BLAKE2b-512 on the way; the copy must have
-// exactly the expected digest, or the replacement is abandoned.
-Result<Ok> copy_checked(const std::filesystem::path& source, platform::NewFile& destination,
-                        const VerifiedRelease& expected) {
-    auto copied = digest_file(
-        source, [&destination](std::span<const std::byte> piece) { return destination.write(piece); });
-    if (!copied)
-        return Error{copied.error()};
-    if (copied->size != expected.size || copied->digest != expected.digest)
-        return Error{"the update file changed after it was verified"};
-    return Ok{};
-}
-
 // The file to install with the digest its copy must have: the release itself (as verified),
 // or the program inside the release's archive (as extracted from the verified archive).
-Result<ExtractedFile> program_in_release(const PendingUpdate& update, const ReleaseFile& release,
-                                         const VerifiedRelease& verified) {
-    auto kind = detect_file_kind(release.file());
-    if (!kind)
-        return Error{kind.error()};
-    if (kind.value() == FileKind::Elf)
-        return ExtractedFile{release.file(), verified};
-    if (kind.value() != FileKind::Zip)
-        return Error{std::string(invalid_format_text)};
-
-    auto files = extract_zip_with_digests(release.file(), release.directory(), update.zip_limits);
-    if (!files)
-        return Error{files.error()};
-    std::vector<std::filesystem::path> paths;
-    for (const auto& file : files.value())
-        paths.push_back(file.path);
-    const auto program = find_program(paths, update.product_name);
-    if (!program)
-        return Error{std::string(installer_not_in_archive_text)};
-    auto inner = detect_file_kind(*program);
-    if (!inner)
-        return Error{inner.error()};
-    if (inner.value() != FileKind::Elf)
-        return Error{std::string(invalid_format_text)};
-    for (auto& file : files.value()) {
-        if (file.path == *program)
-            return std::move(file);
-    }
-    return Error{std::string(installer_not_in_archive_text)};
+Result<InstallableFile> program_in_release(const PendingUpdate& update, const ReleaseFile& release,
+                                           const VerifiedRelease& verified) {
+    return installable_file_in_release(
+        update, release, verified, [](FileKind kind) { return kind == FileKind::Elf; },
+        [&update](const std::vector<std::filesystem::path>& files) {
+            return find_program(files, update.product_name);
+        });
 }
 
 } // namespace

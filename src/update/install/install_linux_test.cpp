@@ -1,7 +1,5 @@
-#include "update/download/private_temp_dir.h"
 #include "update/install/install_linux.h"
-#include "update/test_support/fake_host.h"
-#include "update/test_support/scratch_dir.h"
+#include "update/test_support/release_fixture.h"
 #include "update/test_support/zip_writer.h"
 
 #include <cstdlib>
@@ -10,10 +8,6 @@
 
 namespace brambledock::update {
 namespace {
-
-using testing::FakeHost;
-using testing::ProcessExited;
-using testing::ScratchDir;
 
 const auto executable_mode = std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                              std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
@@ -61,38 +55,17 @@ private:
     bool m_mounted = false;
 };
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public testing::InstallationTest {
 protected:
     void SetUp() override {
+        InstallationTest::SetUp();
         std::filesystem::create_directories(app_folder);
         testing::write_file(executable, "the running program, version 0.1.1");
         std::filesystem::permissions(executable, executable_mode);
-        update.version = "0.2.0";
-        update.product_name = "BrambleDock";
-        update.program_args = {marker.string()};
-        update.relaunch = true;
     }
 
-    // A release file in its private directory, as a download leaves it.
-    ReleaseFile release_of(const std::string& contents) {
-        auto directory = create_updater_directory(temp_root.path(), "BrambleDock", "0.2.0");
-        EXPECT_TRUE(directory.ok());
-        const auto file = directory.value() / "BrambleDock-0.2.0-installer";
-        testing::write_file(file, contents);
-        return ReleaseFile(directory.value(), file, contents.size());
-    }
-
-    // Runs the installation; the exit code if the process would have ended, else the error.
-    std::variant<int, std::string> install(const ReleaseFile& release,
-                                           std::optional<VerifiedRelease> verified = {}) {
-        if (!verified)
-            verified = digest_file(release.file()).value();
-        try {
-            auto result = install_release(update, release, *verified, executable, host);
-            return result.ok() ? std::string("returned without ending the process") : result.error();
-        } catch (const ProcessExited& exited) {
-            return exited.code;
-        }
+    Result<Ok> run_installation(const ReleaseFile& release, const VerifiedRelease& verified) override {
+        return install_release(update, release, verified, executable, host);
     }
 
     bool folder_holds_only_the_program() const {
@@ -101,13 +74,8 @@ protected:
         return entries == 1;
     }
 
-    ScratchDir scratch;
-    ScratchDir temp_root;
     std::filesystem::path app_folder = scratch / "opt" / "brambledock";
     std::filesystem::path executable = app_folder / "brambledock";
-    std::filesystem::path marker = scratch / "relaunched";
-    PendingUpdate update;
-    FakeHost host;
     const std::string new_program = testing::read_file(BRAMBLEDOCK_TOUCH); // an ELF that leaves a trace
 };
 
@@ -138,9 +106,8 @@ TEST_F(InstallTest, WithoutTheRelaunchFlagNothingIsStarted) {
 }
 
 TEST_F(InstallTest, ProgramInsideAZip) {
-    const auto archive = scratch / "release.zip";
-    testing::write_zip(archive, {{"README", "lisez-moi"}, {"bin/brambledock", new_program}});
-    auto release = release_of(testing::read_file(archive));
+    auto release = testing::zip_release_of(temp_root.path(),
+                                           {{"README", "lisez-moi"}, {"bin/brambledock", new_program}});
     EXPECT_EQ(std::get<int>(install(release)), 0);
     EXPECT_EQ(testing::read_file(executable), new_program);
     EXPECT_TRUE(testing::wait_for_file(marker, std::chrono::seconds(5)));

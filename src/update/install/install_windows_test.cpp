@@ -1,9 +1,7 @@
 // The Windows installation against a shell that records what it was asked to start: which
 // program, with which command line, after the clean-up, and what a refusal turns into.
-#include "update/download/private_temp_dir.h"
 #include "update/install/install_windows.h"
-#include "update/test_support/fake_host.h"
-#include "update/test_support/scratch_dir.h"
+#include "update/test_support/release_fixture.h"
 #include "update/test_support/zip_writer.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +31,8 @@ protected:
         update.relaunch = true;
     }
 
-    // A release file in its private directory, as a download leaves it.
     ReleaseFile release_of(const std::string& contents) {
-        auto directory = create_updater_directory(temp_root.path(), "BrambleDock", "0.2.0");
-        EXPECT_TRUE(directory.ok());
-        const auto file = directory.value() / "BrambleDock-0.2.0-installer";
-        testing::write_file(file, contents);
-        return ReleaseFile(directory.value(), file, contents.size());
+        return testing::release_of(temp_root.path(), contents);
     }
 
     VerifiedRelease verified(const ReleaseFile& release) {
@@ -119,11 +112,8 @@ TEST_F(WindowsInstallTest, WithoutRelaunchTheInstallerIsNotToldToStartTheProgram
 }
 
 TEST_F(WindowsInstallTest, InstallerInsideAZipIsFound) {
-    auto directory = create_updater_directory(temp_root.path(), "BrambleDock", "0.2.0");
-    ASSERT_TRUE(directory.ok());
-    const auto archive = directory.value() / "BrambleDock-0.2.0-installer";
-    testing::write_zip(archive, {{"README.txt", "read me"}, {"setup/BrambleDock-setup.EXE", nsis_bytes}});
-    ReleaseFile release(directory.value(), archive, std::filesystem::file_size(archive));
+    auto release = testing::zip_release_of(
+        temp_root.path(), {{"README.txt", "read me"}, {"setup/BrambleDock-setup.EXE", nsis_bytes}});
     ASSERT_TRUE(install_ends_program(release, recording_shell(42)));
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0].program, (release.directory() / "BrambleDock-0.2.0-installer.exe").string());
@@ -140,18 +130,12 @@ TEST_F(WindowsInstallTest, WhatCannotBeInstalledStartsNothing) {
         {"plain text", [&] { return release_of("just text"); }, "invalid updater binary format"},
         {"a ZIP without installer",
          [&] {
-             auto directory = create_updater_directory(temp_root.path(), "BrambleDock", "0.2.0");
-             const auto archive = directory.value() / "BrambleDock-0.2.0-installer";
-             testing::write_zip(archive, {{"notes.txt", "no program here"}});
-             return ReleaseFile(directory.value(), archive, std::filesystem::file_size(archive));
+             return testing::zip_release_of(temp_root.path(), {{"notes.txt", "no program here"}});
          },
          "binary for the current target not found in the archive"},
         {"an .exe that is no program",
          [&] {
-             auto directory = create_updater_directory(temp_root.path(), "BrambleDock", "0.2.0");
-             const auto archive = directory.value() / "BrambleDock-0.2.0-installer";
-             testing::write_zip(archive, {{"setup.exe", "text named like a program"}});
-             return ReleaseFile(directory.value(), archive, std::filesystem::file_size(archive));
+             return testing::zip_release_of(temp_root.path(), {{"setup.exe", "text named like a program"}});
          },
          "invalid updater binary format"},
     };

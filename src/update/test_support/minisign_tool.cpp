@@ -1,11 +1,10 @@
 #include "update/test_support/minisign_tool.h"
 
+#include "release/byte_text.h"
 #include "update/test_support/scratch_dir.h"
 
 #include <cstdlib>
-#include <sodium.h>
 #include <stdexcept>
-#include <vector>
 
 namespace brambledock::update::testing {
 namespace {
@@ -18,10 +17,7 @@ void run(const std::string& command) {
 } // namespace
 
 std::string base64(std::string_view bytes) {
-    std::vector<char> text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL));
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    return text.data();
+    return release::to_base64(bytes);
 }
 
 std::string base64_of_file(const std::filesystem::path& file) {

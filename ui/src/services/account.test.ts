@@ -1,17 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { authRequest, fetchCurrentUser, registerAccount, signIn, signOut } from './account';
-import { hangingFetch, installFetch, reply } from '../test/fakeFetch';
+import { storeBase as base, hangingFetch, installFetch, reply, useFakeStore } from '../test/fakeFetch';
 
-const base = 'http://127.0.0.1:8787';
 const unreachable = { ok: false, data: { error: 'Serveur injoignable' } };
 
-beforeEach(() => {
-  window.__BRAMBLEDOCK__ = { storeUrl: base };
-});
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.useRealTimers();
-});
+useFakeStore();
 
 describe('account requests', () => {
   it('posts register and login bodies as typed, without any header', async () => {

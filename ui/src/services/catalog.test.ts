@@ -1,20 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deleteGame, loadCatalog, readLocalCatalog, saveGame } from './catalog';
 import { blankGame, type Game } from '../model/game';
-import { installFetch, reply } from '../test/fakeFetch';
+import { storeBase as base, installFetch, reply, useFakeStore } from '../test/fakeFetch';
 import { StatusError } from './request';
 
-const base = 'http://127.0.0.1:8787';
 const forge: Game = { ...blankGame(), id: 1, title: 'Star Forge', price: 20 };
 
-beforeEach(() => {
-  localStorage.clear();
-  window.__BRAMBLEDOCK__ = { storeUrl: base };
-});
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+useFakeStore();
+beforeEach(() => localStorage.clear());
+afterEach(() => vi.restoreAllMocks());
 
 describe('loadCatalog', () => {
   it('returns the list as live and keeps it as the local copy', async () => {

@@ -1,13 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { buyGames, listOwned } from './library';
-import { installFetch, reply } from '../test/fakeFetch';
+import { storeBase as base, installFetch, reply, useFakeStore } from '../test/fakeFetch';
 
-const base = 'http://127.0.0.1:8787';
-
-beforeEach(() => {
-  window.__BRAMBLEDOCK__ = { storeUrl: base };
-});
-afterEach(() => vi.unstubAllGlobals());
+useFakeStore();
 
 describe('listOwned', () => {
   it.each([

@@ -1,16 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { hangingFetch, installFetch, reply } from '../test/fakeFetch';
+import { describe, expect, it, vi } from 'vitest';
+import { storeBase as base, hangingFetch, installFetch, reply, useFakeStore } from '../test/fakeFetch';
 import { storeRequest, TimeLimitError } from './request';
 
-const base = 'http://127.0.0.1:8787';
-
-beforeEach(() => {
-  window.__BRAMBLEDOCK__ = { storeUrl: base };
-});
-afterEach(() => {
-  vi.unstubAllGlobals();
-  vi.useRealTimers();
-});
+useFakeStore();
 
 describe('storeRequest', () => {
   it.each([

@@ -1,4 +1,21 @@
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
+
+/** The store address the service suites talk to. */
+export const storeBase = 'http://127.0.0.1:8787';
+
+/**
+ * The hooks of every service suite: the page names `storeBase` as its store before each
+ * test, and the fetch stand-in and any fake timers are undone after it.
+ */
+export function useFakeStore() {
+  beforeEach(() => {
+    window.__BRAMBLEDOCK__ = { storeUrl: storeBase };
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+}
 
 export interface SentRequest {
   url: string;

@@ -1,24 +1,11 @@
 import { vi } from 'vitest';
 import type { AuthResult, Services, UpdateInfo } from '../state/store';
 import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
-import type { Game } from '../model/game';
-import { gameGradients } from '../model/gradients';
+import { blankGame, type Game } from '../model/game';
 
+/** A blank game with a genre and a price, and `extra` on top. */
 export function game(id: number, title: string, extra: Partial<Game> = {}): Game {
-  return {
-    id,
-    title,
-    genre: 'Genre',
-    tags: [],
-    price: 10,
-    discount: 0,
-    rating: 70,
-    size: 1,
-    color: gameGradients[0],
-    emoji: '🎮',
-    description: '',
-    ...extra,
-  };
+  return { ...blankGame(), id, title, genre: 'Genre', price: 10, ...extra };
 }
 
 export const starForge = game(3, 'Star Forge', { price: 29.99, discount: 0.5, tags: ['Espace', 'Solo'] });

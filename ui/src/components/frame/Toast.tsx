@@ -1,25 +1,6 @@
 import type { ToastKind } from '../../state/store';
 import { Icon } from '../Icon';
 
-/** A circled exclamation mark: a failure must not wear the success ✓. */
-function ErrorMark() {
-  return (
-    <svg
-      width={16}
-      height={16}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      stroke-width="2"
-      stroke-linecap="round"
-      aria-hidden="true"
-      class="shrink-0 text-red-400"
-    >
-      <path d="M12 21a9 9 0 100-18 9 9 0 000 18zM12 8v5M12 16.5v.01" />
-    </svg>
-  );
-}
-
 /**
  * The notices' live region. It is on the page from the start, empty, so that the first
  * notice is read too; a failure inside it is an alert, read at once.
@@ -41,7 +22,8 @@ export function Toast({ text, kind = 'success' }: { text: string; kind?: ToastKi
         failed ? 'border-red-400/60' : 'border-accent/40'
       }`}
     >
-      {failed ? <ErrorMark /> : <Icon name="check" size={16} class="shrink-0 text-accent" />}
+      {/* A failure must not wear the success ✓: it has a circled exclamation mark. */}
+      <Icon name={failed ? 'failure' : 'check'} size={16} class={failed ? 'shrink-0 text-red-400' : 'shrink-0 text-accent'} />
       <span>{text}</span>
     </div>
   );
