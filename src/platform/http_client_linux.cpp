@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <libsoup/soup.h>
+#include <stop_token>
 #include <vector>
 
 namespace brambledock::platform::http {
@@ -198,6 +199,9 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     transfer.stall_limit = request.stall_limit;
     if (request.timeout)
         transfer.deadline = Clock::now() + *request.timeout;
+    // GCancellable may be cancelled from any thread, and wakes this context when it is.
+    const std::stop_callback stopping(request.stop,
+                                      [&transfer] { g_cancellable_cancel(transfer.cancellable.get()); });
     const SourcePtr watching = start_watch(transfer);
     const auto session = new_session(request);
     const auto allowed = tolerated(request.tls);
@@ -205,6 +209,8 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     // The error of a failed step, described as the caller's texts say it.
     const auto failed_with = [&](GError* raw) {
         GErrorPtr error(raw);
+        if (request.stop.stop_requested())
+            return fail(std::string(stopped_text));
         if (transfer.cut == Cut::Stall)
             return fail(stall_text(request.stall_limit));
         if (transfer.cut == Cut::Deadline)
