@@ -8,10 +8,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace brambledock::store {
 
 namespace {
+
+// A Range header as the access log shows it (a resumed download is seen there): only the
+// characters a byte range is written with, so nothing a client sends can forge a log line.
+std::string logged_range(std::string_view range) {
+    if (range.empty())
+        return {};
+    const bool plain =
+        range.size() <= 64 && range.find_first_not_of("bytes=0123456789-, ") == std::string_view::npos;
+    return plain ? " range " + std::string(range) : std::string(" range (unreadable)");
+}
 
 constexpr const char* allowed_methods = "GET, POST, PUT, DELETE, OPTIONS";
 constexpr const char* allowed_headers = "Content-Type";
@@ -133,9 +145,11 @@ void StoreServer::finish(const Request& request, Response& response) const {
         response.set_header("Access-Control-Allow-Credentials", "true");
     }
     if (m_context->settings().access_log) {
-        // Method, path and status only: no query, header or body can carry a secret here.
-        (void)std::fprintf(stderr, "%s %s %d\n", request.method.empty() ? "-" : request.method.c_str(),
-                           request.path.empty() ? "-" : request.path.c_str(), response.status);
+        // Method, path, status and a byte range only: no query, other header or body can carry
+        // a secret here.
+        (void)std::fprintf(stderr, "%s %s %d%s\n", request.method.empty() ? "-" : request.method.c_str(),
+                           request.path.empty() ? "-" : request.path.c_str(), response.status,
+                           logged_range(request.header("Range")).c_str());
     }
 }
 

@@ -83,7 +83,8 @@ journey(
     await waitForText(second.session, 'Reprendre');
     await press(second.session, 'Reprendre');
     await waitForToast(second.session, '« Star Forge » est installé ✓', { timeout: 60000 });
-    assert.match(served.log(), /GET \/games\/\d+\/star-forge-1\.0\.0\.tar\.gz 206/);
+    // The restart asked only for the rest of the file.
+    assert.match(served.log(), /GET \/games\/\d+\/star-forge-1\.0\.0\.tar\.gz 206 range bytes=[1-9]\d*-$/m);
     await waitFor(() => jouerEnabled(second.session), { what: '"Jouer" to be enabled' });
     await keepScreenshot(second.session, 'library-game-installed.png');
     failures.push(...(await auditScreen(second.session, 'library, installed')));
