@@ -7,6 +7,7 @@
 #include "platform/http_proxy_linux.h"
 
 #include <algorithm>
+#include <atomic>
 #include <libsoup/soup.h>
 #include <stop_token>
 #include <vector>
@@ -58,6 +59,9 @@ struct Transfer {
     std::optional<Clock::time_point> deadline;
     Clock::time_point last_arrival = Clock::now();
     Cut cut = Cut::None;
+    // Set by a stop from any thread, acted on here: libsoup expects its cancellable to be
+    // cancelled on the thread that runs the request.
+    std::atomic<bool> stop_asked{false};
     // The pending asynchronous call's outcome.
     bool finished = false;
     GObjectPtr<GAsyncResult> result;
@@ -68,8 +72,11 @@ struct Transfer {
     GAsyncResult* wait() {
         finished = false;
         result.reset();
-        while (!finished)
+        while (!finished) {
+            if (stop_asked.exchange(false))
+                g_cancellable_cancel(cancellable.get());
             g_main_context_iteration(context, TRUE);
+        }
         return result.get();
     }
 
@@ -199,9 +206,11 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     transfer.stall_limit = request.stall_limit;
     if (request.timeout)
         transfer.deadline = Clock::now() + *request.timeout;
-    // GCancellable may be cancelled from any thread, and wakes this context when it is.
-    const std::stop_callback stopping(request.stop,
-                                      [&transfer] { g_cancellable_cancel(transfer.cancellable.get()); });
+    // A stop wakes this context, which then cancels the pending call.
+    const std::stop_callback stopping(request.stop, [&transfer] {
+        transfer.stop_asked = true;
+        g_main_context_wakeup(transfer.context);
+    });
     const SourcePtr watching = start_watch(transfer);
     const auto session = new_session(request);
     const auto allowed = tolerated(request.tls);
