@@ -1,5 +1,6 @@
 // Installing game packages from a loopback server: the whole path, resuming, and the table of
 // packages that must be refused with nothing left behind.
+#include "games/game_library.h"
 #include "games/package_install.h"
 #include "platform/process.h"
 #include "update/test_support/http_server.h"
@@ -408,6 +409,60 @@ TEST_F(GameInstallTest, APauseOrCancelDuringAStallEndsTheTransferAtOnce) {
         EXPECT_EQ(partial_bytes(folders, offer), c.kept);
     }
     expect_nothing_left();
+}
+
+// The library's pause reaches a transfer that waits on a silent server, and the download is
+// then listed as paused with what arrived.
+TEST_F(GameInstallTest, TheLibrarysPauseEndsAStalledInstallationAndListsItAsPaused) {
+    using namespace std::chrono_literals;
+    transfer.stall_limit = 20s;
+    server.stall_for(30s);
+    auto entries = good_entries;
+    entries[2].content = incompressible(1'000'000);
+    const auto offer = publish(entries);
+    server.stall_after(400'000);
+    const auto library = std::make_shared<GameLibrary>(
+        LibrarySettings{folders.root(), transfer, key.pubkey_setting()},
+        [](const std::filesystem::path&, const std::filesystem::path&) -> Result<Ok> { return Ok{}; });
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<Outcome> outcome;
+    ASSERT_TRUE(library
+                    ->install(offer, nullptr,
+                              [&](const Outcome& result) {
+                                  const std::lock_guard lock(mutex);
+                                  outcome = result;
+                                  ended.notify_all();
+                              })
+                    .ok());
+    std::error_code ignored;
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (std::filesystem::file_size(folders.partial_package(game_id), ignored) < 300'000 &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(library->pause(game_id).ok());
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(ended.wait_for(lock, 5s, [&] { return outcome.has_value(); }))
+        << "the pause waited for the 20 s stall limit";
+    EXPECT_EQ((*outcome)["status"], "paused") << outcome->dump();
+    lock.unlock();
+
+    // The job ends just after its outcome is handed over.
+    Outcome::array_t downloads;
+    for (int tries = 0; tries < 100; ++tries) {
+        downloads = library->status()["downloads"].get<Outcome::array_t>();
+        if (downloads.size() == 1 && downloads[0]["state"] == "paused") {
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0]["state"], "paused");
+    EXPECT_EQ(downloads[0]["done"], 400'000);
+    EXPECT_EQ(downloads[0]["total"], offer.size);
 }
 
 TEST_F(GameInstallTest, ChangedFilesAreRepairedAndTheGamesOwnFilesKept) {
