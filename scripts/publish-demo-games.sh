@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Gives the first seeded games a small real package for linux-x86_64: the demo game
+# Gives two seeded games a small real package for linux-x86_64: the demo game
 # (tools/demo-game) with the game's title, as a .tar.zst signed with the development games
 # key that dev and test builds trust (made under build/games-dev-key when a dev or test build
 # is first configured; its secret half never leaves the machine).
@@ -19,8 +19,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# id:slug:title of the games the seed creates first.
-for game in "1:star-forge:Star Forge" "2:abysses:Abysses"; do
+# id:slug:title of two games as the seed numbers them (server/seed_catalog.cpp: Forge Tactics
+# comes second).
+for game in "1:star-forge:Star Forge" "3:abysses:Abysses"; do
   IFS=: read -r id slug title <<<"$game"
   folder="$work/$id"
   mkdir -p "$folder/bin"

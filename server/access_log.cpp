@@ -48,12 +48,21 @@ std::string utc_timestamp(std::chrono::system_clock::time_point time) {
     return text;
 }
 
+std::string loggable_range(std::string_view range) {
+    if (range.empty())
+        return {};
+    const bool plain =
+        range.size() <= 64 && range.find_first_not_of("bytes=0123456789-, ") == std::string_view::npos;
+    return plain ? std::string(range) : std::string("(unreadable)");
+}
+
 std::string access_line(const AccessRecord& record, LogFormat format) {
     if (format == LogFormat::Plain) {
         return std::string(record.method.empty() ? "-" : record.method) + " " +
-               std::string(record.path.empty() ? "-" : record.path) + " " + std::to_string(record.status);
+               std::string(record.path.empty() ? "-" : record.path) + " " + std::to_string(record.status) +
+               (record.range.empty() ? "" : " range " + record.range);
     }
-    return dumped(Json{
+    auto line = Json{
         {"time", utc_timestamp(record.time)},
         {"request_id", record.request_id},
         {"method", record.method},
@@ -62,7 +71,10 @@ std::string access_line(const AccessRecord& record, LogFormat format) {
         {"bytes", record.bytes},
         {"duration", static_cast<double>(record.duration.count()) / 1e6},
         {"client", record.client},
-    });
+    };
+    if (!record.range.empty())
+        line["range"] = record.range;
+    return dumped(line);
 }
 
 std::string message_line(std::string_view message, LogFormat format,

@@ -22,9 +22,15 @@ struct AccessRecord {
     std::uint64_t bytes = 0;
     std::chrono::microseconds duration{0};
     std::string_view client{}; // the client's address
+    std::string range{};       // a Range header as loggable_range gives it; empty when none
 };
 
-// Without the newline. Plain: "METHOD PATH STATUS", as before there was a JSON form.
+// A Range header as the log shows it: as sent when it holds only range characters (so a
+// resumed download shows in the log and no client can forge a line), else "(unreadable)".
+std::string loggable_range(std::string_view range);
+
+// Without the newline. Plain: "METHOD PATH STATUS", as before there was a JSON form, and
+// " range bytes=N-" for a ranged request.
 std::string access_line(const AccessRecord& record, LogFormat format);
 // A message of the server's (a sign-in's outcome, a failure): as it is, or {"time", "message"}.
 std::string message_line(std::string_view message, LogFormat format,

@@ -44,6 +44,18 @@ TEST(AccessLog, PlainLinesStayAsTheyWereAndJsonLinesCarryEveryField) {
     EXPECT_EQ(message["time"], "2026-12-18T12:03:04.056Z");
 }
 
+TEST(AccessLog, ARangedRequestShowsItsRangeAndNothingElseAClientSent) {
+    AccessRecord record{.method = "GET", .path = "/games/7/p.tar.gz", .status = 206};
+    record.range = loggable_range("bytes=1048576-");
+    EXPECT_EQ(access_line(record, LogFormat::Plain), "GET /games/7/p.tar.gz 206 range bytes=1048576-");
+    EXPECT_EQ(Json::parse(access_line(record, LogFormat::JsonLines))["range"], "bytes=1048576-");
+    for (const auto* forged : {"bytes=0-\nGET /admin 200", "bytes=0-\"\"", "x", "bytes=0-\tsecret"}) {
+        EXPECT_EQ(loggable_range(forged), "(unreadable)") << forged;
+    }
+    EXPECT_EQ(loggable_range(std::string(65, '1')), "(unreadable)");
+    EXPECT_EQ(loggable_range(""), "");
+}
+
 TEST(AccessLog, RequestIdsFromAProxyAreTakenOnlyWhenHarmless) {
     EXPECT_EQ(request_id_for("7f3a-19.b_c"), "7f3a-19.b_c");
     std::set<std::string> made;

@@ -243,7 +243,8 @@ void StoreServer::finish(const Request& request, Response& response) const {
                                        .status = response.status,
                                        .bytes = response.content_size(),
                                        .duration = duration,
-                                       .client = request.remote_address},
+                                       .client = request.remote_address,
+                                       .range = loggable_range(request.header("Range"))},
                                       settings.log_format);
         (void)std::fprintf(stderr, "%s\n", line.c_str());
     }

@@ -38,7 +38,7 @@ int install(const std::vector<std::string>& args) {
     const auto pubkey = base64_of_file(args[8]);
     const games::TransferSettings transfer{
         "brambledock-games-bench", std::chrono::milliseconds(30'000), std::uint64_t{1} << 34, true, {}};
-    const games::StopFlag stop{games::StopRequest::None};
+    const games::StopFlag stop;
     std::uint64_t reports = 0;
     auto downloaded =
         games::download_package(folders, offer, transfer, stop, [&](const auto&) { ++reports; });

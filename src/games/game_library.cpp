@@ -203,7 +203,7 @@ Result<Ok> GameLibrary::pause(std::int64_t game_id) {
     if (job == m_jobs.end()) {
         return Error("no download of this game is under way");
     }
-    job->second->stop = StopRequest::Pause;
+    job->second->stop.request(StopRequest::Pause);
     return Ok{};
 }
 
@@ -211,7 +211,7 @@ Result<Ok> GameLibrary::cancel(std::int64_t game_id) {
     const std::lock_guard lock(m_mutex);
     const auto job = m_jobs.find(game_id);
     if (job != m_jobs.end()) {
-        job->second->stop = StopRequest::Cancel;
+        job->second->stop.request(StopRequest::Cancel);
     } else {
         remove_partial(m_folders, game_id);
     }

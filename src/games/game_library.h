@@ -55,7 +55,7 @@ private:
         std::string version;
         std::atomic<std::uint64_t> done{0};
         std::uint64_t total = 0;
-        StopFlag stop{StopRequest::None};
+        StopFlag stop;
     };
     std::shared_ptr<Job> start_job(const PackageOffer& offer);
     void finish_job(std::int64_t game_id);

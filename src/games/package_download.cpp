@@ -133,6 +133,10 @@ public:
     }
 
     update::Flow on_head(const update::ResponseHead& head) override {
+        if (m_stop.load() != StopRequest::None) {
+            stopped = true;
+            return update::Flow::Stop;
+        }
         if (head.status == 403) {
             failure = failure_value(FailureKind::Expired, "L'adresse de téléchargement a expiré");
             return update::Flow::Stop;
@@ -287,6 +291,7 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
             .proxy = std::nullopt,
             .tls = settings.tls,
             .large_body = true,
+            .stop = stop.token(),
         };
         if (have > 0) {
             request.headers.push_back({"Range", "bytes=" + std::to_string(have) + "-"});
@@ -296,7 +301,8 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
         }
         const auto sent = update::http_get(request, receiver);
         const bool flushed = receiver.flushed();
-        if (receiver.stopped) {
+        // Stopped by the player: the transfer either ended at our word or was cut short by it.
+        if (receiver.stopped || (!sent && stop.load() != StopRequest::None)) {
             receiver.finish();
             if (stop.load() == StopRequest::Cancel) {
                 remove_partial(folders, offer.game_id);

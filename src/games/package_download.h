@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <stop_token>
 #include <string>
 
 namespace brambledock::games {
@@ -34,7 +35,22 @@ struct PackageOffer {
 Result<PackageOffer> read_package_offer(std::int64_t game_id, const nlohmann::json& answer);
 
 enum class StopRequest { None, Pause, Cancel };
-using StopFlag = std::atomic<StopRequest>;
+
+// What the player asked of a running download. Asking ends the transfer at once, also while
+// the server sends nothing, rather than at the next piece that arrives.
+class StopFlag {
+public:
+    void request(StopRequest why) {
+        m_why = why;
+        m_source.request_stop();
+    }
+    [[nodiscard]] StopRequest load() const { return m_why.load(); }
+    [[nodiscard]] std::stop_token token() const { return m_source.get_token(); }
+
+private:
+    std::atomic<StopRequest> m_why{StopRequest::None};
+    std::stop_source m_source;
+};
 
 struct TransferSettings {
     std::string user_agent;

@@ -1,5 +1,6 @@
 // Installing game packages from a loopback server: the whole path, resuming, and the table of
 // packages that must be refused with nothing left behind.
+#include "games/game_library.h"
 #include "games/package_install.h"
 #include "platform/process.h"
 #include "update/test_support/archive_writer.h"
@@ -10,9 +11,11 @@
 #include <archive_entry.h>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 // The tables below leave the members they do not need at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -61,7 +64,8 @@ public:
             response.set_header("ETag", "\"v1\"");
             const auto stall_after = m_stall_after.load();
             // Chunked, so that the library does not apply the range a second time.
-            response.set_chunked_content_provider("application/octet-stream", [content, first, stall_after](
+            response.set_chunked_content_provider("application/octet-stream", [this, content, first,
+                                                                               stall_after](
                                                                                   std::size_t offset,
                                                                                   httplib::DataSink& sink) {
                 const auto at = first + offset;
@@ -70,7 +74,7 @@ public:
                     return true;
                 }
                 if (at >= stall_after) {
-                    std::this_thread::sleep_for(std::chrono::seconds(3));
+                    wait_out_stall();
                     return false;
                 }
                 const auto piece = std::min<std::size_t>({64 * 1024, content.size() - at, stall_after - at});
@@ -80,11 +84,23 @@ public:
         m_server.start();
     }
 
+    ~PackageServer() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_release.notify_all();
+    }
+    PackageServer(const PackageServer&) = delete;
+    PackageServer& operator=(const PackageServer&) = delete;
+
     void serve(std::string content) {
         const std::lock_guard lock(m_mutex);
         m_content = std::move(content);
     }
     void stall_after(std::size_t bytes) { m_stall_after = bytes; }
+    // How long the server stays silent before it closes the connection.
+    void stall_for(std::chrono::milliseconds duration) { m_stall_for = duration; }
     std::vector<std::string> ranges() {
         const std::lock_guard lock(m_mutex);
         return m_ranges;
@@ -92,7 +108,16 @@ public:
     std::string url() const { return m_server.url("/package"); }
 
 private:
+    // Silent for the stall's length, or until the test ends.
+    void wait_out_stall() {
+        std::unique_lock lock(m_mutex);
+        m_release.wait_for(lock, m_stall_for.load(), [this] { return m_released; });
+    }
+
     TestServer m_server;
+    std::condition_variable m_release;
+    bool m_released = false;
+    std::atomic<std::chrono::milliseconds> m_stall_for{std::chrono::seconds(3)};
     std::mutex m_mutex;
     std::string m_content;
     std::vector<std::string> m_ranges;
@@ -182,11 +207,11 @@ TEST_F(GameInstallTest, APausedDownloadResumesWhereItStopped) {
     auto entries = good_entries;
     entries[2].content = incompressible(3'000'000);
     const auto offer = publish(entries, promise_comment(game_id, "1.2.0", 4 << 20));
-    StopFlag stop{StopRequest::None};
+    StopFlag stop;
     std::vector<Progress> seen;
     const auto paused = install(offer, stop, [&](const Progress& progress) {
         seen.push_back(progress);
-        stop = StopRequest::Pause;
+        stop.request(StopRequest::Pause);
     });
     ASSERT_FALSE(paused.ok());
     EXPECT_EQ(paused.error().kind, FailureKind::Paused);
@@ -196,9 +221,9 @@ TEST_F(GameInstallTest, APausedDownloadResumesWhereItStopped) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front().total, offer.size);
 
-    stop = StopRequest::None;
     seen.clear();
-    const auto resumed = install(offer, stop, [&](const Progress& progress) { seen.push_back(progress); });
+    const auto resumed =
+        install(offer, StopFlag{}, [&](const Progress& progress) { seen.push_back(progress); });
     ASSERT_TRUE(resumed.ok()) << failure_name(resumed.error().kind) << ": " << resumed.error().text;
     EXPECT_EQ(server.ranges().back(), "bytes=" + std::to_string(kept) + "-");
     ASSERT_FALSE(seen.empty());
@@ -209,9 +234,9 @@ TEST_F(GameInstallTest, APausedDownloadResumesWhereItStopped) {
 TEST_F(GameInstallTest, ACancelledDownloadLeavesNothing) {
     auto entries = good_entries;
     entries[2].content = incompressible(2'000'000);
-    StopFlag stop{StopRequest::None};
+    StopFlag stop;
     const auto cancelled = install(publish(entries, promise_comment(game_id, "1.2.0", 4 << 20)), stop,
-                                   [&](const Progress&) { stop = StopRequest::Cancel; });
+                                   [&](const Progress&) { stop.request(StopRequest::Cancel); });
     ASSERT_FALSE(cancelled.ok());
     EXPECT_EQ(cancelled.error().kind, FailureKind::Cancelled);
     expect_nothing_left();
@@ -290,6 +315,104 @@ TEST_F(GameInstallTest, AStalledServerFailsAndKeepsWhatArrivedForLater) {
     server.stall_after(SIZE_MAX);
     ASSERT_TRUE(install(offer).ok());
     EXPECT_EQ(server.ranges().back(), "bytes=400000-");
+}
+
+TEST_F(GameInstallTest, APauseOrCancelDuringAStallEndsTheTransferAtOnce) {
+    using namespace std::chrono_literals;
+    transfer.stall_limit = 20s;
+    server.stall_for(30s);
+    auto entries = good_entries;
+    entries[2].content = incompressible(1'000'000);
+    const auto offer = publish(entries);
+    server.stall_after(400'000);
+    const struct {
+        StopRequest why;
+        FailureKind expected;
+        std::uint64_t kept;
+    } cases[] = {
+        {StopRequest::Pause, FailureKind::Paused, 400'000},
+        {StopRequest::Cancel, FailureKind::Cancelled, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(failure_name(c.expected));
+        StopFlag stop;
+        std::chrono::steady_clock::time_point asked;
+        std::thread player([&] {
+            // Loopback sends the bytes before the stall within milliseconds; what is left
+            // unflushed of them in the file's buffer is smaller than the margin.
+            const auto give_up = std::chrono::steady_clock::now() + 10s;
+            std::error_code ignored;
+            while (std::filesystem::file_size(folders.partial_package(game_id), ignored) < 300'000 &&
+                   std::chrono::steady_clock::now() < give_up) {
+                std::this_thread::sleep_for(10ms);
+            }
+            std::this_thread::sleep_for(300ms);
+            asked = std::chrono::steady_clock::now();
+            stop.request(c.why);
+        });
+        const auto result = download_package(folders, offer, transfer, stop, nullptr);
+        const auto ended = std::chrono::steady_clock::now();
+        player.join();
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, c.expected) << result.error().text;
+        EXPECT_LT(ended - asked, 5s) << "the stop waited for the 20 s stall limit";
+        EXPECT_EQ(partial_bytes(folders, offer), c.kept);
+    }
+    expect_nothing_left();
+}
+
+// The library's pause reaches a transfer that waits on a silent server, and the download is
+// then listed as paused with what arrived.
+TEST_F(GameInstallTest, TheLibrarysPauseEndsAStalledInstallationAndListsItAsPaused) {
+    using namespace std::chrono_literals;
+    transfer.stall_limit = 20s;
+    server.stall_for(30s);
+    auto entries = good_entries;
+    entries[2].content = incompressible(1'000'000);
+    const auto offer = publish(entries);
+    server.stall_after(400'000);
+    const auto library = std::make_shared<GameLibrary>(
+        LibrarySettings{folders.root(), transfer, key.pubkey_setting()},
+        [](const std::filesystem::path&, const std::filesystem::path&) -> Result<Ok> { return Ok{}; });
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::optional<Outcome> outcome;
+    ASSERT_TRUE(library
+                    ->install(offer, nullptr,
+                              [&](const Outcome& result) {
+                                  const std::lock_guard lock(mutex);
+                                  outcome = result;
+                                  ended.notify_all();
+                              })
+                    .ok());
+    std::error_code ignored;
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (std::filesystem::file_size(folders.partial_package(game_id), ignored) < 300'000 &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(library->pause(game_id).ok());
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(ended.wait_for(lock, 5s, [&] { return outcome.has_value(); }))
+        << "the pause waited for the 20 s stall limit";
+    EXPECT_EQ((*outcome)["status"], "paused") << outcome->dump();
+    lock.unlock();
+
+    // The job ends just after its outcome is handed over.
+    Outcome::array_t downloads;
+    for (int tries = 0; tries < 100; ++tries) {
+        downloads = library->status()["downloads"].get<Outcome::array_t>();
+        if (downloads.size() == 1 && downloads[0]["state"] == "paused") {
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0]["state"], "paused");
+    EXPECT_EQ(downloads[0]["done"], 400'000);
+    EXPECT_EQ(downloads[0]["total"], offer.size);
 }
 
 TEST_F(GameInstallTest, ChangedFilesAreRepairedAndTheGamesOwnFilesKept) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ struct HttpRequest {
     // A release file rather than a manifest: received through a buffer large enough that a
     // fast transfer costs few calls per megabyte, held only while the transfer runs.
     bool large_body = false;
+    // Lets another thread end the transfer at once, also while the server sends nothing:
+    // http_get then fails with stopped_text.
+    std::stop_token stop{};
 };
 
 struct ResponseHead {
@@ -69,7 +73,7 @@ public:
 };
 
 // Runs the request (its headers sent as given, a Range among them answered by 206 like any
-// status). Fails with the transport's message (connection, TLS, time-out, stall, a
+// status). Fails with the transport's message (connection, TLS, time-out, stall, a stop,
 // redirect from https to http, bad proxy); succeeds when the response was received in full or
 // the receiver stopped it.
 Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver);
@@ -77,6 +81,7 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver);
 // How a stalled transfer is described: "the server sent nothing for 30 s".
 std::string stall_text(std::chrono::milliseconds limit);
 inline constexpr std::string_view https_downgrade_text = "a redirect from https to plain http was refused";
+inline constexpr std::string_view stopped_text = "the transfer was stopped";
 
 // The standard reason phrase for an HTTP status ("Not Found" for 404), empty when unknown.
 std::string_view reason_phrase(long status);

@@ -7,7 +7,9 @@
 #include "platform/http_proxy_linux.h"
 
 #include <algorithm>
+#include <atomic>
 #include <libsoup/soup.h>
+#include <stop_token>
 #include <vector>
 
 namespace brambledock::platform::http {
@@ -57,6 +59,9 @@ struct Transfer {
     std::optional<Clock::time_point> deadline;
     Clock::time_point last_arrival = Clock::now();
     Cut cut = Cut::None;
+    // Set by a stop from any thread, acted on here: libsoup expects its cancellable to be
+    // cancelled on the thread that runs the request.
+    std::atomic<bool> stop_asked{false};
     // The pending asynchronous call's outcome.
     bool finished = false;
     GObjectPtr<GAsyncResult> result;
@@ -67,8 +72,11 @@ struct Transfer {
     GAsyncResult* wait() {
         finished = false;
         result.reset();
-        while (!finished)
+        while (!finished) {
+            if (stop_asked.exchange(false))
+                g_cancellable_cancel(cancellable.get());
             g_main_context_iteration(context, TRUE);
+        }
         return result.get();
     }
 
@@ -198,6 +206,11 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     transfer.stall_limit = request.stall_limit;
     if (request.timeout)
         transfer.deadline = Clock::now() + *request.timeout;
+    // A stop wakes this context, which then cancels the pending call.
+    const std::stop_callback stopping(request.stop, [&transfer] {
+        transfer.stop_asked = true;
+        g_main_context_wakeup(transfer.context);
+    });
     const SourcePtr watching = start_watch(transfer);
     const auto session = new_session(request);
     const auto allowed = tolerated(request.tls);
@@ -205,6 +218,8 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     // The error of a failed step, described as the caller's texts say it.
     const auto failed_with = [&](GError* raw) {
         GErrorPtr error(raw);
+        if (request.stop.stop_requested())
+            return fail(std::string(stopped_text));
         if (transfer.cut == Cut::Stall)
             return fail(stall_text(request.stall_limit));
         if (transfer.cut == Cut::Deadline)

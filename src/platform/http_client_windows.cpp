@@ -9,8 +9,10 @@
 // clang-format off
 #include <windows.h>
 // clang-format on
+#include <atomic>
 #include <charconv>
 #include <memory>
+#include <stop_token>
 #include <vector>
 #include <winhttp.h>
 
@@ -29,6 +31,25 @@ struct InternetHandle {
             WinHttpCloseHandle(value);
     }
     explicit operator bool() const { return value != nullptr; }
+};
+
+// The request's handle, which a stop may close from another thread: closing it is WinHTTP's
+// way to end a call that waits. Whoever takes the handle first closes it.
+class RequestHandle {
+public:
+    explicit RequestHandle(HINTERNET handle) : m_value(handle) {}
+    RequestHandle(const RequestHandle&) = delete;
+    RequestHandle& operator=(const RequestHandle&) = delete;
+    ~RequestHandle() { close(); }
+    HINTERNET get() const { return m_value.load(); }
+    void close() {
+        if (HINTERNET handle = m_value.exchange(nullptr))
+            WinHttpCloseHandle(handle);
+    }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    std::atomic<HINTERNET> m_value;
 };
 
 // WinHTTP's own error codes have their texts in winhttp.dll, not in the system's table.
@@ -116,7 +137,10 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     const auto fail = [&](const std::string& detail) -> Result<Ok> {
         return Error{"error sending request for url (" + request.url + "): " + detail};
     };
-    const auto fail_last = [&] { return fail(winhttp_message(GetLastError())); };
+    const auto fail_last = [&] {
+        const DWORD error = GetLastError();
+        return request.stop.stop_requested() ? fail(std::string(stopped_text)) : fail(winhttp_message(error));
+    };
 
     std::wstring url = platform::widen(request.url);
     URL_COMPONENTS parts{};
@@ -162,14 +186,15 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     InternetHandle connection(WinHttpConnect(session.value, host.c_str(), parts.nPort, 0));
     if (!connection)
         return fail_last();
-    InternetHandle handle(WinHttpOpenRequest(connection.value, L"GET", path.c_str(), nullptr,
-                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                             https ? WINHTTP_FLAG_SECURE : 0));
+    RequestHandle handle(WinHttpOpenRequest(connection.value, L"GET", path.c_str(), nullptr,
+                                            WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                            https ? WINHTTP_FLAG_SECURE : 0));
     if (!handle)
         return fail_last();
+    const std::stop_callback stopping(request.stop, [&handle] { handle.close(); });
 
     DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
-    WinHttpSetOption(handle.value, WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects);
+    WinHttpSetOption(handle.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects);
     DWORD security = 0;
     if (request.tls.accept_invalid_certs)
         security |= SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
@@ -177,19 +202,21 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     if (request.tls.accept_invalid_hostnames)
         security |= SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
     if (https && security)
-        WinHttpSetOption(handle.value, WINHTTP_OPTION_SECURITY_FLAGS, &security, sizeof security);
+        WinHttpSetOption(handle.get(), WINHTTP_OPTION_SECURITY_FLAGS, &security, sizeof security);
 
     for (const auto& header : request.headers) {
         const std::wstring line = platform::widen(header.name + ": " + header.value);
-        if (!WinHttpAddRequestHeaders(handle.value, line.c_str(), static_cast<DWORD>(line.size()),
+        if (!WinHttpAddRequestHeaders(handle.get(), line.c_str(), static_cast<DWORD>(line.size()),
                                       WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
             return fail_last();
     }
 
-    if (!WinHttpSendRequest(handle.value, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+    if (!WinHttpSendRequest(handle.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
                             0) ||
-        !WinHttpReceiveResponse(handle.value, nullptr)) {
+        !WinHttpReceiveResponse(handle.get(), nullptr)) {
         const DWORD error = GetLastError();
+        if (request.stop.stop_requested())
+            return fail(std::string(stopped_text));
         if (timed_out(error))
             return fail(timed_out_text());
         if (error == ERROR_WINHTTP_REDIRECT_FAILED && https)
@@ -197,18 +224,22 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
         return fail(winhttp_message(error));
     }
 
-    if (receiver.on_head(read_head(handle.value)) == Flow::Stop)
+    if (request.stop.stop_requested())
+        return fail(std::string(stopped_text));
+    if (receiver.on_head(read_head(handle.get())) == Flow::Stop)
         return Ok{};
     std::vector<std::byte> buffer(64 * 1024);
     for (;;) {
         if (deadline && Clock::now() >= *deadline)
             return fail(timed_out_text());
         const int limit = wait_limit();
-        WinHttpSetOption(handle.value, WINHTTP_OPTION_RECEIVE_TIMEOUT, const_cast<int*>(&limit),
+        WinHttpSetOption(handle.get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, const_cast<int*>(&limit),
                          sizeof limit);
         DWORD count = 0;
-        if (!WinHttpReadData(handle.value, buffer.data(), static_cast<DWORD>(buffer.size()), &count)) {
+        if (!WinHttpReadData(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count)) {
             const DWORD error = GetLastError();
+            if (request.stop.stop_requested())
+                return fail(std::string(stopped_text));
             return fail(timed_out(error) ? timed_out_text() : winhttp_message(error));
         }
         if (count == 0)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <ws2tcpip.h>
 
@@ -172,6 +173,30 @@ TEST(WinHttpClient, AServerThatStopsSendingFailsWithTheStallText) {
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), "error sending request for url (" + request.url +
                                 "): the transfer stalled: the server sent nothing for 1 s");
+}
+
+// Closing the request handle from another thread ends the wait for a server that stalls.
+TEST(WinHttpClient, AStopFromAnotherThreadEndsAStalledTransferAtOnce) {
+    CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", "late body!",
+                        std::chrono::seconds(5));
+    std::stop_source stop;
+    auto request = get(server.url());
+    request.stall_limit = std::chrono::seconds(20);
+    request.stop = stop.get_token();
+    std::chrono::steady_clock::time_point asked;
+    std::thread player([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        asked = std::chrono::steady_clock::now();
+        stop.request_stop();
+    });
+    Recorder recorder;
+    auto done = http_get(request, recorder);
+    const auto ended = std::chrono::steady_clock::now();
+    player.join();
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(),
+              "error sending request for url (" + request.url + "): " + std::string(stopped_text));
+    EXPECT_LT(ended - asked, std::chrono::seconds(3)) << "the stop waited for the server";
 }
 
 TEST(WinHttpClient, NoServerIsATransportFailureNamingTheAddress) {

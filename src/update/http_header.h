@@ -21,6 +21,7 @@ using platform::http::reason_phrase;
 using platform::http::ResponseHead;
 using platform::http::ResponseReceiver;
 using platform::http::stall_text;
+using platform::http::stopped_text;
 using platform::http::TlsChecks;
 using platform::http::validate_proxy_url;
 

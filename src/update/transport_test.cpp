@@ -15,6 +15,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <thread>
 
 namespace brambledock::update {
 namespace {
@@ -111,6 +113,52 @@ TEST_F(StallTest, CheckAndDownloadFailSoonAfterTheStallLimitWithATextThatNamesIt
         EXPECT_LT(waited, limit + 3s) << path;
         EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << path;
     }
+}
+
+TEST_F(StallTest, AStopFromAnotherThreadEndsAStalledRequestAtOnce) {
+    for (const char* path : {"/silent", "/headers-then-nothing"}) {
+        std::stop_source stop;
+        HttpRequest request;
+        request.url = server.url(path);
+        request.stall_limit = 20s;
+        request.stop = stop.get_token();
+        std::chrono::steady_clock::time_point asked;
+        std::thread player([&] {
+            std::this_thread::sleep_for(300ms);
+            asked = std::chrono::steady_clock::now();
+            stop.request_stop();
+        });
+        Collect receiver;
+        const auto sent = http_get(request, receiver);
+        const auto ended = std::chrono::steady_clock::now();
+        player.join();
+        ASSERT_FALSE(sent.ok()) << path;
+        EXPECT_EQ(sent.error(),
+                  "error sending request for url (" + request.url + "): " + std::string(stopped_text))
+            << path;
+        EXPECT_LT(ended - asked, 5s) << path << ": the stop waited for the 20 s stall limit";
+    }
+}
+
+TEST(StopToken, ARequestStoppedBeforeItStartsSendsNothing) {
+    std::atomic<int> requests = 0;
+    testing::TestServer server;
+    server.routes().Get("/", [&](const httplib::Request&, httplib::Response& response) {
+        ++requests;
+        response.set_content("{}", "application/json");
+    });
+    server.start();
+    std::stop_source stop;
+    stop.request_stop();
+    Collect receiver;
+    HttpRequest request;
+    request.url = server.url("/");
+    request.stop = stop.get_token();
+    const auto sent = http_get(request, receiver);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_NE(sent.error().find(stopped_text), std::string::npos) << sent.error();
+    EXPECT_EQ(receiver.status, 0);
+    EXPECT_EQ(requests, 0);
 }
 
 TEST(StallText, NamesTheLimitInItsOwnUnit) {

@@ -7,11 +7,12 @@ import path from 'node:path';
 
 import { auditScreen } from '../lib/axe.js';
 import { journey, waitFor } from '../lib/index.js';
-import { endProcesses, gameFolder, processesIn, publishDemoPackage, slowDoor } from '../lib/games.js';
+import { endProcesses, gameFolder, processesIn, publishDemoPackage, publishSeededDemoGames, slowDoor } from '../lib/games.js';
 import { addUser, keepScreenshot, openEntry, press, pressFound, signIn, waitForText, waitForToast } from '../lib/interface.js';
 import { interfaceOrigin } from '../lib/store.js';
 
 const STAR_FORGE = 1;
+const ABYSSES = 3;
 const account = { email: 'ines@example.org', username: 'Ines', password: 'ines password' };
 
 /** Buys games for the account straight from the store, as another device would. */
@@ -83,7 +84,8 @@ journey(
     await waitForText(second.session, 'Reprendre');
     await press(second.session, 'Reprendre');
     await waitForToast(second.session, '« Star Forge » est installé ✓', { timeout: 60000 });
-    assert.match(served.log(), /GET \/games\/\d+\/star-forge-1\.0\.0\.tar\.gz 206/);
+    // The restart asked only for the rest of the file.
+    assert.match(served.log(), /GET \/games\/\d+\/star-forge-1\.0\.0\.tar\.gz 206 range bytes=[1-9]\d*-$/m);
     await waitFor(() => jouerEnabled(second.session), { what: '"Jouer" to be enabled' });
     await keepScreenshot(second.session, 'library-game-installed.png');
     failures.push(...(await auditScreen(second.session, 'library, installed')));
@@ -134,4 +136,35 @@ journey('an installed game is listed and started with the store gone', async ({ 
   second.session.click(await jouer(second.session));
   await waitFor(() => processesIn(folder).length > 0, { what: 'the demo game running in its folder' });
   endProcesses(processesIn(folder));
+});
+
+journey("the dev store's two demo games install and start", async ({ referenceStore, launch }) => {
+  const store = await referenceStore();
+  await addUser(store, account);
+  await publishSeededDemoGames(store);
+  await buy(store, [STAR_FORGE, ABYSSES]);
+
+  const program = await launch({ storeUrl: store.url });
+  await waitForText(program.session, '(14 jeux)');
+  await signedInLibrary(program.session);
+  for (const [id, title] of [
+    [STAR_FORGE, 'Star Forge'],
+    [ABYSSES, 'Abysses'],
+  ]) {
+    await pressFound(
+      program.session,
+      `${title} in the library`,
+      "return [...document.querySelectorAll('main button')].find((b) => b.innerText.split('\\n').some((line) => line.trim() === arguments[0])) ?? null;",
+      title,
+    );
+    await waitForText(program.session, 'Installer (');
+    await pressInstall(program.session);
+    await waitForToast(program.session, `« ${title} » est installé ✓`, { timeout: 60000 });
+    await waitFor(() => jouerEnabled(program.session), { what: `"Jouer" for ${title}` });
+    const folder = gameFolder(program, id);
+    assert.equal(fs.readFileSync(path.join(folder, 'title.txt'), 'utf8'), `${title}\n`);
+    await program.session.click(await jouer(program.session));
+    await waitFor(() => processesIn(folder).length > 0, { what: `${title} running in its folder` });
+    endProcesses(processesIn(folder));
+  }
 });

@@ -46,6 +46,11 @@ export async function publishDemoPackage(store, { id, slug, title, version = '1.
   return { archive, installed };
 }
 
+/** Gives the store's first seeded games their demo packages as `make run` does (scripts/publish-demo-games.sh). */
+export async function publishSeededDemoGames(store) {
+  await run(path.join(repoRoot, 'scripts/publish-demo-games.sh'), [paths.storeBinary, store.db]);
+}
+
 /**
  * An HTTP door that lets the answers of the server on `door.target(port)` through at
  * `bytesPerSecond`, so a download on loopback lasts long enough to be paused.
