@@ -10,6 +10,7 @@
   const invokeKey = "__BRAMBLE_INVOKE_KEY__";
 
   const QUEUE_POLL_MS = 50;
+  const FIRST_FRAME_WAIT_MS = 500;
   const CHANNEL_FETCH_COMMAND = 'plugin:__channel__|fetch';
   // Objects with a method under this name are replaced by its result in the arguments.
   const SERIALIZE_TO_IPC = '__brambleSerializeToIpc';
@@ -154,25 +155,62 @@
     window.webkit.messageHandlers.ipc.postMessage(text);
   }
 
-  // Calls made before a transport is installed wait here and go out in order once it is.
+  // Calls made before a transport is installed, or before the page's first frame has been
+  // drawn, wait here and go out in order once both are there.
   let queue = [];
   let queueTimer = null;
+  let firstFrameDrawn = false;
+
+  // Sends what waits; false while there is no transport to send it with.
+  function flushQueue() {
+    if (typeof internals.ipc !== 'function') return false;
+    const waiting = queue;
+    queue = [];
+    for (const queued of waiting) internals.ipc(queued);
+    return true;
+  }
+
+  function pollQueue() {
+    if (queueTimer !== null) return;
+    queueTimer = setInterval(() => {
+      if (!flushQueue()) return;
+      clearInterval(queueTimer);
+      queueTimer = null;
+    }, QUEUE_POLL_MS);
+  }
 
   function sendIpcMessage(message) {
-    if (typeof internals.ipc === 'function' && queue.length === 0) {
+    if (firstFrameDrawn && typeof internals.ipc === 'function' && queue.length === 0) {
       internals.ipc(message);
       return;
     }
     queue.push(message);
-    if (queueTimer !== null) return;
-    queueTimer = setInterval(() => {
-      if (typeof internals.ipc !== 'function') return;
-      clearInterval(queueTimer);
-      queueTimer = null;
-      const waiting = queue;
-      queue = [];
-      for (const queued of waiting) internals.ipc(queued);
-    }, QUEUE_POLL_MS);
+    if (firstFrameDrawn) pollQueue();
+  }
+
+  // The page's first frame needs nothing from the host: calls made while it is being made
+  // (the interface's start-up update check among them) go out once it has been drawn, so
+  // that neither the host's work for them nor their answers share the processor with it.
+  // A page that draws no frame (a window that is not shown gets no animation frames) lets
+  // them go after FIRST_FRAME_WAIT_MS.
+  function whenFirstFrameDrawn(then) {
+    const page = window.document;
+    if (!page || typeof window.requestAnimationFrame !== 'function') {
+      then();
+      return;
+    }
+    let done = false;
+    const once = () => {
+      if (done) return;
+      done = true;
+      then();
+    };
+    const afterNextFrame = () => {
+      window.requestAnimationFrame(() => setTimeout(once, 0));
+      setTimeout(once, FIRST_FRAME_WAIT_MS);
+    };
+    if (page.readyState === 'loading') page.addEventListener('DOMContentLoaded', afterNextFrame, { once: true });
+    else afterNextFrame();
   }
 
   function invoke(cmd, args = {}, options) {
@@ -272,4 +310,8 @@
   };
   Object.defineProperty(window, '__BRAMBLE_INTERNALS__', { value: internals, configurable: true });
   internals.ipc = customProtocolIpc;
+  whenFirstFrameDrawn(() => {
+    firstFrameDrawn = true;
+    if (queue.length > 0 && !flushQueue()) pollQueue();
+  });
 })();

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ipcResponse, loadBridge, TEST_KEY } from './harness.mjs';
+import { ipcResponse, loadBridge, loadingPage, TEST_KEY } from './harness.mjs';
 
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -81,6 +81,33 @@ test('calls made before the transport is ready wait and go out in order every 50
   internals.invoke('fourth');
   assert.deepEqual(sent, ['first', 'second', 'third', 'fourth'], 'later calls go out at once');
   internals.ipc = transport;
+});
+
+test('calls made before the first frame is drawn go out after it, in order', async (t) => {
+  const cases = [
+    { name: 'the frame is drawn', draw: (page, clock) => (page.drawFrame(), clock.advance(0)) },
+    { name: 'no frame comes', draw: (page, clock) => clock.advance(500) },
+  ];
+  for (const { name, draw } of cases) {
+    await t.test(name, () => {
+      const { fetch, requests } = recordingFetch();
+      const page = loadingPage();
+      const { internals, clock } = loadBridge({ fetch, page });
+      internals.invoke('plugin:updater|check');
+      page.contentLoaded();
+      internals.invoke('second');
+      clock.advance(499);
+      assert.deepEqual(requests, [], 'nothing goes out before the first frame');
+      draw(page, clock);
+      assert.deepEqual(requests.map((r) => r.url), ['ipc://localhost/plugin%3Aupdater%7Ccheck', 'ipc://localhost/second']);
+      internals.invoke('third');
+      assert.equal(requests.length, 3, 'later calls go out at once');
+      page.drawFrame();
+      clock.advance(1000);
+      assert.equal(requests.length, 3, 'nothing is sent twice');
+      assert.equal(clock.pending(), 0);
+    });
+  }
 });
 
 test('invoke posts to the ipc scheme with its headers and settles by the answer', async (t) => {

@@ -39,10 +39,29 @@ export function fakeClock() {
   };
 }
 
-export function loadBridge({ fetch, crypto = webcrypto, clock = fakeClock() } = {}) {
+// A page still loading, whose DOMContentLoaded and animation frames the test fires.
+export function loadingPage() {
+  const listeners = [];
+  const frames = [];
+  return {
+    document: {
+      readyState: 'loading',
+      addEventListener: (type, listener) => listeners.push({ type, listener }),
+    },
+    requestAnimationFrame: (callback) => frames.push(callback),
+    contentLoaded: () => listeners.filter(({ type }) => type === 'DOMContentLoaded').forEach(({ listener }) => listener()),
+    drawFrame: () => frames.splice(0).forEach((callback) => callback()),
+  };
+}
+
+// `page` (from loadingPage) gives the window a document and animation frames; without it
+// the script runs as outside a page.
+export function loadBridge({ fetch, crypto = webcrypto, clock = fakeClock(), page = {} } = {}) {
   const warnings = [];
   const posted = [];
   const window = {
+    document: page.document,
+    requestAnimationFrame: page.requestAnimationFrame,
     crypto,
     webkit: { messageHandlers: { ipc: { postMessage: (text) => posted.push(JSON.parse(text)) } } },
   };

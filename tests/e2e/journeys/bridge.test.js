@@ -49,9 +49,15 @@ journey('when the ipc scheme fails, calls go through the message handler from th
     const done = arguments[arguments.length - 1];
     const realFetch = window.fetch;
     let ipcFetches = 0;
+    // The interface's own start-up calls may still wait for its first frame: only this
+    // script's calls are counted.
+    const ours = ['ipc://localhost/greet', 'ipc://localhost/grete'];
     // What a web view that blocks the scheme does: the request fails at network level.
     window.fetch = (url, init) => {
-      if (String(url).startsWith('ipc:')) { ipcFetches += 1; return Promise.reject(new TypeError('blocked')); }
+      if (String(url).startsWith('ipc:')) {
+        if (ours.includes(String(url))) ipcFetches += 1;
+        return Promise.reject(new TypeError('blocked'));
+      }
       return realFetch(url, init);
     };
     const bridge = window.__BRAMBLE_INTERNALS__;
