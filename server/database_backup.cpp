@@ -1,6 +1,7 @@
 #include "server/database_backup.h"
 
 #include "server/database_schema.h"
+#include "server/sqlite_handle.h"
 #include "server/store_error.h"
 
 #include <memory>
@@ -11,14 +12,7 @@ namespace brambledock::store {
 
 namespace {
 
-struct HandleCloser {
-    void operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
-};
-using Handle = std::unique_ptr<sqlite3, HandleCloser>;
-
-[[noreturn]] void fail(sqlite3* handle, const std::string& what) {
-    throw StoreError::internal(what + (handle ? std::string(": ") + sqlite3_errmsg(handle) : std::string()));
-}
+using Handle = SqliteHandle;
 
 // No busy timeout unless asked: a restore must find the file free at once, not wait for it.
 Handle open_file(const std::filesystem::path& path, int flags, int busy_milliseconds) {
@@ -26,7 +20,7 @@ Handle open_file(const std::filesystem::path& path, int flags, int busy_millisec
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     Handle handle(raw);
     if (rc != SQLITE_OK) {
-        fail(raw, "cannot open " + path.string());
+        fail_sqlite(raw, "cannot open " + path.string());
     }
     sqlite3_busy_timeout(raw, busy_milliseconds);
     return handle;
@@ -36,12 +30,12 @@ Handle open_file(const std::filesystem::path& path, int flags, int busy_millisec
 std::string single_text(sqlite3* handle, const char* sql) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(handle, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        fail(handle, std::string("cannot run ") + sql);
+        fail_sqlite(handle, std::string("cannot run ") + sql);
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
     const int rc = sqlite3_step(raw);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        fail(handle, std::string("cannot run ") + sql);
+        fail_sqlite(handle, std::string("cannot run ") + sql);
     }
     const auto* text = rc == SQLITE_ROW ? sqlite3_column_text(raw, 0) : nullptr;
     return text ? reinterpret_cast<const char*>(text) : "";
@@ -51,13 +45,13 @@ std::string single_text(sqlite3* handle, const char* sql) {
 CopySummary copy_pages(sqlite3* from, sqlite3* to) {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup) {
-        fail(to, "cannot start the copy");
+        fail_sqlite(to, "cannot start the copy");
     }
     const int rc = sqlite3_backup_step(backup, -1);
     const std::int64_t pages = sqlite3_backup_pagecount(backup);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
-        fail(to, "the copy failed");
+        fail_sqlite(to, "the copy failed");
     }
     return {pages, pages * std::stoll(single_text(from, "PRAGMA page_size"))};
 }
@@ -90,7 +84,7 @@ CopySummary back_up_sqlite(const std::filesystem::path& database, const std::fil
         summary = copy_pages(from.get(), to.get());
         // One file, whatever the source's journal: a copy to keep or move elsewhere.
         if (sqlite3_exec(to.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            fail(to.get(), "cannot finish " + partial.string());
+            fail_sqlite(to.get(), "cannot finish " + partial.string());
         }
     }
     std::filesystem::rename(partial, target, error);
@@ -112,7 +106,7 @@ CopySummary restore_sqlite(const std::filesystem::path& database, const std::fil
                                     "server first");
     };
     if (sqlite3_exec(to.get(), "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(to.get(), "cannot lock " + database.string());
+        fail_sqlite(to.get(), "cannot lock " + database.string());
     }
     try {
         if (single_text(to.get(), "PRAGMA journal_mode = DELETE") != "delete") {
@@ -126,7 +120,7 @@ CopySummary restore_sqlite(const std::filesystem::path& database, const std::fil
     }
     const auto summary = copy_pages(from.get(), to.get());
     if (single_text(to.get(), "PRAGMA journal_mode = WAL") != "wal") {
-        fail(to.get(), "cannot return " + database.string() + " to WAL mode");
+        fail_sqlite(to.get(), "cannot return " + database.string() + " to WAL mode");
     }
     return summary;
 }

@@ -1,5 +1,7 @@
 #include "server/database_sqlite.h"
 
+#include "server/sqlite_handle.h"
+
 #include <sqlite3.h>
 #include <string>
 #include <unordered_map>
@@ -8,10 +10,7 @@ namespace brambledock::store {
 
 namespace {
 
-struct HandleCloser {
-    void operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
-};
-using Handle = std::unique_ptr<sqlite3, HandleCloser>;
+using Handle = SqliteHandle;
 
 struct StatementFinalizer {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -19,12 +18,7 @@ struct StatementFinalizer {
 using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 [[noreturn]] void fail(sqlite3* handle, std::string_view what) {
-    std::string message(what);
-    if (handle) {
-        message += ": ";
-        message += sqlite3_errmsg(handle);
-    }
-    throw StoreError::internal(message);
+    fail_sqlite(handle, what);
 }
 
 // One writer mutex per database file, for every connection of this process to it.

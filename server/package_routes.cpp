@@ -18,7 +18,7 @@ namespace brambledock::store {
 
 namespace {
 
-constexpr const char* file_path = R"(/games/([^/]+)/([^/]+))";
+constexpr const char* package_file_path = R"(/games/([^/]+)/([^/]+))";
 
 bool owns(Database& database, std::int64_t user_id, std::int64_t game_id) {
     const auto owned = owned_game_ids(database, user_id);
@@ -64,7 +64,7 @@ void answer_package_request(ApiContext& context, const Request& request, Respons
 
 void add_package_routes(Router& router, ApiContext& context) {
     // The path names a row; the file on disk is found through it, never through the path.
-    router.get(file_path, [&](const Request& request, Response& response) {
+    router.get(package_file_path, [&](const Request& request, Response& response) {
         const auto id = parse_id(request.matches[1]);
         std::optional<OfferedPackage> package;
         std::string secret;

@@ -25,11 +25,6 @@ OfferedPackage read_row(const Query& query) {
                           query.text(7)};
 }
 
-bool valid_platform(std::string_view platform) {
-    return !platform.empty() && platform.size() <= 64 &&
-           platform.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string_view::npos;
-}
-
 } // namespace
 
 Result<PublishedPackage> publish_game_package(Database& database, const std::filesystem::path& release_folder,

@@ -10,14 +10,10 @@
 
 namespace brambledock::store {
 
-namespace {
-
 bool valid_platform(std::string_view platform) {
     return !platform.empty() && platform.size() <= 64 &&
            platform.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_-") == std::string_view::npos;
 }
-
-} // namespace
 
 std::string served_file_name(const std::filesystem::path& file) {
     auto name = file.filename().string();

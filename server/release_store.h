@@ -61,6 +61,10 @@ struct StoredCopy {
 };
 Result<StoredCopy> store_file_copy(const std::filesystem::path& source, const std::filesystem::path& folder);
 
+// A platform name a release or a game package may be published for: lower-case letters,
+// digits, '_' and '-', at most 64 of them ("linux-x86_64").
+bool valid_platform(std::string_view platform);
+
 // The path under which the manifest serves a release file.
 std::string release_file_path(std::int64_t id, std::string_view file_name);
 
