@@ -175,8 +175,17 @@ TEST(WinHttpClient, AServerThatStopsSendingFailsWithTheStallText) {
                                 "): the transfer stalled: the server sent nothing for 1 s");
 }
 
+// Wine's WinHTTP lets a blocked receive run on when its handle is closed; Windows ends it.
+bool under_wine() {
+    const auto ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 // Closing the request handle from another thread ends the wait for a server that stalls.
 TEST(WinHttpClient, AStopFromAnotherThreadEndsAStalledTransferAtOnce) {
+    if (under_wine()) {
+        GTEST_SKIP() << "Wine's WinHTTP does not end a blocked receive when its handle is closed";
+    }
     CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", "late body!",
                         std::chrono::seconds(5));
     std::stop_source stop;
