@@ -16,6 +16,7 @@ using Handle = SqliteHandle;
 
 // No busy timeout unless asked: a restore must find the file free at once, not wait for it.
 Handle open_file(const std::filesystem::path& path, int flags, int busy_milliseconds) {
+    require_file_name(path.native());
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     Handle handle(raw);

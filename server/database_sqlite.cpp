@@ -148,6 +148,7 @@ private:
 } // namespace
 
 std::unique_ptr<Connection> open_sqlite_connection(const std::filesystem::path& path, CreateFile create) {
+    require_file_name(path.native());
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create == CreateFile::IfMissing) {
         flags |= SQLITE_OPEN_CREATE;

@@ -26,4 +26,12 @@ using SqliteHandle = std::unique_ptr<sqlite3, SqliteHandleCloser>;
     throw StoreError::internal(message);
 }
 
+// SQLite takes an empty name for a private temporary database, gone with its connection: a
+// server, backup or restore on it would report success and keep nothing. Files only.
+inline void require_file_name(std::string_view path) {
+    if (path.empty()) {
+        throw StoreError::internal("cannot open database: no path given");
+    }
+}
+
 } // namespace brambledock::store

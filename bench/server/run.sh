@@ -8,6 +8,7 @@
 #   DURATION=30s CONNECTIONS=32 bench/server/run.sh
 #   STORE=build/release/bin/brambledock-store bench/server/run.sh
 #   BASELINE=/tmp/old/brambledock-store bench/server/run.sh
+#   BALANCED_THREADS=4 bench/server/run.sh      # --threads of the instances behind nginx
 #
 # A second load, PUT /api/games.php/1 by an administrator (WRITE_CONNECTIONS, default 8, for
 # WRITE_DURATION, default 5s), shows what a synced commit costs per write.
@@ -15,7 +16,8 @@
 # A third column: two brambledock-store instances on one PostgreSQL database (a server of
 # its own, started here by server/tests/postgresql.sh with fsync on) behind nginx as their
 # load balancer (an upstream with keep-alive connections), as a store grows past one
-# machine. A sign-in + purchase mix (MIX_CONNECTIONS, default 8, for MIX_DURATION, default
+# machine; a fourth: one instance on SQLite behind the same nginx, which tells what the
+# proxy's hop costs apart from what the second instance and PostgreSQL change. A sign-in + purchase mix (MIX_CONNECTIONS, default 8, for MIX_DURATION, default
 # 10s: one sign-in, with its Argon2id hash, then MIX_PURCHASES purchases, default 9, and
 # again) runs on the SQLite store and on the two instances.
 #
@@ -28,8 +30,11 @@
 # A BASELINE from before the Beast layer (one thread per connection) gets --threads
 # CONNECTIONS+8, as this script gave it then; this store keeps its default threads.
 #
-# wrk, the servers and this machine share the same cores: the figures compare the two
-# servers with each other, not with a dedicated machine.
+# wrk, the servers and this machine share the same machine: the figures compare the servers
+# with each other, not with a dedicated machine. From 6 cores up (all of them ours), wrk runs
+# on cores of its own (the first THREADS) and the servers on the others, as a client on
+# another machine would, so that the client's turns on a server's core do not show in the
+# server's latency; on fewer cores everything shares them all.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -38,6 +43,14 @@ duration=${DURATION:-10s}
 connections=${CONNECTIONS:-64}
 baseline=${BASELINE:-}
 threads=${THREADS:-2}
+
+client=()
+servers=()
+cores=$(nproc)
+if ((cores >= 6 && cores == $(nproc --all))) && command -v taskset >/dev/null; then
+  client=(taskset -c "0-$((threads - 1))")
+  servers=(taskset -c "$threads-$((cores - 1))")
+fi
 
 for tool in wrk nginx curl; do
   command -v "$tool" >/dev/null || { echo "bench/server: $tool is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
@@ -52,9 +65,10 @@ large_pid=""
 baseline_pid=""
 pg1_pid=""
 pg2_pid=""
+proxied_pid=""
 nginx_pid=""
 cleanup() {
-  for pid in "$store_pid" "$large_pid" "$baseline_pid" "$pg1_pid" "$pg2_pid" "$nginx_pid"; do
+  for pid in "$store_pid" "$large_pid" "$baseline_pid" "$pg1_pid" "$pg2_pid" "$proxied_pid" "$nginx_pid"; do
     [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
   DURABLE=1 "$root/server/tests/postgresql.sh" stop "$pg_dir"
@@ -89,7 +103,7 @@ start_store() {
   local name=$1 binary=$2
   shift 2
   if [[ $name == large ]]; then fill_large "$(db_of large)"; else "$binary" seed --db "$(db_of "$name")" >/dev/null; fi
-  "$binary" serve --db "$(db_of "$name")" --listen 127.0.0.1:0 --quiet "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  "${servers[@]}" "$binary" serve --db "$(db_of "$name")" --listen 127.0.0.1:0 --quiet "$@" >"$work/$name.out" 2>"$work/$name.err" &
   printf -v "${name}_pid" '%s' $!
   for _ in $(seq 100); do grep -q '^listening on ' "$work/$name.out" && break; sleep 0.05; done
   local url
@@ -108,8 +122,12 @@ pg_uri=$(DURABLE=1 "$root/server/tests/postgresql.sh" start "$pg_dir")
 # Behind nginx every connection comes from 127.0.0.1, up to keepalive + busy ones per nginx
 # worker: room for all of them, so the balancer's own connections are never refused.
 balanced_options=(--max-connections-per-address 4096 --max-connections 8192 "${store_options[@]:2}")
+# Instances that share one machine with each other and with nginx may do better with fewer
+# threads each than one instance alone (BALANCED_THREADS: --threads of every proxied one).
+[[ -z ${BALANCED_THREADS:-} ]] || balanced_options+=(--threads "$BALANCED_THREADS")
 start_store pg1 "$store" "${balanced_options[@]}" --releases "$work/releases"
 start_store pg2 "$store" "${balanced_options[@]}" --releases "$work/releases"
+start_store proxied "$store" "${balanced_options[@]}"
 
 # nginx with the same bytes at the same path, as application/json.
 mkdir -p "$work/www/api" "$work/nginx-temp"
@@ -130,6 +148,7 @@ free_port() {
 nginx_port=$(free_port 18080)
 balancer_port=$(free_port $((nginx_port + 1)))
 large_port=$(free_port $((balancer_port + 1)))
+proxied_port=$(free_port $((large_port + 1)))
 cat >"$work/nginx.conf" <<CONF
 daemon off;
 worker_processes auto;
@@ -169,10 +188,24 @@ http {
       proxy_set_header Host \$host;
     }
   }
+  # The same, in front of the one instance on SQLite.
+  upstream proxied {
+    server ${proxied_url#http://};
+    keepalive 64;
+  }
+  server {
+    listen 127.0.0.1:$proxied_port;
+    location / {
+      proxy_pass http://proxied;
+      proxy_http_version 1.1;
+      proxy_set_header Connection "";
+      proxy_set_header Host \$host;
+    }
+  }
 }
 CONF
 chmod -R a+rX "$work" # nginx's workers drop to an unprivileged user when started as root
-nginx -c "$work/nginx.conf" -p "$work" 2>"$work/nginx.err" &
+"${servers[@]}" nginx -c "$work/nginx.conf" -p "$work" 2>"$work/nginx.err" &
 nginx_pid=$!
 for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$nginx_port/api/games.php" && break; sleep 0.05; done
 cmp -s <(curl -sf "http://127.0.0.1:$nginx_port/api/games.php") "$work/www/api/games.php" ||
@@ -181,7 +214,7 @@ pg_url="http://127.0.0.1:$balancer_port"
 cmp -s <(curl -sf "$pg_url/api/games.php") "$work/www/api/games.php" ||
   { echo "bench/server: the instances on PostgreSQL do not answer the same catalogue" >&2; cat "$work/nginx-error.log" >&2; exit 1; }
 
-run_wrk() { wrk -t"$threads" -c"$connections" -d"$duration" --latency "$1"; }
+run_wrk() { "${client[@]}" wrk -t"$threads" -c"$connections" -d"$duration" --latency "$1"; }
 # Each store right beside the nginx run it is compared with, before the writes load the machine.
 echo "bench/server: wrk on the store and on nginx ($duration each)..." >&2
 run_wrk "$store_url/api/games.php" >"$work/wrk-store.txt"
@@ -189,7 +222,7 @@ run_wrk "http://127.0.0.1:$nginx_port/api/games.php" >"$work/wrk-nginx.txt"
 echo "bench/server: wrk on the store and on nginx with $large_games games ($duration each)..." >&2
 run_wrk "$large_url/api/games.php" >"$work/wrk-large.txt"
 run_wrk "http://127.0.0.1:$large_port/api/games.php" >"$work/wrk-nginx-large.txt"
-wrk -t"$threads" -c"$connections" -d"$duration" --latency -H 'Accept-Encoding: gzip' "$large_url/api/games.php" \
+"${client[@]}" wrk -t"$threads" -c"$connections" -d"$duration" --latency -H 'Accept-Encoding: gzip' "$large_url/api/games.php" \
   >"$work/wrk-large-gzip.txt"
 if [[ -n $baseline ]]; then
   echo "bench/server: wrk on the baseline store ($duration)..." >&2
@@ -197,6 +230,8 @@ if [[ -n $baseline ]]; then
 fi
 echo "bench/server: wrk on the two instances on PostgreSQL behind nginx ($duration)..." >&2
 run_wrk "$pg_url/api/games.php" >"$work/wrk-pg.txt"
+echo "bench/server: wrk on one instance on SQLite behind nginx ($duration)..." >&2
+run_wrk "http://127.0.0.1:$proxied_port/api/games.php" >"$work/wrk-proxied.txt"
 # Writes: PUT of one catalogue record by an administrator, one write transaction each, so
 # each pays the database's synced commit (synchronous = FULL here; NORMAL before).
 write_connections=${WRITE_CONNECTIONS:-8}
@@ -221,7 +256,7 @@ request = function()
 end
 LUA
   echo "bench/server: wrk PUT on $name ($write_duration, $write_connections connections)..." >&2
-  wrk -t1 -c"$write_connections" -d"$write_duration" --latency -s "$work/put-$name.lua" "$url/api/games.php/1" \
+  "${client[@]}" wrk -t1 -c"$write_connections" -d"$write_duration" --latency -s "$work/put-$name.lua" "$url/api/games.php/1" \
     >"$work/wrk-put-$name.txt"
 }
 run_writes store "$store" "$store_url"
@@ -262,7 +297,7 @@ end
 LUA
   echo "bench/server: wrk sign-in + purchase mix on $name ($mix_duration, $mix_connections connections)..." >&2
   # A sign-in waits its turn for a hash: a longer timeout than wrk's 2 s counts it instead of dropping it.
-  wrk -t1 -c"$mix_connections" -d"$mix_duration" --timeout 10s --latency -s "$work/mix.lua" "$url" \
+  "${client[@]}" wrk -t1 -c"$mix_connections" -d"$mix_duration" --timeout 10s --latency -s "$work/mix.lua" "$url" \
     >"$work/wrk-mix-$name.txt"
 }
 run_mix store "$store" "$store_url"
@@ -290,8 +325,8 @@ if [[ -n $baseline ]]; then
   columns+=(baseline)
   names+=("baseline")
 fi
-columns+=(pg nginx)
-names+=("2 stores, PostgreSQL" "nginx (static file)")
+columns+=(pg proxied nginx)
+names+=("2 stores, PostgreSQL" "1 store behind nginx" "nginx (static file)")
 row() {
   local title=$1 what=$2
   printf '%-14s' "$title"
@@ -300,6 +335,8 @@ row() {
 }
 {
   echo "GET /api/games.php: $games games, $bytes bytes; wrk $threads threads, $connections connections, $duration each"
+  if ((${#client[@]})); then echo "wrk on cores 0-$((threads - 1)), the servers on the other $((cores - threads))"; fi
+  if [[ -n ${BALANCED_THREADS:-} ]]; then echo "the instances behind nginx with --threads $BALANCED_THREADS"; fi
   echo "2 stores, PostgreSQL: two instances on one PostgreSQL database behind nginx (upstream, keep-alive)"
   [[ -z $baseline ]] || echo "baseline: $baseline"
   printf '%-14s' ""
@@ -310,11 +347,11 @@ row() {
   row "errors" errors
   printf '%-14s' "PUT writes/s"
   for column in "${columns[@]}"; do
-    if [[ $column == nginx ]]; then printf ' %22s' "-"; else printf ' %22s' "$(figure "$work/wrk-put-$column.txt" rps)"; fi
+    if [[ -f $work/wrk-put-$column.txt ]]; then printf ' %22s' "$(figure "$work/wrk-put-$column.txt" rps)"; else printf ' %22s' "-"; fi
   done
   printf '\n%-14s' "PUT p99"
   for column in "${columns[@]}"; do
-    if [[ $column == nginx ]]; then printf ' %22s' "-"; else printf ' %22s' "$(figure "$work/wrk-put-$column.txt" p99)"; fi
+    if [[ -f $work/wrk-put-$column.txt ]]; then printf ' %22s' "$(figure "$work/wrk-put-$column.txt" p99)"; else printf ' %22s' "-"; fi
   done
   printf '\n'
   for what in rps p99 errors; do
@@ -343,6 +380,8 @@ row() {
   echo "$large_games games gzip: $(figure "$work/wrk-large-gzip.txt" rps) req/s, p99 $(figure "$work/wrk-large-gzip.txt" p99)," \
     "$large_gzip_bytes bytes (as is: $large_bytes bytes)"
   echo "2 stores on PostgreSQL / 1 store on SQLite, requests/s: $(ratio "$(figure "$work/wrk-pg.txt" rps)" "$(figure "$work/wrk-store.txt" rps)")"
+  echo "2 stores on PostgreSQL / 1 store on SQLite, both behind nginx, requests/s:" \
+    "$(ratio "$(figure "$work/wrk-pg.txt" rps)" "$(figure "$work/wrk-proxied.txt" rps)")"
   if [[ -n $baseline ]]; then
     awk -v new="$(figure "$work/wrk-store.txt" rps)" -v old="$(figure "$work/wrk-baseline.txt" rps)" \
       'BEGIN { printf "store / baseline requests/s: %.2f\n", new / old }'

@@ -99,6 +99,25 @@ TEST(Backup, ACopyTakenDuringAWriteBurstIsConsistentAndRestoresOnlyWhenUnused) {
     EXPECT_EQ(sqlite_answer(unused, "SELECT count(*) FROM games"), std::to_string(copied_games));
 }
 
+// SQLite would open an empty name as a private temporary database: a "backup" of nothing
+// that reports success, a seed that keeps nothing.
+TEST(Backup, AnEmptyDatabasePathIsRefusedByEveryCommand) {
+    const TemporaryFolder folder;
+    const auto store = folder.path() / "store.db";
+    const auto copy = folder.path() / "copy.db";
+    ASSERT_EQ(run({"seed", "--db", store.string()}).code, 0);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"backup", "--db", "", "--to", copy.string()},
+          {"restore", "--db", "", "--from", store.string()},
+          {"restore", "--db", store.string(), "--from", ""},
+          {"seed", "--db", ""}}) {
+        const auto outcome = run(arguments);
+        EXPECT_EQ(outcome.code, 1) << arguments[0];
+        EXPECT_NE(outcome.err.find("cannot open database: no path given"), std::string::npos) << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(copy)) << arguments[0];
+    }
+}
+
 TEST(Backup, APostgresqlStoreIsPointedAtPgDump) {
     const auto advice =
         run({"backup", "--db", "postgresql://store@/shop?host=/run/postgresql", "--to", "s.dump"});

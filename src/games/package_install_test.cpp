@@ -145,6 +145,18 @@ protected:
         return PackageOffer{game_id, "1.2.0", bytes.size(), 1 << 20, signature, server.url()};
     }
 
+    // `entries` with a third file large enough that the server falls silent in the middle of
+    // it (for 30 s at 400,000 bytes), past the 20 s stall limit the transfer is given.
+    PackageOffer publish_stalling(std::vector<Entry> entries) {
+        using namespace std::chrono_literals;
+        transfer.stall_limit = 20s;
+        server.stall_for(30s);
+        entries[2].content = incompressible(1'000'000);
+        const auto offer = publish(entries);
+        server.stall_after(400'000);
+        return offer;
+    }
+
     GameResult<InstalledRecord> install(const PackageOffer& offer, const StopFlag& stop = StopFlag{},
                                         const ProgressSink& sink = nullptr) {
         auto downloaded = download_package(folders, offer, transfer, stop, sink);
@@ -319,12 +331,7 @@ TEST_F(GameInstallTest, AStalledServerFailsAndKeepsWhatArrivedForLater) {
 
 TEST_F(GameInstallTest, APauseOrCancelDuringAStallEndsTheTransferAtOnce) {
     using namespace std::chrono_literals;
-    transfer.stall_limit = 20s;
-    server.stall_for(30s);
-    auto entries = good_entries;
-    entries[2].content = incompressible(1'000'000);
-    const auto offer = publish(entries);
-    server.stall_after(400'000);
+    const auto offer = publish_stalling(good_entries);
     const struct {
         StopRequest why;
         FailureKind expected;
@@ -365,12 +372,7 @@ TEST_F(GameInstallTest, APauseOrCancelDuringAStallEndsTheTransferAtOnce) {
 // then listed as paused with what arrived.
 TEST_F(GameInstallTest, TheLibrarysPauseEndsAStalledInstallationAndListsItAsPaused) {
     using namespace std::chrono_literals;
-    transfer.stall_limit = 20s;
-    server.stall_for(30s);
-    auto entries = good_entries;
-    entries[2].content = incompressible(1'000'000);
-    const auto offer = publish(entries);
-    server.stall_after(400'000);
+    const auto offer = publish_stalling(good_entries);
     const auto library = std::make_shared<GameLibrary>(
         LibrarySettings{folders.root(), transfer, key.pubkey_setting()},
         [](const std::filesystem::path&, const std::filesystem::path&) -> Result<Ok> { return Ok{}; });
