@@ -155,11 +155,13 @@ windows: build-windows
 
 # The program under Xvfb in a fresh Wine prefix without WebView2: the runtime-missing dialog
 # (its screenshot in build/journeys; the script alone refreshes the one under docs/); the
-# window, its private schemes and the bridge on the stand-in runtime; and the self-update
-# through each installer.
+# window, its private schemes and the bridge on the stand-in runtime; a game bought on the
+# reference store installed, played, repaired and uninstalled; and the self-update through
+# each installer.
 test-windows-journeys: build-windows test-windows-update
 	SCREENSHOT=build/journeys/windows-runtime-missing.png tests/windows/runtime-missing.sh build/windows
 	tests/windows/window.sh build/windows
+	tests/windows/games.sh build/windows build/test/bin/brambledock-store
 
 # The self-update under Wine through brambledock.exe on the stand-in WebView2 runtime: the
 # program built for the run as 0.1.1 and 0.2.0 (build/windows-journey), 0.1.1 installed by

@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# A game bought, installed, played, repaired and uninstalled through the real brambledock.exe
+# under Wine on the stand-in WebView2 runtime (tests/windows/fake_webview2), whose page makes
+# the library's calls over the ipc scheme as the interface does: plugin:games|install with the
+# store's offer and a progress channel, status, launch, verify (a file changed on disk, then
+# repaired with the offer) and uninstall. The game is journey_game.exe, packaged as tar.gz and
+# signed with the games key the build trusts (build/games-dev-key), published on the
+# reference store (the Linux build's) for windows-x86_64 and bought by the journey's account.
+#
+#   tests/windows/games.sh [BUILD_DIR [STORE_PROGRAM]]
+# BUILD_DIR: the windows preset's build folder; STORE_PROGRAM: the Linux brambledock-store
+# (build/test/bin/brambledock-store by default).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/private_display.sh"
+source "$root/tests/windows/lib.sh"
+build=$(cd "${1:-$root/build/windows}" && pwd)
+store_program=${2:-$root/build/test/bin/brambledock-store}
+games_key="$root/build/games-dev-key/games.key"
+work="$root/build/journeys/windows-games"
+export WINEPREFIX="$work/prefix"
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export WINEDEBUG=-all
+
+fail() {
+  echo "windows-games: FAILED: $*" >&2
+  exit 1
+}
+say() { echo "windows-games: $*"; }
+
+for file in "$build/bin/brambledock.exe" "$build/bin/fake_webview2/WebView2Loader.dll" "$build/bin/journey_game.exe" \
+  "$games_key"; do
+  [[ -f $file ]] || fail "$file is missing: make build-windows"
+done
+[[ -x $store_program ]] || fail "$store_program is missing: cmake --build --preset test --target brambledock-store"
+command -v minisign >/dev/null || fail "minisign is missing (scripts/install-deps.sh)"
+
+rm -rf "$work"
+mkdir -p "$work/app"
+cp "$build/bin/brambledock.exe" "$build/bin/fake_webview2/WebView2Loader.dll" "$work/app/"
+program_pid=""
+store_pid=""
+passed_all=""
+cleanup() {
+  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
+  [[ -n $store_pid ]] && kill "$store_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  stop_private_display
+  [[ -n $passed_all ]] && rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+start_private_display 1024x768x24 || fail "no private display"
+began=$(date +%s)
+
+# --- The package: the game and a data file, signed for game 1 as the store's publisher does.
+game_id=1
+mkdir -p "$work/content/bin" "$work/content/data"
+cp "$build/bin/journey_game.exe" "$work/content/bin/game.exe"
+head -c 300000 /dev/urandom >"$work/content/data/level.dat"
+installed=$(find "$work/content" -type f -printf '%s\n' | awk '{ t += $1 } END { print t }')
+package="$work/journey-game-1.0.0.tar.gz"
+tar -C "$work/content" -czf "$package" bin data
+minisign -S -s "$games_key" -m "$package" -x "$package.minisig" \
+  -t "game:$game_id version:1.0.0 launch:bin/game.exe installed_size:$installed" >/dev/null
+
+# --- The store: seeded, the package published for Windows, the game bought by the account.
+store_dir="$work/store"
+mkdir -p "$store_dir"
+"$store_program" seed --db "$store_dir/store.db" >/dev/null
+"$store_program" publish-game --db "$store_dir/store.db" --game "$game_id" --platform windows-x86_64 \
+  --file "$package" --signature "$package.minisig" >/dev/null
+printf '%s\n' 'nadia password' |
+  "$store_program" user add --db "$store_dir/store.db" --email nadia@example.org --username Nadia >/dev/null
+"$store_program" serve --db "$store_dir/store.db" --listen 127.0.0.1:0 >"$store_dir/stdout" 2>"$store_dir/requests.log" &
+store_pid=$!
+store_url=""
+for _ in $(seq 200); do
+  store_url=$(sed -n 's/^listening on //p' "$store_dir/stdout" 2>/dev/null || true)
+  [[ -n $store_url ]] && break
+  sleep 0.05
+done
+[[ -n $store_url ]] || fail "the store did not start: $(cat "$store_dir/requests.log")"
+cookie=$(curl -sf -D - -o /dev/null -H 'Content-Type: text/plain' \
+  --data '{"email":"nadia@example.org","password":"nadia password"}' "$store_url/api/auth.php?action=login" |
+  sed -n 's/^[Ss]et-[Cc]ookie: \([^;]*\).*/\1/p')
+[[ -n $cookie ]] || fail "no session from the store"
+curl -sf -o /dev/null -H "Cookie: $cookie" -H 'Content-Type: application/json' \
+  --data "{\"game_ids\":[$game_id]}" "$store_url/api/library.php?action=buy" || fail "the purchase was refused"
+# The offer, as the interface asks for it on Windows.
+offer=$(curl -sf -H "Cookie: $cookie" "$store_url/api/library.php?action=package&id=$game_id&platform=windows-x86_64") ||
+  fail "no offer for windows-x86_64"
+jq -e '.url and .signature and .size' <<<"$offer" >/dev/null || fail "the offer lacks its fields: $offer"
+say "package published and bought after $(($(date +%s) - began)) s"
+
+"$root/scripts/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || fail "no Wine prefix could be made"
+wineserver -w
+say "Wine prefix made after $(($(date +%s) - began)) s"
+
+windows_path() { echo "Z:${1//\//\\}"; }
+tab=$'\t'
+user=""
+for dir in "$WINEPREFIX"/drive_c/users/*; do
+  [[ $(basename "$dir") == Public ]] || user=$(basename "$dir")
+done
+[[ -n $user ]] || fail "no user folder in the Wine prefix"
+game_folder="$WINEPREFIX/drive_c/users/$user/AppData/Local/com.ashgrove.tidelark/games/$game_id"
+mark="$work/played.txt"
+
+# start_program NAME: the program on the stand-in with the steps in $work/NAME.page and the
+# store; its record in $work/NAME.trace, its error output in $work/NAME.err.
+start_program() {
+  : >"$work/$1.trace"
+  BRAMBLEDOCK_FAKE_WEBVIEW2_TRACE=$(windows_path "$work/$1.trace") \
+    BRAMBLEDOCK_FAKE_WEBVIEW2_PAGE=$(windows_path "$work/$1.page") \
+    BRAMBLEDOCK_STORE_URL="$store_url" \
+    BRAMBLEDOCK_JOURNEY_GAME_MARK=$(windows_path "$mark") \
+    "$root/scripts/wine-run.sh" "$work/app/brambledock.exe" >/dev/null 2>"$work/$1.err" &
+  program_pid=$!
+}
+wait_for_line() { # NAME PATTERN (ERE), up to 120 s
+  for _ in $(seq 480); do
+    grep -qE -- "$2" "$work/$1.trace" && return 0
+    kill -0 "$program_pid" 2>/dev/null || fail "$1: the program ended early: $(cat "$work/$1.err")"
+    sleep 0.25
+  done
+  fail "$1: no '$2' within 120 s; record: $(cat "$work/$1.trace")"
+}
+clean_record() {
+  ! grep -qE '^(not-implemented|refused|bad-step)' "$work/$1.trace" ||
+    fail "$1: $(grep -E '^(not-implemented|refused|bad-step)' "$work/$1.trace" | head -3)"
+}
+# answer NAME LABEL: the body of the page's fetch LABEL.
+answer() { grep -E "^answer${tab}$2${tab}" "$work/$1.trace" | head -1 | cut -f5-; }
+expect_answer() { # NAME LABEL JQ-TEST
+  local body
+  body=$(answer "$1" "$2")
+  jq -e "$3" <<<"$body" >/dev/null 2>&1 || fail "$1: $2 answered: ${body:-nothing}"
+}
+
+ipc_headers="Content-Type: application/json|Bramble-Callback: 1|Bramble-Error: 2|Origin: http://bramble.localhost|Bramble-Invoke-Key: \${key}"
+# call LABEL COMMAND JSON: one page step that calls plugin:games|COMMAND.
+call() { printf 'fetch\t%s\tPOST\thttp://ipc.localhost/plugin%%3Agames%%7C%s\t%s\t%s\n' "$1" "$2" "$ipc_headers" "$3"; }
+with_offer=$(jq -cn --argjson id "$game_id" --argjson offer "$offer" '{id: $id, offer: $offer, onProgress: "__CHANNEL__:5"}')
+
+passed=0
+
+# --- install and play
+started=$(date +%s)
+{
+  printf 'capture\tkey\tconst invokeKey = "([^"]*)"\n'
+  printf 'timeout\t120000\n'
+  call install install "$with_offer"
+  call status status '{}'
+  call launch launch "{\"id\":$game_id}"
+  printf 'sleep\t3000\n'
+  printf 'close\n'
+} >"$work/play.page"
+start_program play
+wait_for_line play '^steps-done'
+wait_for_exit play
+[[ $code -eq 0 ]] || fail "play: exit code $code: $(cat "$work/play.err")"
+clean_record play
+expect_answer play install '.status == "installed"'
+# The download's progress reached the page over the channel, in order, up to the whole
+# package, then the channel's end.
+progress=$(grep -P '^ExecuteScript\t.*runCallback\(5, ' "$work/play.trace" |
+  sed -n 's/.*"done":\([0-9]*\),"total":\([0-9]*\).*index: \([0-9]*\)}.*/\3 \1 \2/p; s/.*{end: true, index: \([0-9]*\)}.*/\1 end/p')
+[[ -n $progress ]] || fail "play: no progress reached the page"
+expected=0
+last=""
+while read -r index done total; do
+  [[ $index == "$expected" ]] || fail "play: progress message $index came as number $expected"
+  expected=$((expected + 1))
+  last="$done $total"
+done <<<"$progress"
+size=$(stat -c %s "$package")
+[[ $(tail -1 <<<"$progress" | cut -d' ' -f2) == end && $(tail -2 <<<"$progress" | head -1 | cut -d' ' -f2-) == "$size $size" ]] ||
+  fail "play: progress ended with '$last' (the package has $size bytes): $progress"
+expect_answer play status "[.. | objects | select(.id? == $game_id)] | length > 0"
+cmp -s "$game_folder/data/level.dat" "$work/content/data/level.dat" || fail "play: data/level.dat not installed as packaged"
+cmp -s "$game_folder/bin/game.exe" "$work/content/bin/game.exe" || fail "play: bin/game.exe not installed as packaged"
+for _ in $(seq 40); do [[ -s $mark ]] && break; sleep 0.25; done
+[[ -s $mark ]] || fail "play: the game did not run"
+IFS=$tab read -r word folder arguments <"$mark"
+[[ $word == played ]] || fail "play: the game wrote: $(cat "$mark")"
+[[ ${folder,,} == "c:\\users\\${user,,}\\appdata\\local\\com.ashgrove.tidelark\\games\\$game_id" ]] ||
+  fail "play: the game ran in $folder"
+[[ -z ${arguments//$'\r'/} ]] || fail "play: the game was given arguments: $arguments"
+say "play: downloaded with $((expected - 1)) progress messages, installed ($(du -sb "$game_folder" | cut -f1) bytes), listed, played in its own folder ($(($(date +%s) - started)) s)"
+passed=$((passed + 1))
+
+# --- repair: a file changed on disk is found and put back from the package.
+started=$(date +%s)
+printf 'changed' | dd of="$game_folder/data/level.dat" bs=1 seek=1000 conv=notrunc status=none
+{
+  printf 'capture\tkey\tconst invokeKey = "([^"]*)"\n'
+  printf 'timeout\t120000\n'
+  call check verify "{\"id\":$game_id}"
+  call repair verify "$with_offer"
+  printf 'close\n'
+} >"$work/repair.page"
+start_program repair
+wait_for_line repair '^steps-done'
+wait_for_exit repair
+[[ $code -eq 0 ]] || fail "repair: exit code $code: $(cat "$work/repair.err")"
+clean_record repair
+expect_answer repair check '.status == "damaged" and (.files | index("data/level.dat"))'
+expect_answer repair repair '.status == "repaired" and (.files | index("data/level.dat"))'
+cmp -s "$game_folder/data/level.dat" "$work/content/data/level.dat" || fail "repair: data/level.dat was not put back"
+say "repair: the changed file found and put back ($(($(date +%s) - started)) s)"
+passed=$((passed + 1))
+
+# --- uninstall: the game and its folder gone, the library empty.
+started=$(date +%s)
+{
+  printf 'capture\tkey\tconst invokeKey = "([^"]*)"\n'
+  call uninstall uninstall "{\"id\":$game_id}"
+  call status status '{}'
+  printf 'close\n'
+} >"$work/uninstall.page"
+start_program uninstall
+wait_for_line uninstall '^steps-done'
+wait_for_exit uninstall
+[[ $code -eq 0 ]] || fail "uninstall: exit code $code: $(cat "$work/uninstall.err")"
+clean_record uninstall
+expect_answer uninstall uninstall '. == null'
+expect_answer uninstall status "[.. | objects | select(.id? == $game_id)] | length == 0"
+[[ ! -e $game_folder ]] || fail "uninstall: the game's folder is still there: $(ls -R "$game_folder" | head)"
+say "uninstall: the game's folder gone, nothing listed ($(($(date +%s) - started)) s)"
+passed=$((passed + 1))
+
+passed_all=1
+echo "$passed passed, 0 failed"
