@@ -97,8 +97,6 @@ say "package published and bought after $(($(date +%s) - began)) s"
 wineserver -w
 say "Wine prefix made after $(($(date +%s) - began)) s"
 
-windows_path() { echo "Z:${1//\//\\}"; }
-tab=$'\t'
 user=""
 for dir in "$WINEPREFIX"/drive_c/users/*; do
   [[ $(basename "$dir") == Public ]] || user=$(basename "$dir")
@@ -107,28 +105,9 @@ done
 game_folder="$WINEPREFIX/drive_c/users/$user/AppData/Local/com.ashgrove.tidelark/games/$game_id"
 mark="$work/played.txt"
 
-# start_program NAME: the program on the stand-in with the steps in $work/NAME.page and the
-# store; its record in $work/NAME.trace, its error output in $work/NAME.err.
-start_program() {
-  : >"$work/$1.trace"
-  BRAMBLEDOCK_FAKE_WEBVIEW2_TRACE=$(windows_path "$work/$1.trace") \
-    BRAMBLEDOCK_FAKE_WEBVIEW2_PAGE=$(windows_path "$work/$1.page") \
-    BRAMBLEDOCK_STORE_URL="$store_url" \
-    BRAMBLEDOCK_JOURNEY_GAME_MARK=$(windows_path "$mark") \
-    "$root/scripts/wine-run.sh" "$work/app/brambledock.exe" >/dev/null 2>"$work/$1.err" &
-  program_pid=$!
-}
-wait_for_line() { # NAME PATTERN (ERE), up to 120 s
-  for _ in $(seq 480); do
-    grep -qE -- "$2" "$work/$1.trace" && return 0
-    kill -0 "$program_pid" 2>/dev/null || fail "$1: the program ended early: $(cat "$work/$1.err")"
-    sleep 0.25
-  done
-  fail "$1: no '$2' within 120 s; record: $(cat "$work/$1.trace")"
-}
-clean_record() {
-  ! grep -qE '^(not-implemented|refused|bad-step)' "$work/$1.trace" ||
-    fail "$1: $(grep -E '^(not-implemented|refused|bad-step)' "$work/$1.trace" | head -3)"
+# start_with_store NAME: the program with the steps in $work/NAME.page, the store and the game's mark.
+start_with_store() {
+  start_program "$1" BRAMBLEDOCK_STORE_URL="$store_url" BRAMBLEDOCK_JOURNEY_GAME_MARK="$(windows_path "$mark")"
 }
 # answer NAME LABEL: the body of the page's fetch LABEL.
 answer() { grep -E "^answer${tab}$2${tab}" "$work/$1.trace" | head -1 | cut -f5-; }
@@ -156,8 +135,8 @@ started=$(date +%s)
   printf 'sleep\t3000\n'
   printf 'close\n'
 } >"$work/play.page"
-start_program play
-wait_for_line play '^steps-done'
+start_with_store play
+wait_for_line play '^steps-done' 120
 wait_for_exit play
 [[ $code -eq 0 ]] || fail "play: exit code $code: $(cat "$work/play.err")"
 clean_record play
@@ -200,8 +179,8 @@ printf 'changed' | dd of="$game_folder/data/level.dat" bs=1 seek=1000 conv=notru
   call repair verify "$with_offer"
   printf 'close\n'
 } >"$work/repair.page"
-start_program repair
-wait_for_line repair '^steps-done'
+start_with_store repair
+wait_for_line repair '^steps-done' 120
 wait_for_exit repair
 [[ $code -eq 0 ]] || fail "repair: exit code $code: $(cat "$work/repair.err")"
 clean_record repair
@@ -219,8 +198,8 @@ started=$(date +%s)
   call status status '{}'
   printf 'close\n'
 } >"$work/uninstall.page"
-start_program uninstall
-wait_for_line uninstall '^steps-done'
+start_with_store uninstall
+wait_for_line uninstall '^steps-done' 120
 wait_for_exit uninstall
 [[ $code -eq 0 ]] || fail "uninstall: exit code $code: $(cat "$work/uninstall.err")"
 clean_record uninstall

@@ -55,28 +55,6 @@ began=$(date +%s)
 wineserver -w
 say "Wine prefix made after $(($(date +%s) - began)) s"
 
-windows_path() { echo "Z:${1//\//\\}"; }
-tab=$'\t'
-
-# start_program NAME: the program on the stand-in with the steps in $work/NAME.page; its
-# record in $work/NAME.trace, its error output in $work/NAME.err.
-start_program() {
-  : >"$work/$1.trace"
-  BRAMBLEDOCK_FAKE_WEBVIEW2_TRACE=$(windows_path "$work/$1.trace") \
-    BRAMBLEDOCK_FAKE_WEBVIEW2_PAGE=$(windows_path "$work/$1.page") \
-    BRAMBLEDOCK_STORE_URL=http://127.0.0.1:9 \
-    "$root/scripts/wine-run.sh" "$work/app/brambledock.exe" >/dev/null 2>"$work/$1.err" &
-  program_pid=$!
-}
-# wait_for_line NAME PATTERN: until the record has a line matching PATTERN (ERE).
-wait_for_line() {
-  for _ in $(seq 240); do
-    grep -qE -- "$2" "$work/$1.trace" && return 0
-    kill -0 "$program_pid" 2>/dev/null || fail "$1: the program ended early: $(cat "$work/$1.err")"
-    sleep 0.25
-  done
-  fail "$1: no '$2' within 60 s; record: $(cat "$work/$1.trace")"
-}
 # in_order NAME PATTERN...: lines matching each PATTERN (ERE, whole line) appear in this order.
 in_order() {
   local name=$1 line pattern
@@ -88,11 +66,6 @@ in_order() {
   ((at == ${#patterns[@]})) ||
     fail "$name: the record lacks '${patterns[$at]}' (after '${patterns[$((at - 1))]:-the start}'): $(cat "$work/$name.trace")"
 }
-# Nothing the stand-in does not offer was called, and no object of ours was refused.
-clean_record() {
-  ! grep -qE '^(not-implemented|refused|bad-step)' "$work/$1.trace" ||
-    fail "$1: $(grep -E '^(not-implemented|refused|bad-step)' "$work/$1.trace" | head -3)"
-}
 # answer NAME LABEL: the fields of the page's fetch LABEL after the label.
 answer() { grep -E "^answer${tab}$2${tab}" "$work/$1.trace" | head -1 | cut -f3-; }
 
@@ -101,7 +74,7 @@ passed=0
 # --- start
 started=$(date +%s)
 printf 'sleep\t2500\nresize\t900\t650\nsleep\t300\nclose\n' >"$work/start.page"
-start_program start
+start_program start BRAMBLEDOCK_STORE_URL=http://127.0.0.1:9
 wait_for_line start '^page-steps'
 window=$(xdotool search --name '^BrambleDock$' 2>/dev/null | head -1 || true)
 [[ -n $window ]] || fail "start: no window titled BrambleDock"
@@ -174,7 +147,7 @@ message() { # message CALLBACK KEY CMD PAYLOAD: a call over the message channel,
   printf 'fetch\tgreet-again\tPOST\thttp://ipc.localhost/greet\t%s|Bramble-Invoke-Key: ${key}\t{"name":"Di"}\n' "$headers"
   printf 'close\n'
 } >"$work/bridge.page"
-start_program bridge
+start_program bridge BRAMBLEDOCK_STORE_URL=http://127.0.0.1:9
 wait_for_line bridge '^steps-done'
 wait_for_exit bridge
 [[ $code -eq 0 ]] || fail "bridge: exit code $code: $(cat "$work/bridge.err")"
