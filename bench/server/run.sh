@@ -17,7 +17,9 @@
 # its own, started here by server/tests/postgresql.sh with fsync on) behind nginx as their
 # load balancer (an upstream with keep-alive connections), as a store grows past one
 # machine; a fourth: one instance on SQLite behind the same nginx, which tells what the
-# proxy's hop costs apart from what the second instance and PostgreSQL change. A sign-in + purchase mix (MIX_CONNECTIONS, default 8, for MIX_DURATION, default
+# proxy's hop costs apart from what the second instance and PostgreSQL change. On one
+# machine those share every core with each other and with nginx; so the comparison is run
+# again with each server on cores of its own, as on machines of their own (below). A sign-in + purchase mix (MIX_CONNECTIONS, default 8, for MIX_DURATION, default
 # 10s: one sign-in, with its Argon2id hash, then MIX_PURCHASES purchases, default 9, and
 # again) runs on the SQLite store and on the two instances.
 #
@@ -66,9 +68,14 @@ baseline_pid=""
 pg1_pid=""
 pg2_pid=""
 proxied_pid=""
+alone_pid=""
+apart1_pid=""
+apart2_pid=""
+apart_nginx_pid=""
 nginx_pid=""
 cleanup() {
-  for pid in "$store_pid" "$large_pid" "$baseline_pid" "$pg1_pid" "$pg2_pid" "$proxied_pid" "$nginx_pid"; do
+  for pid in "$store_pid" "$large_pid" "$baseline_pid" "$pg1_pid" "$pg2_pid" "$proxied_pid" "$alone_pid" "$apart1_pid" \
+    "$apart2_pid" "$apart_nginx_pid" "$nginx_pid"; do
     [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   done
   DURABLE=1 "$root/server/tests/postgresql.sh" stop "$pg_dir"
@@ -79,7 +86,7 @@ trap cleanup EXIT
 # The database of each store: a file of its own, or the one PostgreSQL database.
 db_of() {
   case $1 in
-    pg1 | pg2) echo "$pg_uri" ;;
+    pg1 | pg2 | apart1 | apart2) echo "$pg_uri" ;;
     *) echo "$work/$1.db" ;;
   esac
 }
@@ -97,13 +104,16 @@ fill_large() {
       '\"description\":\"Un monde ouvert à explorer, des énigmes et des rencontres.\"}', 0 FROM n;"
 }
 
-# A store, seeded, on a free port, without its access log (nginx logs nothing either).
+# A store, seeded, on a free port, without its access log (nginx logs nothing either), on
+# the servers' cores or on STORE_CORES.
 # start_store NAME BINARY OPTIONS...: sets NAME_pid and NAME_url.
 start_store() {
   local name=$1 binary=$2
   shift 2
   if [[ $name == large ]]; then fill_large "$(db_of large)"; else "$binary" seed --db "$(db_of "$name")" >/dev/null; fi
-  "${servers[@]}" "$binary" serve --db "$(db_of "$name")" --listen 127.0.0.1:0 --quiet "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  local cores=("${servers[@]}")
+  [[ -z ${STORE_CORES:-} ]] || cores=(taskset -c "$STORE_CORES")
+  "${cores[@]}" "$binary" serve --db "$(db_of "$name")" --listen 127.0.0.1:0 --quiet "$@" >"$work/$name.out" 2>"$work/$name.err" &
   printf -v "${name}_pid" '%s' $!
   for _ in $(seq 100); do grep -q '^listening on ' "$work/$name.out" && break; sleep 0.05; done
   local url
@@ -232,6 +242,69 @@ echo "bench/server: wrk on the two instances on PostgreSQL behind nginx ($durati
 run_wrk "$pg_url/api/games.php" >"$work/wrk-pg.txt"
 echo "bench/server: wrk on one instance on SQLite behind nginx ($duration)..." >&2
 run_wrk "http://127.0.0.1:$proxied_port/api/games.php" >"$work/wrk-proxied.txt"
+
+# The same three on cores of their own, as on machines of their own (from THREADS + 12
+# cores up): nginx with 4 workers on the 4 cores after wrk's, one instance on SQLite alone on
+# the next 4, and two instances on PostgreSQL behind that nginx, each on 4 cores of its own
+# (the first of them on the SQLite instance's cores, which is idle while they run).
+apart=""
+if ((${#client[@]} && cores >= threads + 12)); then
+  apart=1
+  nginx_cores="$threads-$((threads + 3))"
+  first_cores="$((threads + 4))-$((threads + 7))"
+  second_cores="$((threads + 8))-$((threads + 11))"
+  STORE_CORES=$first_cores start_store alone "$store" "${balanced_options[@]}"
+  STORE_CORES=$first_cores start_store apart1 "$store" "${balanced_options[@]}" --releases "$work/releases"
+  STORE_CORES=$second_cores start_store apart2 "$store" "${balanced_options[@]}" --releases "$work/releases"
+  apart_static_port=$(free_port $((proxied_port + 1)))
+  apart_balancer_port=$(free_port $((apart_static_port + 1)))
+  mkdir -p "$work/apart"
+  cat >"$work/apart/nginx.conf" <<CONF
+daemon off;
+worker_processes 4;
+pid $work/apart/nginx.pid;
+error_log $work/apart/nginx-error.log warn;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx-temp/body;
+  proxy_temp_path $work/nginx-temp/proxy;
+  fastcgi_temp_path $work/nginx-temp/fastcgi;
+  uwsgi_temp_path $work/nginx-temp/uwsgi;
+  scgi_temp_path $work/nginx-temp/scgi;
+  server {
+    listen 127.0.0.1:$apart_static_port;
+    root $work/www;
+    location / { types { } default_type application/json; }
+  }
+  upstream apart {
+    server ${apart1_url#http://};
+    server ${apart2_url#http://};
+    keepalive 64;
+  }
+  server {
+    listen 127.0.0.1:$apart_balancer_port;
+    location / {
+      proxy_pass http://apart;
+      proxy_http_version 1.1;
+      proxy_set_header Connection "";
+      proxy_set_header Host \$host;
+    }
+  }
+}
+CONF
+  taskset -c "$nginx_cores" nginx -c "$work/apart/nginx.conf" -p "$work" 2>"$work/apart/nginx.err" &
+  apart_nginx_pid=$!
+  for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$apart_balancer_port/api/games.php" && break; sleep 0.05; done
+  cmp -s <(curl -sf "http://127.0.0.1:$apart_balancer_port/api/games.php") "$work/www/api/games.php" ||
+    { echo "bench/server: the instances on cores of their own do not answer the catalogue" >&2; exit 1; }
+  echo "bench/server: wrk on the same, each on cores of its own ($duration each)..." >&2
+  run_wrk "$alone_url/api/games.php" >"$work/wrk-apart-alone.txt"
+  run_wrk "http://127.0.0.1:$apart_static_port/api/games.php" >"$work/wrk-apart-nginx.txt"
+  run_wrk "http://127.0.0.1:$apart_balancer_port/api/games.php" >"$work/wrk-apart-pg.txt"
+  for pid in "$alone_pid" "$apart1_pid" "$apart2_pid" "$apart_nginx_pid"; do kill "$pid" && wait "$pid" 2>/dev/null; done
+  alone_pid="" apart1_pid="" apart2_pid="" apart_nginx_pid=""
+fi
 # Writes: PUT of one catalogue record by an administrator, one write transaction each, so
 # each pays the database's synced commit (synchronous = FULL here; NORMAL before).
 write_connections=${WRITE_CONNECTIONS:-8}
@@ -382,6 +455,19 @@ row() {
   echo "2 stores on PostgreSQL / 1 store on SQLite, requests/s: $(ratio "$(figure "$work/wrk-pg.txt" rps)" "$(figure "$work/wrk-store.txt" rps)")"
   echo "2 stores on PostgreSQL / 1 store on SQLite, both behind nginx, requests/s:" \
     "$(ratio "$(figure "$work/wrk-pg.txt" rps)" "$(figure "$work/wrk-proxied.txt" rps)")"
+  if [[ -n $apart ]]; then
+    echo
+    echo "Each on cores of its own (4 each: nginx $nginx_cores, the instances $first_cores and $second_cores):"
+    printf '%-40s %12s %12s\n' "" "req/s" "p99"
+    for pair in "1 store on SQLite alone:apart-alone" "2 stores on PostgreSQL behind nginx:apart-pg" \
+      "nginx (static file):apart-nginx"; do
+      printf '%-40s %12s %12s\n' "${pair%%:*}" "$(figure "$work/wrk-${pair##*:}.txt" rps)" "$(figure "$work/wrk-${pair##*:}.txt" p99)"
+    done
+    echo "2 stores on PostgreSQL behind nginx / 1 store alone, requests/s:" \
+      "$(ratio "$(figure "$work/wrk-apart-pg.txt" rps)" "$(figure "$work/wrk-apart-alone.txt" rps)")"
+    echo "1 store alone / nginx (static file), requests/s:" \
+      "$(ratio "$(figure "$work/wrk-apart-alone.txt" rps)" "$(figure "$work/wrk-apart-nginx.txt" rps)")"
+  fi
   if [[ -n $baseline ]]; then
     awk -v new="$(figure "$work/wrk-store.txt" rps)" -v old="$(figure "$work/wrk-baseline.txt" rps)" \
       'BEGIN { printf "store / baseline requests/s: %.2f\n", new / old }'
