@@ -19,9 +19,10 @@
 # machine; a fourth: one instance on SQLite behind the same nginx, which tells what the
 # proxy's hop costs apart from what the second instance and PostgreSQL change. On one
 # machine those share every core with each other and with nginx; so the comparison is run
-# again with each server on cores of its own, as on machines of their own (below). A sign-in + purchase mix (MIX_CONNECTIONS, default 8, for MIX_DURATION, default
-# 10s: one sign-in, with its Argon2id hash, then MIX_PURCHASES purchases, default 9, and
-# again) runs on the SQLite store and on the two instances.
+# again with each server on cores of its own, as on machines of their own (below).
+# A sign-in + purchase mix (MIX_CONNECTIONS, default 8, for MIX_DURATION, default 10s: one
+# sign-in, with its Argon2id hash, then MIX_PURCHASES purchases, default 9, and again) runs
+# on the SQLite store and on the two instances.
 #
 # A large catalogue (LARGE_GAMES, default 10000 games, written straight into a SQLite file)
 # is served by a store of its own and by nginx from the same bytes, as is and gzip-compressed
@@ -159,11 +160,29 @@ nginx_port=$(free_port 18080)
 balancer_port=$(free_port $((nginx_port + 1)))
 large_port=$(free_port $((balancer_port + 1)))
 proxied_port=$(free_port $((large_port + 1)))
-cat >"$work/nginx.conf" <<CONF
+# The pieces of an nginx configuration: a server of a folder's files, as application/json,
+# and a load balancer with keep-alive connections to the stores it is given.
+static_server() { # PORT FOLDER
+  printf '  server {\n    listen 127.0.0.1:%s;\n    root %s;\n' "$1" "$2"
+  printf '    location / { types { } default_type application/json; }\n  }\n'
+}
+balancer() { # NAME PORT STORE_URL...
+  local name=$1 port=$2 url
+  shift 2
+  printf '  upstream %s {\n' "$name"
+  for url; do printf '    server %s;\n' "${url#http://}"; done
+  printf '    keepalive 64;\n  }\n'
+  printf '  server {\n    listen 127.0.0.1:%s;\n    location / {\n      proxy_pass http://%s;\n' "$port" "$name"
+  printf '      proxy_http_version 1.1;\n      proxy_set_header Connection "";\n      proxy_set_header Host $host;\n    }\n  }\n'
+}
+# nginx_conf FILE WORKERS: a configuration whose http block holds what the input says.
+nginx_conf() {
+  {
+    cat <<CONF
 daemon off;
-worker_processes auto;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log warn;
+worker_processes $2;
+pid ${1%.conf}.pid;
+error_log ${1%.conf}-error.log warn;
 events { worker_connections 1024; }
 http {
   access_log off;
@@ -173,47 +192,18 @@ http {
   fastcgi_temp_path $work/nginx-temp/fastcgi;
   uwsgi_temp_path $work/nginx-temp/uwsgi;
   scgi_temp_path $work/nginx-temp/scgi;
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/www;
-    location / { types { } default_type application/json; }
-  }
-  server {
-    listen 127.0.0.1:$large_port;
-    root $work/www-large;
-    location / { types { } default_type application/json; }
-  }
-  # The load balancer in front of the two instances, with keep-alive connections to them.
-  upstream stores {
-    server ${pg1_url#http://};
-    server ${pg2_url#http://};
-    keepalive 64;
-  }
-  server {
-    listen 127.0.0.1:$balancer_port;
-    location / {
-      proxy_pass http://stores;
-      proxy_http_version 1.1;
-      proxy_set_header Connection "";
-      proxy_set_header Host \$host;
-    }
-  }
-  # The same, in front of the one instance on SQLite.
-  upstream proxied {
-    server ${proxied_url#http://};
-    keepalive 64;
-  }
-  server {
-    listen 127.0.0.1:$proxied_port;
-    location / {
-      proxy_pass http://proxied;
-      proxy_http_version 1.1;
-      proxy_set_header Connection "";
-      proxy_set_header Host \$host;
-    }
-  }
-}
 CONF
+    cat
+    echo "}"
+  } >"$1"
+}
+{
+  static_server "$nginx_port" "$work/www"
+  static_server "$large_port" "$work/www-large"
+  # The load balancer in front of the two instances, and the same in front of the one on SQLite.
+  balancer stores "$balancer_port" "$pg1_url" "$pg2_url"
+  balancer proxied "$proxied_port" "$proxied_url"
+} | nginx_conf "$work/nginx.conf" auto
 chmod -R a+rX "$work" # nginx's workers drop to an unprivileged user when started as root
 "${servers[@]}" nginx -c "$work/nginx.conf" -p "$work" 2>"$work/nginx.err" &
 nginx_pid=$!
@@ -258,42 +248,11 @@ if ((${#client[@]} && cores >= threads + 12)); then
   STORE_CORES=$second_cores start_store apart2 "$store" "${balanced_options[@]}" --releases "$work/releases"
   apart_static_port=$(free_port $((proxied_port + 1)))
   apart_balancer_port=$(free_port $((apart_static_port + 1)))
-  mkdir -p "$work/apart"
-  cat >"$work/apart/nginx.conf" <<CONF
-daemon off;
-worker_processes 4;
-pid $work/apart/nginx.pid;
-error_log $work/apart/nginx-error.log warn;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx-temp/body;
-  proxy_temp_path $work/nginx-temp/proxy;
-  fastcgi_temp_path $work/nginx-temp/fastcgi;
-  uwsgi_temp_path $work/nginx-temp/uwsgi;
-  scgi_temp_path $work/nginx-temp/scgi;
-  server {
-    listen 127.0.0.1:$apart_static_port;
-    root $work/www;
-    location / { types { } default_type application/json; }
-  }
-  upstream apart {
-    server ${apart1_url#http://};
-    server ${apart2_url#http://};
-    keepalive 64;
-  }
-  server {
-    listen 127.0.0.1:$apart_balancer_port;
-    location / {
-      proxy_pass http://apart;
-      proxy_http_version 1.1;
-      proxy_set_header Connection "";
-      proxy_set_header Host \$host;
-    }
-  }
-}
-CONF
-  taskset -c "$nginx_cores" nginx -c "$work/apart/nginx.conf" -p "$work" 2>"$work/apart/nginx.err" &
+  {
+    static_server "$apart_static_port" "$work/www"
+    balancer apart "$apart_balancer_port" "$apart1_url" "$apart2_url"
+  } | nginx_conf "$work/nginx-apart.conf" 4
+  taskset -c "$nginx_cores" nginx -c "$work/nginx-apart.conf" -p "$work" 2>"$work/nginx-apart.err" &
   apart_nginx_pid=$!
   for _ in $(seq 100); do curl -sf -o /dev/null "http://127.0.0.1:$apart_balancer_port/api/games.php" && break; sleep 0.05; done
   cmp -s <(curl -sf "http://127.0.0.1:$apart_balancer_port/api/games.php") "$work/www/api/games.php" ||
