@@ -147,15 +147,13 @@ progress=$(grep -P '^ExecuteScript\t.*runCallback\(5, ' "$work/play.trace" |
   sed -n 's/.*"done":\([0-9]*\),"total":\([0-9]*\).*index: \([0-9]*\)}.*/\3 \1 \2/p; s/.*{end: true, index: \([0-9]*\)}.*/\1 end/p')
 [[ -n $progress ]] || fail "play: no progress reached the page"
 expected=0
-last=""
-while read -r index done total; do
+while read -r index _; do
   [[ $index == "$expected" ]] || fail "play: progress message $index came as number $expected"
   expected=$((expected + 1))
-  last="$done $total"
 done <<<"$progress"
 size=$(stat -c %s "$package")
-[[ $(tail -1 <<<"$progress" | cut -d' ' -f2) == end && $(tail -2 <<<"$progress" | head -1 | cut -d' ' -f2-) == "$size $size" ]] ||
-  fail "play: progress ended with '$last' (the package has $size bytes): $progress"
+[[ $(tail -2 <<<"$progress" | cut -d' ' -f2- | tr '\n' ' ') == "$size $size end " ]] ||
+  fail "play: progress did not end at the package's $size bytes, then the channel's end: $progress"
 expect_answer play status "[.. | objects | select(.id? == $game_id)] | length > 0"
 cmp -s "$game_folder/data/level.dat" "$work/content/data/level.dat" || fail "play: data/level.dat not installed as packaged"
 cmp -s "$game_folder/bin/game.exe" "$work/content/bin/game.exe" || fail "play: bin/game.exe not installed as packaged"
