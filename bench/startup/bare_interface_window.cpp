@@ -10,7 +10,7 @@
 #include "assets/asset_server.h"
 #include "assets/interface_files.h"
 #include "assets/origin.h"
-#include "platform/web_view.h"
+#include "platform/ui/web_view.h"
 
 #include <cstdio>
 #include <iostream>

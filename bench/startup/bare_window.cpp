@@ -4,7 +4,7 @@
 // like brambledock's test build does, so both are measured the same way.
 //
 //     bare-window DATA_DIR
-#include "platform/web_view.h"
+#include "platform/ui/web_view.h"
 
 #include <cstdio>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "app/app_config.h"
 #include "app/test_environment.h"
 #ifdef _WIN32
-#include "platform/known_folders.h"
+#include "platform/files/known_folders.h"
 #endif
 
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "app/lifecycle.h"
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,8 +14,8 @@
 #include "commands/all_commands.h"
 #include "commands/games.h"
 #include "commands/updater.h"
-#include "platform/thread.h"
-#include "platform/web_view.h"
+#include "platform/os/thread.h"
+#include "platform/ui/web_view.h"
 
 #include <brambledock/build_settings.h>
 #include <chrono>

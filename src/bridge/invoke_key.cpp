@@ -1,6 +1,6 @@
 #include "bridge/invoke_key.h"
 
-#include "platform/random.h"
+#include "platform/os/random.h"
 
 #include <cstdint>
 

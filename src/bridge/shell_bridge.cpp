@@ -2,7 +2,7 @@
 
 #include "bridge/ipc_protocol.h"
 #include "bridge/page_scripts.h"
-#include "platform/web_view.h"
+#include "platform/ui/web_view.h"
 
 #include <iostream>
 

@@ -6,7 +6,7 @@
 #include "commands/opener.h"
 #include "commands/process.h"
 #include "commands/updater.h"
-#include "platform/desktop_open.h"
+#include "platform/shell/desktop_open.h"
 
 namespace brambledock::commands {
 

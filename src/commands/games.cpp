@@ -1,7 +1,7 @@
 #include "commands/games.h"
 
 #include "bridge/command_error.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
 #include <cstdlib>

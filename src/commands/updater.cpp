@@ -1,6 +1,6 @@
 #include "commands/updater.h"
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 #include <algorithm>
 #include <brambledock/build_settings.h>

@@ -4,7 +4,7 @@
 // every join between our UTF-8 names and a wide path is exercised.
 #include "common/utf8_path.h"
 #include "games/package_install.h"
-#include "platform/random.h"
+#include "platform/os/random.h"
 #include "update/download/release_verification.h"
 
 #include <archive.h>

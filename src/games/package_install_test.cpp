@@ -2,7 +2,7 @@
 // packages that must be refused with nothing left behind.
 #include "games/game_library.h"
 #include "games/package_install.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "update/test_support/archive_writer.h"
 #include "update/test_support/http_server.h"
 #include "update/test_support/minisign_tool.h"

@@ -1,4 +1,4 @@
-#include "platform/shared_library.h"
+#include "platform/os/shared_library.h"
 #include "update/archive_library.h"
 
 namespace brambledock::update {

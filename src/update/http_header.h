@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "platform/http_client.h"
+#include "platform/http/http_client.h"
 
 #include <string>
 #include <string_view>

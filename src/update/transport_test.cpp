@@ -1,7 +1,7 @@
 // What the updater's requests do on the wire: against servers that stop sending or redirect
 // from https to plain http, with certificates that do not check out, through proxies, and
 // what a response head tells a caller that resumes a download.
-#include "platform/http_client.h"
+#include "platform/http/http_client.h"
 #include "update/check/check.h"
 #include "update/download/download.h"
 #include "update/test_support/http_server.h"

@@ -1,7 +1,7 @@
 #include "update/updater.h"
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/os/process.h"
 #ifdef _WIN32
 #include "update/install/install_windows.h"
 #else

@@ -1,7 +1,7 @@
 // Absolute URLs as the updater reads them: the platform's parser, and which hosts are local.
 #pragma once
 
-#include "platform/url.h"
+#include "platform/http/url.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #include "update/download/download.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "update/download/private_temp_dir.h"
 
 #include <system_error>

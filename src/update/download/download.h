@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "platform/folder_lock.h"
+#include "platform/files/folder_lock.h"
 #include "update/pending_update.h"
 
 #include <cstdint>

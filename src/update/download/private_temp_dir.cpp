@@ -1,7 +1,7 @@
 #include "update/download/private_temp_dir.h"
 
-#include "platform/files.h"
-#include "platform/random.h"
+#include "platform/files/files.h"
+#include "platform/os/random.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "update/download/release_verification.h"
 
 #include "common/utf8.h"
-#include "platform/mapped_file.h"
+#include "platform/files/mapped_file.h"
 #include "release/minisign.h"
 
 #include <fstream>

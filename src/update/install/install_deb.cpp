@@ -1,7 +1,7 @@
 #include "update/install/install_deb.h"
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/os/process.h"
 #include "update/download/file_kind.h"
 #include "update/install/install_linux.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "update/download/download.h"
 #include "update/download/release_verification.h"
 #include "update/install/host_exit.h"

@@ -1,6 +1,6 @@
 #include "update/install/install_linux.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "update/install/installable_file.h"
 
 #include <sodium.h>

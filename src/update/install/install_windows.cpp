@@ -1,7 +1,7 @@
 #include "update/install/install_windows.h"
 
-#include "platform/files.h"
-#include "platform/shell_execute.h"
+#include "platform/files/files.h"
+#include "platform/shell/shell_execute.h"
 #include "update/install/installable_file.h"
 #include "update/install/installer_command_line.h"
 #include "update/install/shell_result.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "update/download/download.h"
 #include "update/download/file_kind.h"
 #include "update/download/release_verification.h"

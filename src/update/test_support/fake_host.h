@@ -3,7 +3,7 @@
 // left behind.
 #pragma once
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 #include "update/install/host_exit.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "update/test_support/scratch_dir.h"
 
-#include "platform/random.h"
+#include "platform/os/random.h"
 
 #include <array>
 #include <fstream>

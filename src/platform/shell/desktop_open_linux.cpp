@@ -1,0 +1,74 @@
+#include "platform/os/glib_owners.h"
+#include "platform/shell/desktop_open.h"
+
+#include <gtk/gtk.h>
+
+namespace brambledock::platform {
+
+namespace {
+
+Result<std::string> file_uri(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return Error{path.string() + ": no such file or directory"};
+    GError* raw = nullptr;
+    GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, &raw));
+    GErrorPtr failure(raw);
+    if (!uri)
+        return Error{path.string() + ": " + (failure ? failure->message : "not a valid file name")};
+    return std::string(uri.get());
+}
+
+} // namespace
+
+Result<Ok> open_uri_with_default_handler(const std::string& uri) {
+    GError* raw = nullptr;
+    const gboolean shown = gtk_show_uri_on_window(nullptr, uri.c_str(), GDK_CURRENT_TIME, &raw);
+    GErrorPtr failure(raw);
+    if (!shown)
+        return Error{"cannot open " + uri + ": " + (failure ? failure->message : "no program for it")};
+    return Ok{};
+}
+
+Result<Ok> open_path_with_default_handler(const std::filesystem::path& path) {
+    auto uri = file_uri(path);
+    if (!uri)
+        return Error{uri.error()};
+    return open_uri_with_default_handler(*uri);
+}
+
+Result<Ok> reveal_in_file_manager(const std::vector<std::filesystem::path>& paths) {
+    if (paths.empty())
+        return Error{"nothing to reveal"};
+    GVariantBuilder uris;
+    g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+    for (const auto& path : paths) {
+        auto uri = file_uri(path);
+        if (!uri) {
+            g_variant_builder_clear(&uris);
+            return Error{uri.error()};
+        }
+        g_variant_builder_add(&uris, "s", uri->c_str());
+    }
+    GError* raw = nullptr;
+    const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    GErrorPtr bus_failure(raw);
+    if (bus) {
+        raw = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &raw);
+        GErrorPtr call_failure(raw);
+        if (reply) {
+            g_variant_unref(reply);
+            return Ok{};
+        }
+    } else {
+        g_variant_builder_clear(&uris);
+    }
+    // No file manager answers on the bus: show the folder instead.
+    return open_path_with_default_handler(paths.front().parent_path());
+}
+
+} // namespace brambledock::platform
