@@ -13,7 +13,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/private_display.sh"
+source "$root/scripts/lib/private-display.sh"
+source "$root/scripts/lib/store.sh"
 source "$root/tests/windows/lib.sh"
 build=$(cd "${1:-$root/build/windows}" && pwd)
 store_program=${2:-$root/build/test/bin/brambledock-store}
@@ -72,15 +73,7 @@ mkdir -p "$store_dir"
   --file "$package" --signature "$package.minisig" >/dev/null
 printf '%s\n' 'nadia password' |
   "$store_program" user add --db "$store_dir/store.db" --email nadia@example.org --username Nadia >/dev/null
-"$store_program" serve --db "$store_dir/store.db" --listen 127.0.0.1:0 >"$store_dir/stdout" 2>"$store_dir/requests.log" &
-store_pid=$!
-store_url=""
-for _ in $(seq 200); do
-  store_url=$(sed -n 's/^listening on //p' "$store_dir/stdout" 2>/dev/null || true)
-  [[ -n $store_url ]] && break
-  sleep 0.05
-done
-[[ -n $store_url ]] || fail "the store did not start: $(cat "$store_dir/requests.log")"
+start_store store "$store_dir" "$store_program" --db "$store_dir/store.db" || fail "the store did not start"
 cookie=$(curl -sf -D - -o /dev/null -H 'Content-Type: text/plain' \
   --data '{"email":"nadia@example.org","password":"nadia password"}' "$store_url/api/auth.php?action=login" |
   sed -n 's/^[Ss]et-[Cc]ookie: \([^;]*\).*/\1/p')

@@ -1,7 +1,7 @@
 # Shell helpers of the Windows journeys that start brambledock.exe under Wine and watch it end
-# (runtime-missing.sh, window.sh, games.sh). Sourced, not run; the caller defines fail(), sets
-# `root` and `work` (the program as $work/app/brambledock.exe) and keeps the program's
-# process in `program_pid`.
+# (runtime-missing.sh, window.sh, games.sh, update.sh). Sourced, not run; the caller defines
+# fail(), sets `root` and `work` (the program as $work/app/brambledock.exe) and keeps the
+# program's process in `program_pid`.
 
 tab=$'\t'
 # A Linux path as Wine's Z: drive names it.
@@ -30,10 +30,12 @@ wait_for_line() {
   done
   fail "$1: no '$2' within ${3:-60} s; record: $(cat "$work/$1.trace")"
 }
-# Nothing the stand-in does not offer was called, and no object of ours was refused.
+# clean_record NAME [RECORD]: nothing the stand-in does not offer was called, and no object
+# of ours was refused, in RECORD ($work/NAME.trace unless told).
 clean_record() {
-  ! grep -qE '^(not-implemented|refused|bad-step)' "$work/$1.trace" ||
-    fail "$1: $(grep -E '^(not-implemented|refused|bad-step)' "$work/$1.trace" | head -3)"
+  local record=${2:-$work/$1.trace}
+  ! grep -qE '^(not-implemented|refused|bad-step)' "$record" ||
+    fail "$1: $(grep -E '^(not-implemented|refused|bad-step)' "$record" | head -3)"
 }
 
 # wait_for_exit NAME: waits up to 30 s for the program to end; its exit code in `code`.

@@ -9,7 +9,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/private_display.sh"
+source "$root/scripts/lib/private-display.sh"
 source "$root/tests/windows/lib.sh"
 build=$(cd "${1:-$root/build/windows}" && pwd)
 screenshot=${SCREENSHOT:-$root/docs/screenshots/windows-runtime-missing.png}
