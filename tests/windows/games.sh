@@ -13,22 +13,13 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/private-display.sh"
+journey=windows-games
 source "$root/scripts/lib/store.sh"
 source "$root/tests/windows/lib.sh"
-build=$(cd "${1:-$root/build/windows}" && pwd)
-store_program=${2:-$root/build/test/bin/brambledock-store}
+journey_arguments "$@"
 games_key="$root/build/games-dev-key/games.key"
-work="$root/build/journeys/windows-games"
 export WINEPREFIX="$work/prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export WINEDEBUG=-all
-
-fail() {
-  echo "windows-games: FAILED: $*" >&2
-  exit 1
-}
-say() { echo "windows-games: $*"; }
+quiet_wine
 
 for file in "$build/bin/brambledock.exe" "$build/bin/fake_webview2/WebView2Loader.dll" "$build/bin/journey_game.exe" \
   "$games_key"; do
@@ -44,11 +35,8 @@ program_pid=""
 store_pid=""
 passed_all=""
 cleanup() {
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
   [[ -n $store_pid ]] && kill "$store_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  stop_private_display
-  [[ -n $passed_all ]] && rm -rf "$WINEPREFIX"
+  end_journey
 }
 trap cleanup EXIT
 start_private_display 1024x768x24 || fail "no private display"

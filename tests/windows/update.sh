@@ -27,29 +27,18 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/private-display.sh"
+journey=windows-update
 source "$root/scripts/lib/store.sh"
 source "$root/tests/windows/lib.sh"
-build=$(cd "${1:-$root/build/windows}" && pwd)
-store_program=${2:-$root/build/test/bin/brambledock-store}
-work="$root/build/journeys/windows-update"
+journey_arguments "$@"
 wine_run="$root/scripts/wine-run.sh"
-# No Mono or Gecko prompts, and no menu entries of the installers' shortcuts in this
-# machine's own desktop menus.
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export WINEDEBUG=-all
+quiet_wine
 
 # The arguments the program is started with: a blank, a leading "/" (quoted for NSIS only)
 # and an option with a value that holds a blank.
 program_args=(--journey "two words" /tmp "--x=a b")
 nsis_parameters='/P /UPDATE /R /ARGS --journey "two words" "/tmp" "--x=a b"'
 msi_parameters='/passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--journey ""two words"" /tmp --x=""a b"""'
-
-fail() {
-  echo "windows-update: FAILED: $*" >&2
-  exit 1
-}
-say() { echo "windows-update: $*"; }
 
 releases_build="$root/build/windows-journey"
 for file in "$build/bin/fake_webview2/WebView2Loader.dll" "$build/bin/file_version.exe"; do
