@@ -26,19 +26,25 @@ test:
 deps:
 	scripts/install-deps.sh
 
-# The Debian packages of the program and of the store, from the release build, checked
-# by lintian (errors fail the target, and so do its hardening tags, which are only
-# informational) and their executables by hardening-check.
+# $(call debian_packages,BUILD_DIR,OUTPUT_DIR): both executables of BUILD_DIR checked by
+# hardening-check, then the Debian packages of the program and of the store written into
+# OUTPUT_DIR (their paths printed) and checked by lintian: errors fail the target, and so do
+# its hardening tags, which are only informational.
 LINTIAN_HARDENING_TAGS := hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie
-package: deps
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target brambledock brambledock-store
-	scripts/check-hardening.sh build/release/bin/brambledock build/release/bin/brambledock-store
-	app=$$(packaging/build-deb.sh brambledock build/release build/packages) && \
-	store=$$(packaging/build-deb.sh brambledock-store build/release build/packages) && \
+define debian_packages
+	scripts/check-hardening.sh $(1)/bin/brambledock $(1)/bin/brambledock-store
+	app=$$(packaging/build-deb.sh brambledock $(1) $(2)) && \
+	store=$$(packaging/build-deb.sh brambledock-store $(1) $(2)) && \
 	echo "$$app" && echo "$$store" && \
 	lintian --fail-on error "$$app" "$$store" && \
 	lintian --fail-on info --tags $(LINTIAN_HARDENING_TAGS) "$$app" "$$store"
+endef
+
+# The Debian packages of the program and of the store, from the release build.
+package: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target brambledock brambledock-store
+	$(call debian_packages,build/release,build/packages)
 
 build-dev:
 	cmake --preset dev >/dev/null
@@ -99,15 +105,10 @@ windows-build-wait:
 	  echo "the Windows build failed; the end of build/windows-build.log:" >&2; \
 	  tail -n 60 build/windows-build.log >&2; exit 1; }
 
-# Both executables built with the release's hardening (hardening-check), both packages of
-# the test build through lintian as in `make package`, and the store's Debian package
-# installed and started as its unit starts it (root only).
+# The test build's executables and packages checked as in `make package`, and the store's
+# Debian package installed and started as its unit starts it (root only).
 test-packages: build-test
-	scripts/check-hardening.sh build/test/bin/brambledock build/test/bin/brambledock-store
-	app=$$(packaging/build-deb.sh brambledock build/test build/test/packages) && \
-	store=$$(packaging/build-deb.sh brambledock-store build/test build/test/packages) && \
-	lintian --fail-on error "$$app" "$$store" && \
-	lintian --fail-on info --tags $(LINTIAN_HARDENING_TAGS) "$$app" "$$store"
+	$(call debian_packages,build/test,build/test/packages)
 	tests/packaging/store-package.sh build/test
 
 # Every fuzz target for FUZZ_SECONDS each under libFuzzer with the address and undefined-

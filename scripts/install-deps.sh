@@ -70,8 +70,37 @@ if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
   sudo=""
   [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  # On a fresh machine another package manager (automatic updates at boot) may hold apt's
+  # locks: wait for them, within a bound, instead of failing at once.
+  lock_seconds=${BRAMBLEDOCK_APT_LOCK_SECONDS:-600}
+  deadline=$((SECONDS + lock_seconds))
+  said_wait=""
+  say_wait() {
+    [[ -n $said_wait ]] || echo "install-deps: another package manager holds apt's lock; waiting for it (at most $lock_seconds s)"
+    said_wait=1
+  }
+  # apt_get ARGS...: apt-get with what is left of the bound. apt-get waits for dpkg's lock
+  # itself (DPkg::Lock::Timeout), but `update` fails at once on the package lists' lock, so a
+  # lock failure is tried again here until the bound.
+  apt_get() {
+    local errors status
+    while true; do
+      [[ $($sudo apt-get -o DPkg::Lock::Timeout=0 -qq check 2>&1) != *'Could not get lock'* ]] || say_wait
+      status=0
+      errors=$(DEBIAN_FRONTEND=noninteractive $sudo apt-get -o "DPkg::Lock::Timeout=$((deadline > SECONDS ? deadline - SECONDS : 0))" "$@" 2>&1 >/dev/null) ||
+        status=$?
+      ((status != 0)) || return 0
+      if grep -q 'Could not get lock' <<<"$errors" && ((SECONDS < deadline)); then
+        say_wait
+        sleep 5
+        continue
+      fi
+      printf '%s\n' "$errors" >&2
+      return "$status"
+    done
+  }
+  apt_get update -qq
+  apt_get install -y -qq "${missing[@]}"
 fi
 
 # npm trees: reinstall only when the lock file changed since the last install.

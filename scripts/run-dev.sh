@@ -9,6 +9,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib/store.sh"
+source "$root/scripts/lib/private-display.sh"
 bin="$root/build/dev/bin"
 store="$bin/brambledock-store"
 app="$bin/brambledock"
@@ -53,58 +55,34 @@ if (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null; then
   exit 1
 fi
 
-server_pid=""
-xvfb_pid=""
+store_pid=""
 cleanup() {
-  if [[ -n $server_pid ]]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
+  if [[ -n $store_pid ]]; then
+    kill "$store_pid" 2>/dev/null || true
+    wait "$store_pid" 2>/dev/null || true
   fi
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_private_display
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-announce="$data/serve.out"
-log="$data/store.log"
-: >"$announce"
-"$store" serve --db "$db" --listen "$host:$port" >"$announce" 2>>"$log" &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$announce" && break
-  if ! kill -0 "$server_pid" 2>/dev/null; then
-    echo "run-dev: the store did not start:" >&2
-    tail -n 5 "$log" >&2
-    server_pid=""
-    exit 1
-  fi
-  sleep 0.1
-done
-echo "run-dev: store $(cat "$announce") (requests logged to $log)"
+if ! start_store store "$data" "$store" --db "$db" --listen "$host:$port"; then
+  store_pid=""
+  echo "run-dev: the store did not start." >&2
+  exit 1
+fi
+echo "run-dev: store listening on $store_url (requests logged to $data/store.log)"
 
 if [[ ! -x $app ]]; then
   echo "run-dev: $app is not built yet (the desktop program is not part of this build);"
   echo "         the store keeps running at http://$host:$port until you press Ctrl-C."
-  wait "$server_pid"
+  wait "$store_pid"
   exit 0
 fi
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-  display=99
-  while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do
-    display=$((display + 1))
-  done
-  Xvfb ":$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X$display ]] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$display"
-  echo "run-dev: no display found; started a virtual one (Xvfb) on :$display. The window runs"
+  start_private_display 1366x768x24 || exit 1
+  echo "run-dev: no display found; started a virtual one (Xvfb) on $DISPLAY. The window runs"
   echo "         there unseen; close it with Ctrl-C here."
 fi
 

@@ -13,6 +13,9 @@ work="$root/build/fuzz"
 targets=${*:-$(sed -n '/^set(BRAMBLEDOCK_FUZZ_TARGETS/,/^)/p' "$root/fuzz/CMakeLists.txt" | grep -o 'fuzz_[a-z0-9_]*')}
 
 mkdir -p "$work/artifacts" "$work/logs"
+# libFuzzer writes some files into the working folder (fuzz-N.log with -jobs, crash files
+# without an artifact prefix): keep them under build/, never at the top of the clone.
+cd "$work"
 failed=0
 printf '%-28s %12s %10s %8s %8s %s\n' target executions exec/s cov ft result
 for target in $targets; do

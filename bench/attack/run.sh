@@ -14,6 +14,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lib/store.sh"
 store=${STORE:-$root/build/test/bin/brambledock-store}
 label=${LABEL:-brambledock-store}
 command -v python3 >/dev/null || { echo "bench/attack: python3 is missing" >&2; exit 1; }
@@ -32,16 +33,13 @@ password='the right password'
 "$store" seed --db "$work/store.db" >/dev/null
 printf '%s\n' "$password" | "$store" user add --db "$work/store.db" --email "$email" --username Ada >/dev/null
 # The access log stays on: the server writes one line per password it checks.
-"$store" serve --db "$work/store.db" --listen 127.0.0.1:0 >"$work/store.out" 2>"$work/store.err" &
-store_pid=$!
-for _ in $(seq 100); do grep -q '^listening on ' "$work/store.out" && break; sleep 0.05; done
-url=$(sed -n 's/^listening on //p' "$work/store.out")
-[[ -n $url ]] || { echo "bench/attack: the store did not start" >&2; cat "$work/store.err" >&2; exit 1; }
+start_store store "$work" "$store" --db "$work/store.db" || { echo "bench/attack: the store did not start" >&2; exit 1; }
+url=$store_url
 
 results="$root/bench/results"
 mkdir -p "$results"
 report="$results/attack-$(date +%Y%m%d-%H%M%S).txt"
-python3 "$root/bench/attack/attack.py" --port "${url##*:}" --pid "$store_pid" --log "$work/store.err" \
+python3 "$root/bench/attack/attack.py" --port "${url##*:}" --pid "$store_pid" --log "$work/store.log" \
   --email "$email" --password "$password" --label "$label" | tee "$report"
 kill -0 "$store_pid" 2>/dev/null || { echo "bench/attack: the store died during the attacks" | tee -a "$report" >&2; exit 1; }
 echo "(kept in $report)"

@@ -6,7 +6,7 @@
 # measures each size N times, the programs taking turns, and prints medians.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/private_display.sh"
+source "$here/../../scripts/lib/private-display.sh"
 trap stop_private_display EXIT
 start_private_display 1600x1000x24
 dbus-run-session -- node "$here/run.mjs" 2> >(grep -v '^dbus-daemon' >&2)

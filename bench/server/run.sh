@@ -41,6 +41,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lib/store.sh"
 store=${STORE:-$root/build/test/bin/brambledock-store}
 duration=${DURATION:-10s}
 connections=${CONNECTIONS:-64}
@@ -107,27 +108,21 @@ fill_large() {
 
 # A store, seeded, on a free port, without its access log (nginx logs nothing either), on
 # the servers' cores or on STORE_CORES.
-# start_store NAME BINARY OPTIONS...: sets NAME_pid and NAME_url.
-start_store() {
+# seeded_store NAME BINARY OPTIONS...: sets NAME_pid and NAME_url.
+seeded_store() {
   local name=$1 binary=$2
   shift 2
   if [[ $name == large ]]; then fill_large "$(db_of large)"; else "$binary" seed --db "$(db_of "$name")" >/dev/null; fi
-  local cores=("${servers[@]}")
-  [[ -z ${STORE_CORES:-} ]] || cores=(taskset -c "$STORE_CORES")
-  "${cores[@]}" "$binary" serve --db "$(db_of "$name")" --listen 127.0.0.1:0 --quiet "$@" >"$work/$name.out" 2>"$work/$name.err" &
-  printf -v "${name}_pid" '%s' $!
-  for _ in $(seq 100); do grep -q '^listening on ' "$work/$name.out" && break; sleep 0.05; done
-  local url
-  url=$(sed -n 's/^listening on //p' "$work/$name.out")
-  [[ -n $url ]] || { echo "bench/server: $binary did not start" >&2; cat "$work/$name.err" >&2; exit 1; }
-  printf -v "${name}_url" '%s' "$url"
+  local store_runner=("${servers[@]+"${servers[@]}"}")
+  [[ -z ${STORE_CORES:-} ]] || store_runner=(taskset -c "$STORE_CORES")
+  start_store "$name" "$work" "$binary" --db "$(db_of "$name")" --quiet "$@" || { echo "bench/server: $binary did not start" >&2; exit 1; }
 }
 # The stores take every sign-in of the mix from 127.0.0.1 (nginx's address too).
 store_options=(--max-connections-per-address $((connections * 2)) --address-sign-ins 1000000 --hash-queue 64)
 # (the first two words are the per-address cap, which the balanced instances replace)
-start_store store "$store" "${store_options[@]}"
-start_store large "$store" "${store_options[@]}"
-[[ -z $baseline ]] || start_store baseline "$baseline" --threads $((connections + 8))
+seeded_store store "$store" "${store_options[@]}"
+seeded_store large "$store" "${store_options[@]}"
+[[ -z $baseline ]] || seeded_store baseline "$baseline" --threads $((connections + 8))
 echo "bench/server: starting PostgreSQL..." >&2
 pg_uri=$(DURABLE=1 "$root/server/tests/postgresql.sh" start "$pg_dir")
 # Behind nginx every connection comes from 127.0.0.1, up to keepalive + busy ones per nginx
@@ -136,9 +131,9 @@ balanced_options=(--max-connections-per-address 4096 --max-connections 8192 "${s
 # Instances that share one machine with each other and with nginx may do better with fewer
 # threads each than one instance alone (BALANCED_THREADS: --threads of every proxied one).
 [[ -z ${BALANCED_THREADS:-} ]] || balanced_options+=(--threads "$BALANCED_THREADS")
-start_store pg1 "$store" "${balanced_options[@]}" --releases "$work/releases"
-start_store pg2 "$store" "${balanced_options[@]}" --releases "$work/releases"
-start_store proxied "$store" "${balanced_options[@]}"
+seeded_store pg1 "$store" "${balanced_options[@]}" --releases "$work/releases"
+seeded_store pg2 "$store" "${balanced_options[@]}" --releases "$work/releases"
+seeded_store proxied "$store" "${balanced_options[@]}"
 
 # nginx with the same bytes at the same path, as application/json.
 mkdir -p "$work/www/api" "$work/nginx-temp"
@@ -243,9 +238,9 @@ if ((${#client[@]} && cores >= threads + 12)); then
   nginx_cores="$threads-$((threads + 3))"
   first_cores="$((threads + 4))-$((threads + 7))"
   second_cores="$((threads + 8))-$((threads + 11))"
-  STORE_CORES=$first_cores start_store alone "$store" "${balanced_options[@]}"
-  STORE_CORES=$first_cores start_store apart1 "$store" "${balanced_options[@]}" --releases "$work/releases"
-  STORE_CORES=$second_cores start_store apart2 "$store" "${balanced_options[@]}" --releases "$work/releases"
+  STORE_CORES=$first_cores seeded_store alone "$store" "${balanced_options[@]}"
+  STORE_CORES=$first_cores seeded_store apart1 "$store" "${balanced_options[@]}" --releases "$work/releases"
+  STORE_CORES=$second_cores seeded_store apart2 "$store" "${balanced_options[@]}" --releases "$work/releases"
   apart_static_port=$(free_port $((proxied_port + 1)))
   apart_balancer_port=$(free_port $((apart_static_port + 1)))
   {

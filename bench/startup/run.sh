@@ -3,7 +3,7 @@
 # private X server. Uses the test build (make build-test). BENCH_RUNS=N for more runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/private_display.sh"
+source "$here/../../scripts/lib/private-display.sh"
 trap stop_private_display EXIT
 start_private_display 1600x1000x24
 node "$here/run.mjs"

@@ -13,7 +13,7 @@ command -v WebKitWebDriver >/dev/null || { echo "run.sh: WebKitWebDriver is miss
 
 rm -rf artifacts
 
-source "$here/../../scripts/private_display.sh"
+source "$here/../../scripts/lib/private-display.sh"
 build_dir=${BRAMBLEDOCK_BUILD_DIR:-$here/../../build/test}
 
 # One queue of journeys, one at a time, on an X server of its own (a window of another

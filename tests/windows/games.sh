@@ -13,21 +13,13 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/private_display.sh"
+journey=windows-games
+source "$root/scripts/lib/store.sh"
 source "$root/tests/windows/lib.sh"
-build=$(cd "${1:-$root/build/windows}" && pwd)
-store_program=${2:-$root/build/test/bin/brambledock-store}
+journey_arguments "$@"
 games_key="$root/build/games-dev-key/games.key"
-work="$root/build/journeys/windows-games"
 export WINEPREFIX="$work/prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export WINEDEBUG=-all
-
-fail() {
-  echo "windows-games: FAILED: $*" >&2
-  exit 1
-}
-say() { echo "windows-games: $*"; }
+quiet_wine
 
 for file in "$build/bin/brambledock.exe" "$build/bin/fake_webview2/WebView2Loader.dll" "$build/bin/journey_game.exe" \
   "$games_key"; do
@@ -43,11 +35,8 @@ program_pid=""
 store_pid=""
 passed_all=""
 cleanup() {
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
   [[ -n $store_pid ]] && kill "$store_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  stop_private_display
-  [[ -n $passed_all ]] && rm -rf "$WINEPREFIX"
+  end_journey
 }
 trap cleanup EXIT
 start_private_display 1024x768x24 || fail "no private display"
@@ -72,15 +61,7 @@ mkdir -p "$store_dir"
   --file "$package" --signature "$package.minisig" >/dev/null
 printf '%s\n' 'nadia password' |
   "$store_program" user add --db "$store_dir/store.db" --email nadia@example.org --username Nadia >/dev/null
-"$store_program" serve --db "$store_dir/store.db" --listen 127.0.0.1:0 >"$store_dir/stdout" 2>"$store_dir/requests.log" &
-store_pid=$!
-store_url=""
-for _ in $(seq 200); do
-  store_url=$(sed -n 's/^listening on //p' "$store_dir/stdout" 2>/dev/null || true)
-  [[ -n $store_url ]] && break
-  sleep 0.05
-done
-[[ -n $store_url ]] || fail "the store did not start: $(cat "$store_dir/requests.log")"
+start_store store "$store_dir" "$store_program" --db "$store_dir/store.db" || fail "the store did not start"
 cookie=$(curl -sf -D - -o /dev/null -H 'Content-Type: text/plain' \
   --data '{"email":"nadia@example.org","password":"nadia password"}' "$store_url/api/auth.php?action=login" |
   sed -n 's/^[Ss]et-[Cc]ookie: \([^;]*\).*/\1/p')

@@ -1,7 +1,42 @@
 # Shell helpers of the Windows journeys that start brambledock.exe under Wine and watch it end
-# (runtime-missing.sh, window.sh, games.sh). Sourced, not run; the caller defines fail(), sets
-# `root` and `work` (the program as $work/app/brambledock.exe) and keeps the program's
-# process in `program_pid`.
+# (runtime-missing.sh, window.sh, games.sh, update.sh). Sourced, not run; the caller sets
+# `root` and `journey` (its name in messages and its folder, `work`, under build/journeys; the
+# program runs as $work/app/brambledock.exe) and keeps the program's process in `program_pid`.
+
+source "$root/scripts/lib/private-display.sh"
+work="$root/build/journeys/$journey"
+
+fail() {
+  echo "$journey: FAILED: $*" >&2
+  exit 1
+}
+say() { echo "$journey: $*"; }
+
+# No Mono or Gecko prompts, no menu entries of the installers' shortcuts in this machine's own
+# desktop menus, and no debug channels.
+quiet_wine() {
+  export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+  export WINEDEBUG=-all
+}
+
+# journey_arguments [BUILD_DIR [STORE_PROGRAM]]: sets `build`, the windows preset's build
+# folder (build/windows by default), and `store_program`, the Linux brambledock-store
+# (build/test/bin/brambledock-store by default).
+journey_arguments() {
+  build=$(cd "${1:-$root/build/windows}" && pwd) || fail "no build folder ${1:-$root/build/windows}"
+  store_program=${2:-$root/build/test/bin/brambledock-store}
+}
+
+# end_journey: the EXIT trap of a journey in one prefix ($WINEPREFIX): the program and Wine's
+# server stopped, the display closed, and the prefix removed once every check passed
+# (`passed_all` set; it is kept to look into otherwise).
+end_journey() {
+  [[ -n ${program_pid:-} ]] && kill "$program_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  stop_private_display
+  [[ -n ${passed_all:-} ]] && rm -rf "$WINEPREFIX"
+  return 0
+}
 
 tab=$'\t'
 # A Linux path as Wine's Z: drive names it.
@@ -30,10 +65,12 @@ wait_for_line() {
   done
   fail "$1: no '$2' within ${3:-60} s; record: $(cat "$work/$1.trace")"
 }
-# Nothing the stand-in does not offer was called, and no object of ours was refused.
+# clean_record NAME [RECORD]: nothing the stand-in does not offer was called, and no object
+# of ours was refused, in RECORD ($work/NAME.trace unless told).
 clean_record() {
-  ! grep -qE '^(not-implemented|refused|bad-step)' "$work/$1.trace" ||
-    fail "$1: $(grep -E '^(not-implemented|refused|bad-step)' "$work/$1.trace" | head -3)"
+  local record=${2:-$work/$1.trace}
+  ! grep -qE '^(not-implemented|refused|bad-step)' "$record" ||
+    fail "$1: $(grep -E '^(not-implemented|refused|bad-step)' "$record" | head -3)"
 }
 
 # wait_for_exit NAME: waits up to 30 s for the program to end; its exit code in `code`.

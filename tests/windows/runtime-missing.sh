@@ -9,19 +9,13 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/private_display.sh"
+journey=runtime-missing
 source "$root/tests/windows/lib.sh"
-build=$(cd "${1:-$root/build/windows}" && pwd)
+journey_arguments "$@"
 screenshot=${SCREENSHOT:-$root/docs/screenshots/windows-runtime-missing.png}
-work="$root/build/journeys/runtime-missing"
 rm -rf "$work"
 mkdir -p "$work/app" "$(dirname "$screenshot")"
 cp "$build/bin/brambledock.exe" "$build/bin/WebView2Loader.dll" "$work/app/"
-
-fail() {
-  echo "runtime-missing: FAILED: $*" >&2
-  exit 1
-}
 
 export WINEPREFIX="$work/prefix"
 program_pid=""

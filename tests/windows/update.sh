@@ -27,27 +27,18 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/private_display.sh"
-build=$(cd "${1:-$root/build/windows}" && pwd)
-store_program=${2:-$root/build/test/bin/brambledock-store}
-work="$root/build/journeys/windows-update"
+journey=windows-update
+source "$root/scripts/lib/store.sh"
+source "$root/tests/windows/lib.sh"
+journey_arguments "$@"
 wine_run="$root/scripts/wine-run.sh"
-# No Mono or Gecko prompts, and no menu entries of the installers' shortcuts in this
-# machine's own desktop menus.
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export WINEDEBUG=-all
+quiet_wine
 
 # The arguments the program is started with: a blank, a leading "/" (quoted for NSIS only)
 # and an option with a value that holds a blank.
 program_args=(--journey "two words" /tmp "--x=a b")
 nsis_parameters='/P /UPDATE /R /ARGS --journey "two words" "/tmp" "--x=a b"'
 msi_parameters='/passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS="--journey ""two words"" /tmp --x=""a b"""'
-
-fail() {
-  echo "windows-update: FAILED: $*" >&2
-  exit 1
-}
-say() { echo "windows-update: $*"; }
 
 releases_build="$root/build/windows-journey"
 for file in "$build/bin/fake_webview2/WebView2Loader.dll" "$build/bin/file_version.exe"; do
@@ -124,21 +115,14 @@ say "installers built and 0.2.0 signed after $(($(date +%s) - began)) s"
 store_url=""
 store_db=""
 store_log=""
-start_store() {
+scenario_store() {
   local dir="$work/store-$1"
   mkdir -p "$dir"
   store_db="$dir/store.db"
-  store_log="$dir/requests.log"
+  store_log="$dir/store.log"
   "$store_program" seed --db "$store_db" >/dev/null
-  "$store_program" serve --db "$store_db" --listen 127.0.0.1:0 >"$dir/stdout" 2>"$store_log" &
-  store_pids+=($!)
-  store_url=""
-  for _ in $(seq 200); do
-    store_url=$(sed -n 's/^listening on //p' "$dir/stdout" 2>/dev/null || true)
-    [[ -n $store_url ]] && return 0
-    sleep 0.05
-  done
-  fail "the store did not start: $(cat "$store_log")"
+  start_store store "$dir" "$store_program" --db "$store_db" || fail "the store did not start"
+  store_pids+=("$store_pid")
 }
 # publish FILE SIGNATURE PLATFORM: 0.2.0 of FILE for PLATFORM.
 publish() {
@@ -174,7 +158,6 @@ user_name() {
     }
   done
 }
-windows_path() { echo "Z:${1//\//\\}"; }
 installed_program() { echo "C:\\users\\$(user_name "$1")\\AppData\\Local\\BrambleDock\\brambledock.exe"; }
 # The stand-in's record of every start in the prefix: the installed program and the one its
 # installer starts again write to it, each start beginning with a "start" line.
@@ -256,11 +239,6 @@ expect_starts() {
   for line in "$@"; do expected+="$line"$'\n'; done
   [[ "$(starts_of "$prefix")"$'\n' == "$expected" ]] || fail "starts recorded: $(starts_of "$prefix"), expected: $expected"
 }
-# Nothing the stand-in runtime does not offer was called, and no object of ours was refused.
-clean_record() {
-  ! grep -qE '^(not-implemented|refused|bad-step)' "$(record_file "$1")" ||
-    fail "$2: $(grep -E '^(not-implemented|refused|bad-step)' "$(record_file "$1")" | head -3)"
-}
 # The download's progress reached the page in order: Started, Progress…, Finished, indexed
 # from 0 with no gap.
 expect_progress() {
@@ -289,7 +267,7 @@ new_prefix nsis
 in_prefix "$prefix" "$setup_011" /S >/dev/null 2>&1 || fail "setup 0.1.1 /S failed"
 settle "$prefix"
 expect_version "$prefix" 0.1.1
-start_store nsis
+scenario_store nsis
 publish "$setup_020" "$setup_020.minisig" windows-x86_64-nsis
 publish "$msi_020" "$msi_020.minisig" windows-x86_64
 
@@ -307,7 +285,7 @@ grep -qx 'GET /releases/[0-9]*/BrambleDock-0.2.0-setup.exe 200' "$store_log" ||
   fail "NSIS: the store did not serve the setup.exe: $(cat "$store_log")"
 grep -q 'BrambleDock-0.2.0.msi' "$store_log" && fail "NSIS: the program downloaded the MSI"
 expect_progress "$prefix" NSIS
-clean_record "$prefix" NSIS
+clean_record NSIS "$(record_file "$prefix")"
 say "NSIS: 0.1.1 updated to 0.2.0 by setup.exe $nsis_parameters ($progress_count progress messages in order), 0.2.0 started again and reports 0.2.0 ($(($(date +%s) - started)) s)"
 passed=$((passed + 1))
 
@@ -317,7 +295,7 @@ new_prefix msi
 in_prefix "$prefix" msiexec /i "$(windows_path "$msi_011")" /quiet >/dev/null 2>&1 || fail "msiexec /i 0.1.1 /quiet failed"
 settle "$prefix"
 expect_version "$prefix" 0.1.1
-start_store msi
+scenario_store msi
 publish "$tampered_msi" "$msi_020.minisig" windows-x86_64
 
 run_installed "$prefix" tampered
@@ -346,7 +324,7 @@ run_installed "$prefix" msi
 # command line msiexec got is checked as it is, below.
 read -r -a words <<<"${program_args[*]}"
 expect_progress "$prefix" MSI
-clean_record "$prefix" MSI
+clean_record MSI "$(record_file "$prefix")"
 wait_for_start "$prefix" "$(start_line 0.2.0 "${words[@]}")"
 settle "$prefix"
 expect_version "$prefix" 0.2.0

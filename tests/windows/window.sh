@@ -19,19 +19,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/private_display.sh"
+journey=windows-window
 source "$root/tests/windows/lib.sh"
-build=$(cd "${1:-$root/build/windows}" && pwd)
-work="$root/build/journeys/windows-window"
+journey_arguments "$@"
 export WINEPREFIX="$work/prefix"
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-export WINEDEBUG=-all
-
-fail() {
-  echo "windows-window: FAILED: $*" >&2
-  exit 1
-}
-say() { echo "windows-window: $*"; }
+quiet_wine
 
 for file in "$build/bin/brambledock.exe" "$build/bin/fake_webview2/WebView2Loader.dll"; do
   [[ -f $file ]] || fail "$file is missing: make build-windows"
@@ -42,13 +34,7 @@ mkdir -p "$work/app"
 cp "$build/bin/brambledock.exe" "$build/bin/fake_webview2/WebView2Loader.dll" "$work/app/"
 program_pid=""
 passed_all=""
-cleanup() {
-  [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  stop_private_display
-  [[ -n $passed_all ]] && rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
+trap end_journey EXIT
 start_private_display 1280x800x24 || fail "no private display"
 began=$(date +%s)
 "$root/scripts/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || fail "no Wine prefix could be made"

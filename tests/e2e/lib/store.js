@@ -14,7 +14,6 @@ import path from 'node:path';
 
 import { run } from './command.js';
 import { paths } from './paths.js';
-import { freePort } from './ports.js';
 import { tempDir } from './temp.js';
 import { waitFor } from './webdriver.js';
 
@@ -51,8 +50,8 @@ export async function startStandInStore(routes = {}) {
     res.writeHead(answer.status ?? 200, { 'Content-Type': 'application/json; charset=utf-8', ...cors, ...answer.headers });
     res.end(body);
   });
-  const port = await freePort();
-  await new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(undefined)));
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(undefined)));
+  const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
   return {
     url: `http://127.0.0.1:${port}`,
     requests,
@@ -68,31 +67,35 @@ export function referenceStoreAvailable() {
 }
 
 /**
- * The reference server: `seed --db PATH`, then `serve --db PATH --listen 127.0.0.1:PORT`.
+ * The reference server: `seed --db PATH`, then `serve --db PATH --listen 127.0.0.1:0`, ready once it
+ * prints `listening on URL` (the server picks the free port itself, as scripts/lib/store.sh has it).
  * @param {{ seed?: boolean, dbPath?: string, serveArgs?: string[] }} [options] `dbPath` reuses a
  *   database (a restart); `serveArgs` are more options of `serve` (a --public-url, for example)
  */
 export async function startReferenceStore({ seed = true, dbPath, serveArgs = [] } = {}) {
   const db = dbPath ?? path.join(tempDir('brambledock-store-'), 'store.db');
   if (seed) await run(paths.storeBinary, ['seed', '--db', db]);
-  const port = await freePort();
-  const child = spawn(paths.storeBinary, ['serve', '--db', db, '--listen', `127.0.0.1:${port}`, ...serveArgs], {
-    stdio: ['ignore', 'ignore', 'pipe'],
+  const child = spawn(paths.storeBinary, ['serve', '--db', db, '--listen', '127.0.0.1:0', ...serveArgs], {
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
   let log = '';
+  let announced = '';
   child.stderr.on('data', (chunk) => (log += chunk));
-  const url = `http://127.0.0.1:${port}`;
-  await waitFor(async () => (await fetch(`${url}/api/games.php`)).status > 0, {
+  child.stdout.on('data', (chunk) => (announced += chunk));
+  await waitFor(async () => /^listening on /m.test(announced) || child.exitCode !== null, {
     timeout: 10000,
-    what: `brambledock-store on ${url}`,
+    interval: 20,
+    what: 'brambledock-store to say where it listens',
   }).catch((error) => {
     child.kill('SIGKILL');
     throw new Error(`${error.message}\n${log}`);
   });
+  const url = /^listening on (\S+)/m.exec(announced)?.[1];
+  if (!url) throw new Error(`brambledock-store ended before it listened (exit code ${child.exitCode})\n${log}`);
   return {
     url,
     db,
-    port,
+    port: Number(new URL(url).port),
     log: () => log,
     close: () =>
       new Promise((/** @type {(value?: undefined) => void} */ resolve) => {
