@@ -7,7 +7,7 @@ namespace brambledock::store {
 
 namespace {
 
-constexpr const char* route_path = R"(/api/auth\.php)";
+constexpr const char* auth_path = R"(/api/auth\.php)";
 
 class AccountRoutes {
 public:
@@ -159,8 +159,8 @@ void add_account_routes(Router& router, ApiContext& context) {
     const auto handler = [routes](const Request& request, Response& response) {
         routes->handle(request, response);
     };
-    router.get(route_path, handler);
-    router.post(route_path, handler);
+    router.get(auth_path, handler);
+    router.post(auth_path, handler);
 }
 
 } // namespace brambledock::store

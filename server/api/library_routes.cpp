@@ -6,7 +6,7 @@ namespace brambledock::store {
 
 namespace {
 
-constexpr const char* route_path = R"(/api/library\.php)";
+constexpr const char* library_path = R"(/api/library\.php)";
 
 std::vector<std::int64_t> read_game_ids(const Request& request) {
     const auto body = read_json_object(request);
@@ -66,8 +66,8 @@ void add_library_routes(Router& router, ApiContext& context) {
         }
         send_json(response, 200, Json{{"added", purchase.added}});
     };
-    router.get(route_path, handler);
-    router.post(route_path, handler);
+    router.get(library_path, handler);
+    router.post(library_path, handler);
 }
 
 } // namespace brambledock::store
