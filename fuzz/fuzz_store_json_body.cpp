@@ -1,7 +1,7 @@
 // A request body to the store server: strict JSON, then, when it is an object, the game
 // record checks a catalogue write makes.
-#include "server/game_record.h"
-#include "server/json_body.h"
+#include "server/catalog/game_record.h"
+#include "server/core/json_body.h"
 
 #include <cstddef>
 #include <cstdint>

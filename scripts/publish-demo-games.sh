@@ -19,7 +19,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# id:slug:title of two games as the seed numbers them (server/seed_catalog.cpp: Forge Tactics
+# id:slug:title of two games as the seed numbers them (server/catalog/seed_catalog.cpp: Forge Tactics
 # comes second).
 for game in "1:star-forge:Star Forge" "3:abysses:Abysses"; do
   IFS=: read -r id slug title <<<"$game"

@@ -1,7 +1,7 @@
 // `backup` while the server takes writes, and `restore`, which must never pull a database
 // from under a running server.
-#include "server/catalog_store.h"
-#include "server/cli.h"
+#include "server/catalog/catalog_store.h"
+#include "server/cli/cli.h"
 #include "server/tests/program_runs.h"
 #include "server/tests/test_store.h"
 

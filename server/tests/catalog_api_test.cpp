@@ -1,5 +1,5 @@
 // The catalogue endpoint over real HTTP.
-#include "server/accounts_store.h"
+#include "server/accounts/accounts_store.h"
 #include "server/tests/test_store.h"
 
 #include <chrono>

@@ -1,9 +1,9 @@
 // The command line: in-process for the administration commands, as a real process for
 // `serve`, whose first line of output other tools read.
-#include "server/accounts_store.h"
-#include "server/catalog_store.h"
-#include "server/cli.h"
-#include "server/database_schema.h"
+#include "server/accounts/accounts_store.h"
+#include "server/catalog/catalog_store.h"
+#include "server/cli/cli.h"
+#include "server/storage/database_schema.h"
 #include "server/tests/program_runs.h"
 #include "server/tests/test_store.h"
 

@@ -1,8 +1,8 @@
 // The storage interface as the stores see it, on whichever backend the suite runs.
 #include "schema_sql.h"
-#include "server/catalog_store.h"
-#include "server/database.h"
-#include "server/database_schema.h"
+#include "server/catalog/catalog_store.h"
+#include "server/storage/database.h"
+#include "server/storage/database_schema.h"
 #include "server/tests/test_store.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // What an attacker on the network can and cannot do: the HTTP layer's limits, sign-in
 // counting under concurrency, per-address limits, the bounded password hashing, and the
 // smaller rules (GET sign-out, password change, record ranges), over real sockets.
-#include "server/accounts_store.h"
-#include "server/cli.h"
-#include "server/hashing_gate.h"
+#include "server/accounts/accounts_store.h"
+#include "server/accounts/hashing_gate.h"
+#include "server/cli/cli.h"
 #include "server/tests/test_store.h"
 
 #include <arpa/inet.h>

@@ -1,5 +1,5 @@
 // Liveness and readiness as a load balancer or systemd asks for them.
-#include "server/database_schema.h"
+#include "server/storage/database_schema.h"
 #include "server/tests/test_store.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // Game packages over real HTTP: publishing, the package action, and the download addresses
 // with ranges.
-#include "server/cli.h"
-#include "server/package_store.h"
+#include "server/cli/cli.h"
+#include "server/packages/package_store.h"
 #include "server/tests/signature_text.h"
 #include "server/tests/test_store.h"
 #include "update/test_support/archive_writer.h"

@@ -1,6 +1,6 @@
 #include "server/tests/program_runs.h"
 
-#include "server/cli.h"
+#include "server/cli/cli.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // Publishing releases, the update manifest and the release files over real HTTP.
-#include "server/release_store.h"
+#include "server/releases/release_store.h"
 #include "server/tests/signature_text.h"
 #include "server/tests/test_store.h"
 

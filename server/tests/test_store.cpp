@@ -1,11 +1,11 @@
 #include "server/tests/test_store.h"
 
-#include "server/accounts_store.h"
-#include "server/catalog_store.h"
-#include "server/credentials.h"
-#include "server/database_schema.h"
-#include "server/release_store.h"
-#include "server/seed_catalog.h"
+#include "server/accounts/accounts_store.h"
+#include "server/accounts/credentials.h"
+#include "server/catalog/catalog_store.h"
+#include "server/catalog/seed_catalog.h"
+#include "server/releases/release_store.h"
+#include "server/storage/database_schema.h"
 #include "server/tests/signature_text.h"
 
 #include <cstdlib>

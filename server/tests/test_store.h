@@ -2,10 +2,10 @@
 // run on its own thread, plus helpers to call it over HTTP.
 #pragma once
 
-#include "server/database.h"
-#include "server/json_body.h"
-#include "server/server_settings.h"
-#include "server/store_server.h"
+#include "server/api/server_settings.h"
+#include "server/api/store_server.h"
+#include "server/core/json_body.h"
+#include "server/storage/database.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,0 +1,142 @@
+#include "server/http/http_server.h"
+
+#include "server/http/http_server_impl.h"
+
+#include <boost/asio/post.hpp>
+#include <thread>
+#include <vector>
+
+namespace brambledock::store {
+
+namespace {
+
+// How long stop() lets answers under way finish before it closes every connection.
+constexpr std::chrono::seconds stop_grace{5};
+
+} // namespace
+
+std::uint64_t HttpServer::Impl::enrol(const std::shared_ptr<Connection>& connection) {
+    bool shut = false;
+    std::uint64_t id = 0;
+    {
+        const std::lock_guard lock(mutex);
+        id = ++next_id;
+        connections.emplace(id, connection);
+        shut = stopping;
+    }
+    if (shut) {
+        connection->shut();
+    }
+    return id;
+}
+
+void HttpServer::Impl::leave(std::uint64_t id) {
+    const std::lock_guard lock(mutex);
+    connections.erase(id);
+    if (stopping && connections.empty()) {
+        net::post(control, [self = shared_from_this()] { self->end_grace_if_done(); });
+    }
+}
+
+// On `control`: once every connection is gone, the grace timer has nothing left to wait for.
+void HttpServer::Impl::end_grace_if_done() {
+    const std::lock_guard lock(mutex);
+    if (connections.empty()) {
+        grace_timer.cancel();
+    }
+}
+
+void HttpServer::Impl::stop() {
+    if (stopping.exchange(true)) {
+        return;
+    }
+    net::post(control, [self = shared_from_this()] {
+        error_code ignored;
+        self->acceptor.close(ignored);
+        self->retry_timer.cancel();
+        std::vector<std::shared_ptr<Connection>> open_now;
+        {
+            const std::lock_guard lock(self->mutex);
+            for (const auto& [id, connection] : self->connections) {
+                if (auto alive = connection.lock()) {
+                    open_now.push_back(std::move(alive));
+                }
+            }
+        }
+        if (open_now.empty()) {
+            return;
+        }
+        for (const auto& connection : open_now) {
+            connection->shut();
+        }
+        // Answers under way get a few seconds; then every connection is closed.
+        self->grace_timer.expires_after(stop_grace);
+        self->grace_timer.async_wait([self](error_code error) {
+            if (error) {
+                return;
+            }
+            std::vector<std::shared_ptr<Connection>> remaining;
+            {
+                const std::lock_guard lock(self->mutex);
+                for (const auto& [id, connection] : self->connections) {
+                    if (auto alive = connection.lock()) {
+                        remaining.push_back(std::move(alive));
+                    }
+                }
+            }
+            for (const auto& connection : remaining) {
+                connection->kill();
+            }
+        });
+        self->end_grace_if_done(); // the last one may have gone meanwhile
+    });
+}
+
+HttpServer::HttpServer(const std::string& host, int port, const std::optional<TlsFiles>& tls,
+                       HttpLimits limits, int threads, Handler handle, Refuser refuse)
+    : m_impl(std::make_shared<Impl>(limits, threads, std::move(handle), std::move(refuse))) {
+    m_impl->listen(host, port, tls);
+}
+
+HttpServer::~HttpServer() {
+    stop();
+    if (!m_impl->running) {
+        m_impl->io.run(); // runs what stop() posted, so nothing queued keeps the state alive
+    }
+}
+
+int HttpServer::port() const {
+    error_code error;
+    const auto endpoint = m_impl->acceptor.local_endpoint(error);
+    return error ? -1 : endpoint.port();
+}
+
+ConnectionCounts HttpServer::counts() const {
+    const std::lock_guard lock(m_impl->mutex);
+    return {m_impl->open, m_impl->refused_over_total, m_impl->refused_over_per_address};
+}
+
+void HttpServer::run() {
+    m_impl->accept();
+    m_impl->running = true;
+    std::vector<std::thread> others;
+    for (int i = 1; i < m_impl->threads; ++i) {
+        others.emplace_back([impl = m_impl] { impl->io.run(); });
+    }
+    m_impl->io.run();
+    for (auto& thread : others) {
+        thread.join();
+    }
+}
+
+void HttpServer::wait_until_running() const {
+    while (!m_impl->running) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void HttpServer::stop() {
+    m_impl->stop();
+}
+
+} // namespace brambledock::store

@@ -1,0 +1,70 @@
+#include "server/http/router.h"
+
+#include "server/core/store_error.h"
+
+#include <array>
+#include <string_view>
+
+namespace brambledock::store {
+
+namespace {
+
+bool is_known_method(std::string_view method) {
+    constexpr std::array<std::string_view, 7> known_methods = {"GET",    "HEAD",    "POST", "PUT",
+                                                               "DELETE", "OPTIONS", "PATCH"};
+    for (const auto known : known_methods) {
+        if (known == method) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A route's pattern as logs and metrics name it: each group "{id}", escapes dropped.
+std::string route_name(std::string_view pattern) {
+    std::string name;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '(') {
+            i = pattern.find(')', i);
+            name += "{id}";
+            if (i == std::string_view::npos) {
+                break;
+            }
+        } else if (pattern[i] != '\\') {
+            name += pattern[i];
+        }
+    }
+    return name;
+}
+
+} // namespace
+
+void Router::add(std::string method, const char* pattern, RouteHandler handler) {
+    m_routes.push_back({std::move(method), route_name(pattern), std::regex(pattern), std::move(handler)});
+}
+
+void Router::dispatch(Request& request, Response& response) const {
+    if (!is_known_method(request.method)) {
+        throw StoreError::for_status(400);
+    }
+    std::string_view method = request.method;
+    if (method == "HEAD") {
+        method = "GET";
+    }
+    for (const auto& route : m_routes) {
+        std::smatch match;
+        if (route.method != method || !std::regex_match(request.path, match, route.pattern)) {
+            continue;
+        }
+        request.route = route.name;
+        request.matches.clear();
+        for (const auto& group : match) {
+            request.matches.push_back(group.str());
+        }
+        route.handler(request, response);
+        return;
+    }
+    throw StoreError::for_status(404);
+}
+
+} // namespace brambledock::store
