@@ -7,7 +7,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e windows-build-start windows-build-wait bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys test-windows-update
+.PHONY: run test package package-demo test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e windows-build-start windows-build-wait bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys test-windows-update
 
 run: deps build-dev
 	scripts/run-dev.sh
@@ -29,16 +29,34 @@ deps:
 # The Debian packages of the program and of the store, from the release build, checked
 # by lintian (errors fail the target, and so do its hardening tags, which are only
 # informational) and their executables by hardening-check.
+# The release build is for one store: its address and its two public keys are given as
+# make variables (or -D options of a first `cmake --preset release`), and kept in the
+# tree's cache; without them configuring stops and names them:
+#   make package BRAMBLEDOCK_STORE_URL=https://store.example.org \
+#     BRAMBLEDOCK_UPDATE_PUBKEY=$(base64 -w0 release.pub) BRAMBLEDOCK_GAMES_PUBKEY=$(base64 -w0 games.pub)
+# `make package-demo` makes the same packages against make run's loopback store, with
+# keys/release.pub and the development games key, in build/demo-packages.
 LINTIAN_HARDENING_TAGS := hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-relro,hardening-no-pie
-package: deps
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target brambledock brambledock-store
-	scripts/check-hardening.sh build/release/bin/brambledock build/release/bin/brambledock-store
-	app=$$(packaging/build-deb.sh brambledock build/release build/packages) && \
-	store=$$(packaging/build-deb.sh brambledock-store build/release build/packages) && \
+RELEASE_SETTINGS := BRAMBLEDOCK_STORE_URL BRAMBLEDOCK_UPDATE_PUBKEY BRAMBLEDOCK_GAMES_PUBKEY
+release_settings_options = $(foreach setting,$(RELEASE_SETTINGS),$(if $($(setting)),'-D$(setting)=$($(setting))'))
+
+# packages PRESET OUT_DIR
+define packages
+	cmake --preset $(1) $(2) >/dev/null
+	cmake --build --preset $(1) -j $(JOBS) --target brambledock brambledock-store
+	scripts/check-hardening.sh build/$(1)/bin/brambledock build/$(1)/bin/brambledock-store
+	app=$$(packaging/build-deb.sh brambledock build/$(1) $(3)) && \
+	store=$$(packaging/build-deb.sh brambledock-store build/$(1) $(3)) && \
 	echo "$$app" && echo "$$store" && \
 	lintian --fail-on error "$$app" "$$store" && \
 	lintian --fail-on info --tags $(LINTIAN_HARDENING_TAGS) "$$app" "$$store"
+endef
+
+package: deps
+	$(call packages,release,$(release_settings_options),build/packages)
+
+package-demo: deps
+	$(call packages,release-demo,,build/demo-packages)
 
 build-dev:
 	cmake --preset dev >/dev/null
@@ -101,8 +119,10 @@ windows-build-wait:
 
 # Both executables built with the release's hardening (hardening-check), both packages of
 # the test build through lintian as in `make package`, and the store's Debian package
-# installed and started as its unit starts it (root only).
+# installed and started as its unit starts it (root only); a release build configured
+# without its store's settings refused, naming them.
 test-packages: build-test
+	tests/packaging/release-settings.sh
 	scripts/check-hardening.sh build/test/bin/brambledock build/test/bin/brambledock-store
 	app=$$(packaging/build-deb.sh brambledock build/test build/test/packages) && \
 	store=$$(packaging/build-deb.sh brambledock-store build/test build/test/packages) && \
