@@ -28,7 +28,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (make fuzz): clang with its libFuzzer and sanitizer runtimes
   clang-14 libclang-rt-14-dev
-  xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time
+  xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time openssl
   wrk nginx-light hyperfine curl ca-certificates
   # game packages: tar.zst archives (the demo packages, the games bench) and the demo game's window
   zstd x11-utils
