@@ -60,7 +60,7 @@ package-demo: deps
 
 build-dev:
 	cmake --preset dev >/dev/null
-	cmake --build --preset dev -j $(JOBS) --target brambledock brambledock-store
+	cmake --build --preset dev -j $(JOBS) --target brambledock brambledock-store demo-game
 
 # The test tree without its unit-test executables, which the asan tree builds.
 build-test:
