@@ -5,9 +5,9 @@
 #include "game_texts.h"
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <gtk/gtk.h>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -123,9 +123,8 @@ int main(int argc, char** argv) {
     const auto texts = brambledock::demo_game::game_texts_in(std::filesystem::current_path());
     if (gtk_init_check(&argc, &argv))
         return play_in_window(texts);
-    std::printf("%s%s%s — partie en cours\n", texts.title.c_str(), texts.version.empty() ? "" : ", ",
-                texts.version.c_str());
-    std::fflush(stdout);
+    std::cout << texts.title << (texts.version.empty() ? "" : ", ") << texts.version << " — partie en cours"
+              << std::endl;
     while (true)
         std::this_thread::sleep_for(std::chrono::minutes(1));
 }

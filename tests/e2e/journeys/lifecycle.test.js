@@ -1,5 +1,5 @@
-// How the program starts and ends: the window, the process's and its threads' names, exit code 0
-// on close, 101 on failed start-ups.
+// How the program starts and ends: the window, the process's and its threads' names, its language,
+// exit code 0 on close, 101 on failed start-ups.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 
@@ -25,6 +25,14 @@ journey('the main window opens at 1250 x 700 and closing it ends the process wit
   });
   assert.ok(threads.includes('bridge-worker'), `threads: ${threads.join(', ')}`);
   assert.ok(!threads.includes('main'), `threads: ${threads.join(', ')}`);
+
+  // The web view speaks French, down to its own form checks (WebKit's translations).
+  assert.deepEqual(
+    await program.session.execute(
+      "return [navigator.language, Object.assign(document.createElement('input'), { required: true }).validationMessage];",
+    ),
+    ['fr-FR', 'Remplir ce champ'],
+  );
 
   // Close once the start-up calls have settled: WebKit reports loads cut short by the window
   // closing on the error output, which would hide what this journey looks for.
