@@ -7,7 +7,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e windows-build-start windows-build-wait bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys test-windows-update
+.PHONY: run test package package-demo test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e windows-build-start windows-build-wait bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys test-windows-update
 
 run: deps build-dev
 	scripts/run-dev.sh
@@ -40,15 +40,33 @@ define debian_packages
 	lintian --fail-on info --tags $(LINTIAN_HARDENING_TAGS) "$$app" "$$store"
 endef
 
-# The Debian packages of the program and of the store, from the release build.
+# The Debian packages of the program and of the store, from the release build. The release
+# build is for one store: its address and its two public keys are given as make variables
+# (or -D options of a first `cmake --preset release`), and kept in the tree's cache; without
+# them configuring stops and names them:
+#   make package BRAMBLEDOCK_STORE_URL=https://store.example.org \
+#     BRAMBLEDOCK_UPDATE_PUBKEY=$(base64 -w0 release.pub) BRAMBLEDOCK_GAMES_PUBKEY=$(base64 -w0 games.pub)
+# `make package-demo` makes the same packages against make run's loopback store, with
+# keys/release.pub and the development games key, in build/demo-packages.
+RELEASE_SETTINGS := BRAMBLEDOCK_STORE_URL BRAMBLEDOCK_UPDATE_PUBKEY BRAMBLEDOCK_GAMES_PUBKEY
+release_settings_options = $(foreach setting,$(RELEASE_SETTINGS),$(if $($(setting)),'-D$(setting)=$($(setting))'))
+
+# $(call release_packages,PRESET,CONFIGURE_OPTIONS,OUTPUT_DIR)
+define release_packages
+	cmake --preset $(1) $(2) >/dev/null
+	cmake --build --preset $(1) -j $(JOBS) --target brambledock brambledock-store
+	$(call debian_packages,build/$(1),$(3))
+endef
+
 package: deps
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target brambledock brambledock-store
-	$(call debian_packages,build/release,build/packages)
+	$(call release_packages,release,$(release_settings_options),build/packages)
+
+package-demo: deps
+	$(call release_packages,release-demo,,build/demo-packages)
 
 build-dev:
 	cmake --preset dev >/dev/null
-	cmake --build --preset dev -j $(JOBS) --target brambledock brambledock-store
+	cmake --build --preset dev -j $(JOBS) --target brambledock brambledock-store demo-game
 
 # The test tree without its unit-test executables, which the asan tree builds.
 build-test:
@@ -105,9 +123,11 @@ windows-build-wait:
 	  echo "the Windows build failed; the end of build/windows-build.log:" >&2; \
 	  tail -n 60 build/windows-build.log >&2; exit 1; }
 
-# The test build's executables and packages checked as in `make package`, and the store's
-# Debian package installed and started as its unit starts it (root only).
+# The test build's executables and packages checked as in `make package`, the store's
+# Debian package installed and started as its unit starts it (root only), and a release
+# build configured without its store's settings refused, naming them.
 test-packages: build-test
+	tests/packaging/release-settings.sh
 	$(call debian_packages,build/test,build/test/packages)
 	tests/packaging/store-package.sh build/test
 

@@ -3,7 +3,15 @@
 
 set(BRAMBLEDOCK_PRODUCT_NAME "BrambleDock" CACHE STRING "Product name (window title)")
 set(BRAMBLEDOCK_IDENTIFIER "com.ashgrove.tidelark" CACHE STRING "Application identifier (data folder name)")
-set(BRAMBLEDOCK_STORE_URL "http://127.0.0.1:8787" CACHE STRING
+option(BRAMBLEDOCK_RELEASE
+  "A build handed to users (the release preset): it must be given its store's address and both keys" OFF)
+# A release build has no default store: the address must be its operator's.
+if(BRAMBLEDOCK_RELEASE)
+  set(_default_store_url "")
+else()
+  set(_default_store_url "http://127.0.0.1:8787")
+endif()
+set(BRAMBLEDOCK_STORE_URL "${_default_store_url}" CACHE STRING
   "Store server base address, shared by the catalogue, account, library and update endpoints")
 set(BRAMBLEDOCK_UPDATE_PUBKEY "" CACHE STRING
   "Base64 of the minisign public key that release signatures are checked against (empty: keys/release.pub)")
@@ -17,6 +25,29 @@ option(BRAMBLEDOCK_WEBDRIVER "Compile in WebDriver automation support (test buil
 option(BRAMBLEDOCK_DEVTOOLS "Enable the web view's developer tools (never in release builds)" OFF)
 option(BRAMBLEDOCK_STORE_URL_FROM_ENV
   "Let BRAMBLEDOCK_STORE_URL in the environment override the store address (test builds only)" OFF)
+
+# A release build built against a placeholder store or the repository's keys would install
+# fine and then show no catalogue and refuse every game and update: refuse it here instead.
+if(BRAMBLEDOCK_RELEASE)
+  set(_missing "")
+  if(NOT BRAMBLEDOCK_STORE_URL MATCHES "^https://[^/]+$"
+     OR BRAMBLEDOCK_STORE_URL MATCHES "^https://([^/:]*\\.)?(example|invalid|test|localhost)(:[0-9]+)?$"
+     OR BRAMBLEDOCK_STORE_URL MATCHES "^https://(127\\.[0-9.]+|\\[::1\\])(:[0-9]+)?$")
+    list(APPEND _missing "  BRAMBLEDOCK_STORE_URL      the store's https address, e.g. https://store.example.org (given: '${BRAMBLEDOCK_STORE_URL}')")
+  endif()
+  foreach(_key UPDATE GAMES)
+    if(NOT BRAMBLEDOCK_${_key}_PUBKEY MATCHES "^[A-Za-z0-9+/]+=*$")
+      list(APPEND _missing "  BRAMBLEDOCK_${_key}_PUBKEY  base64 -w0 of the minisign public key (given: '${BRAMBLEDOCK_${_key}_PUBKEY}')")
+    endif()
+  endforeach()
+  if(_missing)
+    list(JOIN _missing "\n" _missing)
+    message(FATAL_ERROR "A release build needs its store's settings; missing or not usable:\n${_missing}\n"
+      "Give them as -D options (cmake --preset release -DBRAMBLEDOCK_STORE_URL=... "
+      "-DBRAMBLEDOCK_UPDATE_PUBKEY=... -DBRAMBLEDOCK_GAMES_PUBKEY=...) or to make package as "
+      "variables of the same names. For a local try against make run's store: make package-demo.")
+  endif()
+endif()
 
 if(NOT BRAMBLEDOCK_UPDATE_PUBKEY)
   # The public half of the release key; the secret half never enters the repository.

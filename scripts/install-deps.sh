@@ -28,10 +28,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (make fuzz): clang with its libFuzzer and sanitizer runtimes
   clang-14 libclang-rt-14-dev
-  xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time
+  xvfb xauth webkit2gtk-driver dbus-x11 minisign nsis msitools time openssl
   wrk nginx-light hyperfine curl ca-certificates
-  # game packages: tar.zst archives (the demo packages, the games bench) and the demo game's window
-  zstd x11-utils
+  # game packages: tar.zst archives (the demo packages, the games bench); the demo game's window
+  # test finds and presses its window (xdotool)
+  zstd xdotool
   # Debian packages: dpkg-shlibdeps, lintian, systemd-analyze for the store's unit, and
   # hardening-check (devscripts) for the executables
   dpkg-dev lintian systemd devscripts

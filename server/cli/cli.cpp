@@ -8,7 +8,8 @@
 #include "server/catalog/seed_catalog.h"
 #include "server/cli/command_line.h"
 #include "server/cli/game_package_commands.h"
-#include "server/http/http_probe.h"
+#include "server/cli/http_probe.h"
+#include "server/cli/serve_options.h"
 #include "server/operations/database_backup.h"
 #include "server/releases/release_formats.h"
 #include "server/releases/release_store.h"
@@ -192,20 +193,36 @@ Done copy_store(const std::string& database, const std::filesystem::path& file, 
 }
 
 // Asks until the answer is 200 or the wait is over, twice a second.
+Result<ProbeTarget> probe_target(const ProbeCommand& command) {
+    if (command.serve_arguments.empty()) {
+        auto target = parse_probe_url(command.url);
+        if (target) {
+            target->trusted_certificates = command.trusted_file;
+        }
+        return target;
+    }
+    const auto settings = parse_serve_options(command.serve_arguments, 0);
+    if (!settings) {
+        return Error("--serve-options: " + settings.error());
+    }
+    return readiness_target_of(*settings);
+}
+
 Done probe(const ProbeCommand& command, std::ostream& out) {
-    const auto target = parse_probe_url(command.url);
+    const auto target = probe_target(command);
     if (!target) {
         return Error(target.error());
     }
+    const auto url = target->url();
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(command.wait_seconds);
     while (true) {
         const auto status = probe_status(*target, std::chrono::seconds(2));
         if (status && *status == 200) {
-            out << command.url << ": 200\n";
+            out << url << ": 200\n";
             return Ok{};
         }
         if (std::chrono::steady_clock::now() >= give_up) {
-            return Error(command.url + ": " + (status ? std::to_string(*status) : status.error()));
+            return Error(url + ": " + (status ? std::to_string(*status) : status.error()));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }

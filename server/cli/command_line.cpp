@@ -2,6 +2,8 @@
 
 #include "server/cli/serve_options.h"
 
+#include <algorithm>
+
 namespace brambledock::store {
 
 namespace {
@@ -14,7 +16,10 @@ constexpr const char* other_commands_usage =
     "  brambledock-store session expire --db PATH --email EMAIL\n"
     "  brambledock-store backup --db PATH|URI --to FILE        (a consistent copy while the server runs)\n"
     "  brambledock-store restore --db PATH|URI --from FILE     (only while no server uses PATH)\n"
-    "  brambledock-store probe --url http://HOST:PORT/PATH [--wait DURATION]   (exit 0 on a 200)\n"
+    "  brambledock-store probe --url http(s)://HOST:PORT/PATH [--ca-file FILE] [--wait DURATION]\n"
+    "        (exit 0 on a 200; over https, FILE's certificates are trusted instead of the system's)\n"
+    "  brambledock-store probe [--wait DURATION] --serve-options SERVE_OPTIONS...\n"
+    "        (the same for /readyz of the server that `serve SERVE_OPTIONS` starts)\n"
     "  brambledock-store publish --db PATH --version VERSION --notes TEXT --file FILE\n"
     "        --signature FILE.minisig [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339]\n"
     "        [--releases DIR]\n"
@@ -153,15 +158,26 @@ Result<Command> parse_command_line(const std::vector<std::string>& arguments) {
         return Command{RestoreCommand{*database, *file}};
     }
     if (name == "probe") {
-        auto options = read_options(arguments, 1, {.values = {"--url", "--wait"}}, 0);
+        const auto serve_options = std::find(arguments.begin(), arguments.end(), "--serve-options");
+        const std::vector<std::string> own(arguments.begin(), serve_options);
+        auto options = read_options(own, 1, {.values = {"--url", "--ca-file", "--wait"}}, 0);
         if (!options) {
             return Error(options.error());
         }
-        const auto url = required(*options, "--url");
-        if (!url) {
-            return Error(url.error());
+        ProbeCommand probe;
+        if (serve_options != arguments.end()) {
+            if (options->get("--url") || options->get("--ca-file")) {
+                return Error("--serve-options names the address: no --url or --ca-file with it");
+            }
+            probe.serve_arguments.assign(serve_options + 1, arguments.end());
+        } else {
+            const auto url = required(*options, "--url");
+            if (!url) {
+                return Error(url.error());
+            }
+            probe.url = *url;
+            probe.trusted_file = options->get("--ca-file").value_or("");
         }
-        ProbeCommand probe{*url};
         if (const auto wait = options->get("--wait")) {
             const auto seconds = parse_duration(*wait);
             if (!seconds) {

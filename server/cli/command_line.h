@@ -8,7 +8,8 @@
 //   session expire --db PATH --email E
 //   backup  --db PATH --to FILE       (a consistent copy while the server runs)
 //   restore --db PATH --from FILE     (refused while a server uses PATH)
-//   probe   --url http://HOST:PORT/PATH [--wait D]   (exit 0 once it answers 200)
+//   probe   --url http(s)://HOST:PORT/PATH [--ca-file F] [--wait D], or [--wait D] --serve-options ...
+//           (exit 0 once it answers 200)
 //   publish --db PATH --version V --notes TEXT --file F --signature F.minisig
 //           [--platform linux-x86_64|linux-x86_64-deb] [--date RFC3339] [--releases DIR]
 //
@@ -73,8 +74,12 @@ struct RestoreCommand {
     std::filesystem::path source;
 };
 struct ProbeCommand {
-    std::string url;               // http://HOST:PORT/PATH
+    std::string url;               // http(s)://HOST:PORT/PATH
+    std::string trusted_file;      // --ca-file: certificates trusted over https
     std::int64_t wait_seconds = 0; // 0: ask once
+    // After --serve-options: the options of a `serve` whose readiness is asked, so that a
+    // unit asks the server it starts, on its address and over TLS when it speaks TLS.
+    std::vector<std::string> serve_arguments;
 };
 struct HelpCommand {};
 

@@ -3,12 +3,15 @@
 #include "server/accounts/accounts_store.h"
 #include "server/catalog/catalog_store.h"
 #include "server/cli/cli.h"
+#include "server/cli/http_probe.h"
+#include "server/cli/serve_options.h"
 #include "server/storage/database_schema.h"
 #include "server/tests/program_runs.h"
 #include "server/tests/test_store.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sstream>
@@ -145,6 +148,83 @@ TEST(Cli, ServeAnnouncesItsAddressAndStopsOnSigterm) {
     const auto gone = run_command({"probe", "--url", ready_url});
     EXPECT_EQ(gone.code, 1);
     EXPECT_NE(gone.err.find(ready_url), std::string::npos) << gone.err;
+}
+
+// The readiness address a unit's probe derives from the server's own options.
+TEST(Cli, ProbeOfServeOptionsAsksItsListenAddressOverItsProtocol) {
+    struct Case {
+        std::vector<std::string> serve;
+        const char* url;
+        const char* trusted;
+    };
+    const Case cases[] = {
+        {{"--listen", "127.0.0.1:8787"}, "http://127.0.0.1:8787/readyz", ""},
+        {{"--listen", "0.0.0.0:80"}, "http://127.0.0.1:80/readyz", ""},
+        {{"--listen", "[::]:8443", "--tls-cert", "/etc/ssl/store.pem", "--tls-key", "/etc/ssl/store.key"},
+         "https://[::1]:8443/readyz",
+         "/etc/ssl/store.pem"},
+        {{"--listen", "store.example.org:443", "--tls-key", "k.pem", "--tls-cert", "c.pem", "--quiet"},
+         "https://store.example.org:443/readyz",
+         "c.pem"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> serve = {"--db", "/var/lib/store.db"};
+        serve.insert(serve.end(), c.serve.begin(), c.serve.end());
+        const auto settings = parse_serve_options(serve, 0);
+        ASSERT_TRUE(settings) << settings.error();
+        const auto target = readiness_target_of(*settings);
+        EXPECT_EQ(target.url(), c.url);
+        EXPECT_EQ(target.trusted_certificates, c.trusted) << c.url;
+    }
+    const auto with_url =
+        run_command({"probe", "--url", "http://127.0.0.1:1/", "--serve-options", "--db", "x"});
+    EXPECT_EQ(with_url.code, 2);
+    const auto broken = run_command(
+        {"probe", "--serve-options", "--db", "x", "--listen", "127.0.0.1:1", "--tls-cert", "c.pem"});
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_NE(broken.err.find("--tls-cert and --tls-key go together"), std::string::npos) << broken.err;
+}
+
+// A store serving TLS with a self-signed certificate: the probe is ready only when it speaks
+// TLS and trusts that certificate.
+TEST(Cli, ProbeSpeaksTlsTrustingTheServersCertificate) {
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "openssl is needed to make a test certificate";
+    }
+    TemporaryFolder folder;
+    const auto certificate = (folder.path() / "cert.pem").string();
+    const auto key = (folder.path() / "key.pem").string();
+    const auto command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                         "-subj /CN=store.example.org -keyout " +
+                         key + " -out " + certificate + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto settings = TestStore::quiet_settings();
+    settings.tls = TlsFiles{certificate, key};
+    TestStore store(settings);
+    const auto port = store.address().substr(store.address().rfind(':') + 1);
+    const auto https = "https://127.0.0.1:" + port + "/readyz";
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"probe", "--serve-options", "--db", "unused.db", "--listen", "127.0.0.1:" + port, "--tls-cert",
+          certificate, "--tls-key", key},
+         0,
+         ": 200"},
+        {{"probe", "--url", https, "--ca-file", certificate}, 0, ": 200"},
+        // The system's trust store knows nothing of a self-signed certificate.
+        {{"probe", "--url", https}, 1, "certificate verify failed"},
+        // Plain HTTP to a TLS server gets no answer.
+        {{"probe", "--url", "http://127.0.0.1:" + port + "/readyz"}, 1, "http://127.0.0.1:"},
+    };
+    for (const auto& c : cases) {
+        const auto result = run_command(c.arguments);
+        EXPECT_EQ(result.code, c.code) << c.arguments[2] << ": " << result.err;
+        EXPECT_NE((result.out + result.err).find(c.said), std::string::npos) << result.out << result.err;
+    }
 }
 
 } // namespace

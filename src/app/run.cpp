@@ -68,7 +68,7 @@ platform::ErrorDialog runtime_missing_dialog() {
 } // namespace
 
 int run(int argc, char** argv) {
-    platform::name_current_thread("main");
+    // The main thread keeps the process's own name, which ps, system monitors and pgrep show.
     record_program_arguments(argc, argv);
     const StartupTrace trace;
 

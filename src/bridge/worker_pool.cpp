@@ -1,12 +1,17 @@
 #include "bridge/worker_pool.h"
 
+#include "platform/os/thread.h"
+
 #include <thread>
 
 namespace brambledock::bridge {
 
 WorkerPool::WorkerPool(std::size_t threads) : m_state(std::make_shared<State>()) {
     for (std::size_t i = 0; i < threads; ++i)
-        std::thread([state = m_state] { run(state); }).detach();
+        std::thread([state = m_state] {
+            platform::name_current_thread("bridge-worker");
+            run(state);
+        }).detach();
 }
 
 WorkerPool::~WorkerPool() {

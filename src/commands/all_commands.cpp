@@ -22,8 +22,7 @@ void register_all_commands(bridge::Bridge& bridge, const CommandSources& sources
     bridge.register_component(make_app_component(app_info_of(this_build())));
     bridge.register_component(make_updater_component(sources.updater));
     if (sources.games)
-        bridge.register_component(
-            make_games_component(sources.games, platform::open_path_with_default_handler));
+        bridge.register_component(make_games_component(sources.games, platform::open_folder_in_file_manager));
 }
 
 } // namespace brambledock::commands

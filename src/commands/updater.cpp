@@ -1,6 +1,7 @@
 #include "commands/updater.h"
 
 #include "platform/os/process.h"
+#include "platform/os/thread.h"
 
 #include <algorithm>
 #include <brambledock/build_settings.h>
@@ -66,6 +67,7 @@ DownloadEventSink events_to(bridge::Channel channel) {
 // answer is given only on failure; success means the program is ending.
 void run_installation(bridge::Responder& responder, std::function<Result<Ok>()> work) {
     std::thread([answer = std::move(responder), work = std::move(work)]() mutable {
+        platform::name_current_thread("update-install");
         try {
             auto result = work();
             if (result)

@@ -1,5 +1,7 @@
 #include "games/background_hash.h"
 
+#include "platform/os/thread.h"
+
 #include <sodium.h>
 
 namespace brambledock::games {
@@ -16,7 +18,10 @@ static_assert(sizeof(crypto_generichash_state) <= 384);
 
 BackgroundHash::BackgroundHash() {
     crypto_generichash_init(state_of(m_state), nullptr, 0, crypto_generichash_BYTES_MAX);
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        platform::name_current_thread("game-hash");
+        run();
+    });
 }
 
 BackgroundHash::~BackgroundHash() {

@@ -1,6 +1,7 @@
 #include "games/game_library.h"
 
 #include "common/utf8_path.h"
+#include "platform/os/thread.h"
 
 #include <thread>
 
@@ -13,6 +14,7 @@ using StatusJson = nlohmann::ordered_json;
 // Runs `work` on a thread of its own, turning whatever it throws into a failed outcome.
 void run_detached(std::function<Outcome()> work, OutcomeSink done) {
     std::thread([work = std::move(work), done = std::move(done)] {
+        platform::name_current_thread("game-task");
         Outcome outcome;
         try {
             outcome = work();

@@ -2,7 +2,8 @@
 # The store's Debian package as an operator meets it: installed with dpkg, its unit file valid
 # for systemd, and the server started exactly as the unit starts it (its ExecStart, with the
 # settings of /etc/default/brambledock-store) but on a throwaway state directory and a free
-# loopback port, answering the store's contract. Removes the package at the end.
+# loopback port, answering the store's contract; then again with TLS on in its settings, its
+# readiness check (ExecStartPost) passing over TLS. Removes the package at the end.
 #   tests/packaging/store-package.sh BUILD_DIR     (a tree where brambledock-store is built)
 # Needs root; says so and succeeds without doing anything otherwise.
 set -euo pipefail
@@ -43,7 +44,6 @@ echo "store-package: systemd-analyze verify: no complaint"
 
 # The unit's command line, expanded the way systemd does: ${VAR} as one word, $VAR split on
 # blanks, from the environment file; the state directory replaced by a throwaway one.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
 state=$work/state
 mkdir -m 750 "$state"
 # expand KEY OUT: the unit's KEY= line, expanded as systemd does, one word a line in OUT.
@@ -76,23 +76,39 @@ expand() {
     printf '%s\n' "${words[@]}" >"$2"
   )
 }
-expand ExecStart "$work/command"
-mapfile -t command <"$work/command"
-[[ ${command[0]} == /usr/bin/brambledock-store ]] || fail "ExecStart runs ${command[0]}"
-echo "store-package: starting ${command[*]}"
-"${command[@]}" >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-  curl -sf "http://127.0.0.1:$port/api/games.php" >/dev/null 2>&1 && break
-  kill -0 "$server_pid" 2>/dev/null || fail "the server ended: $(cat "$work/server.log")"
-  sleep 0.1
-done
+# start_unit SCHEME: the unit's ExecStart in the background on a fresh port, then its
+# ExecStartPost, which must find the server ready.
+start_unit() {
+  local scheme=$1
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  expand ExecStart "$work/command"
+  mapfile -t command <"$work/command"
+  [[ ${command[0]} == /usr/bin/brambledock-store ]] || fail "ExecStart runs ${command[0]}"
+  echo "store-package: starting ${command[*]}"
+  "${command[@]}" >"$work/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    curl -sf --cacert "$work/cert.pem" "$scheme://127.0.0.1:$port/api/games.php" >/dev/null 2>&1 && break
+    kill -0 "$server_pid" 2>/dev/null || fail "the server ended: $(cat "$work/server.log")"
+    sleep 0.1
+  done
+  # What systemd runs once the server has started: it waits for readiness.
+  expand ExecStartPost "$work/post"
+  mapfile -t post <"$work/post"
+  said=$("${post[@]}" 2>&1) || fail "ExecStartPost failed: ${post[*]}: $said"
+  [[ $said == "$scheme://127.0.0.1:$port/readyz: 200" ]] || fail "ExecStartPost asked elsewhere: $said"
+  echo "store-package: ExecStartPost ${post[*]}: $said"
+}
+stop_unit() {
+  kill "$server_pid"
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+}
 
-# What systemd runs once the server has started: it waits for readiness.
-expand ExecStartPost "$work/post"
-mapfile -t post <"$work/post"
-"${post[@]}" >/dev/null || fail "ExecStartPost failed: ${post[*]}"
-echo "store-package: ExecStartPost ${post[*]}: ready"
+# A throwaway self-signed certificate for the TLS run (the plain run's curl ignores it).
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=store.example.org \
+  -keyout "$work/key.pem" -out "$work/cert.pem" >/dev/null 2>&1 || fail "openssl could not make a certificate"
+start_unit http
 
 url=http://127.0.0.1:$port
 [[ -f $state/store.db ]] || fail "no database in the state directory"
@@ -123,3 +139,13 @@ grep -q '"is_admin":true' <<<"$me" || fail "the administrator cannot sign in: $l
 status=$(curl -s -o /dev/null -w '%{http_code}' "$url/api/updates.php")
 [[ $status == 204 || $status == 200 ]] || fail "the update endpoint answers $status"
 echo "store-package: the packaged server answers the store's contract"
+
+# TLS on as /etc/default/brambledock-store suggests: the same unit, its readiness check over TLS.
+stop_unit
+sed -i "s|^BRAMBLEDOCK_STORE_OPTIONS=.*|BRAMBLEDOCK_STORE_OPTIONS=\"--tls-cert $work/cert.pem --tls-key $work/key.pem\"|" \
+  /etc/default/brambledock-store
+start_unit https
+status=$(curl -s --cacert "$work/cert.pem" -o /dev/null -w '%{http_code}' --resolve "store.example.org:$port:127.0.0.1" \
+  "https://store.example.org:$port/api/games.php")
+[[ $status == 200 ]] || fail "the TLS unit answers $status"
+echo "store-package: the unit with --tls-cert/--tls-key serves HTTPS and passes its readiness check"

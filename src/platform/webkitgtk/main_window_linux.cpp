@@ -1,6 +1,7 @@
 // The main window on GTK 3: its web view, what the window shows before the page draws, and
 // the signals that tie the window's life to the program's (and, under automation, to the
 // WebDriver session's).
+#include "platform/webkitgtk/script_dialog_linux.h"
 #include "platform/webkitgtk/shell_impl_linux.h"
 
 #include <brambledock/build_settings.h>
@@ -150,6 +151,7 @@ Result<Ok> Shell::open_main_window(const WindowOptions& options, const std::stri
     g_signal_connect(impl->view.get(), "close", G_CALLBACK(on_view_close), impl);
     g_signal_connect(impl->view.get(), "load-changed", G_CALLBACK(on_load_changed), impl);
     g_signal_connect(impl->view.get(), "notify::title", G_CALLBACK(on_title_changed), impl);
+    g_signal_connect(impl->view.get(), "script-dialog", G_CALLBACK(on_script_dialog), impl->window);
     g_signal_connect(impl->view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated), impl);
 
     if (impl->options.automation)

@@ -1,6 +1,7 @@
 // The Shell's core on GTK 3 + WebKitGTK 4.1 (see shell_impl_linux.h for who owns what):
 // the web context with its data folder, the main loop and the hand-off to the main thread.
 #include "platform/files/data_folder_mode.h"
+#include "platform/os/french_messages.h"
 #include "platform/os/render_node.h"
 #include "platform/webkitgtk/shell_impl_linux.h"
 
@@ -67,6 +68,8 @@ Shell::~Shell() = default;
 Result<std::unique_ptr<Shell>> Shell::create(const ShellOptions& options) {
     if (options.automation && !BRAMBLEDOCK_WEBDRIVER)
         return Error{"automation is not compiled into this build"};
+    // Before GTK reads the locale and the web view's processes inherit the environment.
+    use_french_messages();
     if (!gtk_init_check(nullptr, nullptr))
         return Error{"cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)"};
     g_main_thread_id = std::this_thread::get_id();
@@ -82,6 +85,9 @@ Result<std::unique_ptr<Shell>> Shell::create(const ShellOptions& options) {
     impl->loop = g_main_loop_new(nullptr, FALSE);
     impl->data_manager.reset(create_data_manager(options.data_directory));
     impl->context.reset(webkit_web_context_new_with_website_data_manager(impl->data_manager.get()));
+    // navigator.language and the Accept-Language of the page's requests.
+    const gchar* const languages[] = {"fr-FR", "fr", nullptr};
+    webkit_web_context_set_preferred_languages(impl->context.get(), languages);
     // Document-browser, not document-viewer: the viewer model turns WebKit's disk cache off, and
     // with it the revalidation (If-None-Match, 304) of the store's catalogue at the next start.
     if (options.single_page)

@@ -2,6 +2,7 @@
 
 #include "common/utf8.h"
 #include "platform/files/mapped_file.h"
+#include "platform/os/thread.h"
 #include "release/minisign.h"
 
 #include <fstream>
@@ -45,7 +46,10 @@ Result<VerifiedRelease> verify_legacy(const std::filesystem::path& file,
     std::optional<Result<VerifiedRelease>> verified;
     std::thread digesting;
     try {
-        digesting = std::thread([&verified, bytes] { verified.emplace(digest_bytes(bytes)); });
+        digesting = std::thread([&verified, bytes] {
+            platform::name_current_thread("release-digest");
+            verified.emplace(digest_bytes(bytes));
+        });
     } catch (const std::system_error&) {
     }
     const std::span message(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());

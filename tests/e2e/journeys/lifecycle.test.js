@@ -1,5 +1,7 @@
-// How the program starts and ends: the window, exit code 0 on close, 101 on failed start-ups.
+// How the program starts and ends: the window, the process's and its threads' names, its language,
+// exit code 0 on close, 101 on failed start-ups.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 
 import { journey, runDirectly, tempDir, waitFor } from '../lib/index.js';
 import { waitForText } from '../lib/interface.js';
@@ -10,6 +12,27 @@ journey('the main window opens at 1250 x 700 and closing it ends the process wit
   const rect = await program.session.windowRect();
   assert.deepEqual([rect.width, rect.height], [1250, 700]);
   assert.equal(await program.session.url(), 'bramble://localhost/');
+  // The process keeps its own name (what pgrep -x and system monitors go by); its own threads
+  // carry theirs.
+  const pid = program.pid;
+  assert.equal(fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim(), 'brambledock');
+  const threads = fs.readdirSync(`/proc/${pid}/task`).map((task) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim();
+    } catch {
+      return '';
+    }
+  });
+  assert.ok(threads.includes('bridge-worker'), `threads: ${threads.join(', ')}`);
+  assert.ok(!threads.includes('main'), `threads: ${threads.join(', ')}`);
+
+  // The web view speaks French, down to its own form checks (WebKit's translations).
+  assert.deepEqual(
+    await program.session.execute(
+      "return [navigator.language, Object.assign(document.createElement('input'), { required: true }).validationMessage];",
+    ),
+    ['fr-FR', 'Remplir ce champ'],
+  );
 
   // Close once the start-up calls have settled: WebKit reports loads cut short by the window
   // closing on the error output, which would hide what this journey looks for.

@@ -18,10 +18,12 @@ export async function publishDemoPackage(store, { id, slug, title, version = '1.
   const dir = tempDir('brambledock-package-');
   const folder = path.join(dir, 'content');
   fs.mkdirSync(path.join(folder, 'bin'), { recursive: true });
-  fs.copyFileSync(path.join(repoRoot, 'tools/demo-game/demo-game.sh'), path.join(folder, 'bin', slug));
+  // Stripped, as a publisher ships it: the test build's copy carries its debugging data.
+  await run('strip', ['-o', path.join(folder, 'bin', slug), paths.demoGame]);
   fs.chmodSync(path.join(folder, 'bin', slug), 0o755);
   fs.writeFileSync(path.join(folder, 'title.txt'), `${title}\n`);
-  const entries = ['bin', 'title.txt'];
+  fs.writeFileSync(path.join(folder, 'version.txt'), `${version}\n`);
+  const entries = ['bin', 'title.txt', 'version.txt'];
   if (dataBytes > 0) {
     fs.writeFileSync(path.join(folder, 'data.bin'), crypto.randomBytes(dataBytes));
     entries.push('data.bin');

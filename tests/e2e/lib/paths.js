@@ -8,6 +8,8 @@ const buildDir = process.env.BRAMBLEDOCK_BUILD_DIR ?? path.join(repoRoot, 'build
 export const paths = {
   binary: process.env.BRAMBLEDOCK_BIN ?? path.join(buildDir, 'bin/brambledock'),
   storeBinary: process.env.BRAMBLEDOCK_STORE_BIN ?? path.join(buildDir, 'bin/brambledock-store'),
+  // The program the demo packages carry (tools/demo-game).
+  demoGame: path.join(buildDir, 'bin/demo-game'),
   // The interface exactly as the build packed it.
   uiDist: path.join(buildDir, 'ui-dist'),
   recordExit: path.join(here, '../bin/record-exit'),
