@@ -2,17 +2,17 @@
 // or to nothing, never to a path outside it.
 #include "assets/asset_server.h"
 #include "assets/request_path.h"
-#include "assets/test_table.h"
+#include "test_support/test_table.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brambledock::assets;
-    static const testing::TestTable table{{"index.html", "<!doctype html>"},
-                                          {"assets/app.js", "app()"},
-                                          {"about.html", "about"},
-                                          {"docs/index.html", "docs"}};
+    static const brambledock::test_support::TestTable table{{"index.html", "<!doctype html>"},
+                                                            {"assets/app.js", "app()"},
+                                                            {"about.html", "about"},
+                                                            {"docs/index.html", "docs"}};
     const std::string_view uri(reinterpret_cast<const char*>(data), size);
     const auto path = requested_path(uri);
     (void)key_form(path);

@@ -1,10 +1,10 @@
 // Minisign key and signature texts, and verification of a small message against them: the
 // input is split at its first NUL into a public-key text, a signature text and the message.
 #include "common/utf8.h"
+#include "delivery/signed_file.h"
 #include "release/byte_text.h"
 #include "release/minisign.h"
 #include "release/signed_version.h"
-#include "update/download/release_verification.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace {
 
 // The updater's check of `message` written to a file: over the file mapped, for a legacy
 // signature. Made in a private folder for this input, removed after.
-std::optional<brambledock::Result<brambledock::update::VerifiedRelease>>
+std::optional<brambledock::Result<brambledock::delivery::VerifiedFile>>
 verify_as_a_file(std::string_view key_text, std::string_view signature_text, std::string_view message) {
     using namespace brambledock;
     std::error_code ignored;
@@ -32,8 +32,8 @@ verify_as_a_file(std::string_view key_text, std::string_view signature_text, std
     const auto file = folder / "release";
     std::ofstream(file, std::ios::binary).write(message.data(), static_cast<std::streamsize>(message.size()));
     auto verified =
-        update::verify_release_file(file, {release::to_base64(key_text), release::to_base64(signature_text),
-                                           "", release::RequireSignedVersion::No});
+        delivery::verify_release_file(file, {release::to_base64(key_text), release::to_base64(signature_text),
+                                             "", release::RequireSignedVersion::No});
     std::filesystem::remove_all(folder, ignored);
     return verified;
 }
@@ -42,7 +42,7 @@ verify_as_a_file(std::string_view key_text, std::string_view signature_text, std
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brambledock;
-    using namespace brambledock::update;
+    using namespace brambledock::delivery;
     if (sodium_init() < 0)
         return 0;
     std::string_view text(reinterpret_cast<const char*>(data), size);

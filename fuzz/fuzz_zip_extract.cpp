@@ -1,5 +1,5 @@
 // Extraction of a release ZIP into a private folder made for each input and removed after.
-#include "update/download/zip_extract.h"
+#include "delivery/zip_extract.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <fstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace brambledock::update;
+    using namespace brambledock::delivery;
     std::error_code ignored;
     const auto base = std::filesystem::temp_directory_path(ignored);
     std::string pattern = (base / "brambledock-fuzz-zip-XXXXXX").string();

@@ -4,8 +4,8 @@
 // its peak memory is the verification's and not that of libraries it never calls.
 //
 //   brambledock-verify-bench <file> <signature file> <public key file> <version>
+#include "delivery/signed_file.h"
 #include "release/byte_text.h"
-#include "update/download/release_verification.h"
 
 #include <fstream>
 #include <iostream>
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         return 1;
     const auto pubkey_setting = base64_of_file(argv[3]);
     const auto signature_setting = base64_of_file(argv[2]);
-    auto verified = update::verify_release_file(
+    auto verified = delivery::verify_release_file(
         argv[1], {pubkey_setting, signature_setting, argv[4], release::RequireSignedVersion::Yes});
     if (!verified) {
         std::cerr << "verification failed: " << verified.error() << "\n";

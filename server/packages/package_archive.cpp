@@ -1,7 +1,7 @@
 #include "server/packages/package_archive.h"
 
 #include "common/case_insensitive.h"
-#include "games/entry_path.h"
+#include "release/entry_path.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -47,7 +47,7 @@ Result<Ok> check_package_holds_program(const std::filesystem::path& archive_path
                          std::string(archive_error_string(reader.get())));
         }
         const char* name = archive_entry_pathname(entry);
-        const auto path = games::normalised_entry_path(name ? name : "");
+        const auto path = release::normalised_entry_path(name ? name : "");
         if (!path) {
             return Error("the package holds an entry the program refuses: " + path.error());
         }

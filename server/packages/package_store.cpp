@@ -39,7 +39,7 @@ Result<PublishedPackage> publish_game_package(Database& database, const std::fil
     if (!signature) {
         return Error("signature file: " + signature.error());
     }
-    auto promise = games::read_package_promise(signature->trusted_comment);
+    auto promise = release::read_package_promise(signature->trusted_comment);
     if (!promise) {
         return Error("signature file: " + promise.error() +
                      " (sign with -t \"game:ID version:V launch:PATH installed_size:BYTES\")");

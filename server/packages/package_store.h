@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "games/package_promise.h"
+#include "release/package_promise.h"
 #include "server/storage/database.h"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ struct PackageToPublish {
 
 struct PublishedPackage {
     std::int64_t id = 0;
-    games::PackagePromise promise;
+    release::PackagePromise promise;
     std::string file_name;
     std::uint64_t file_size = 0;
 };

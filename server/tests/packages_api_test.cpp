@@ -4,7 +4,7 @@
 #include "server/packages/package_store.h"
 #include "server/tests/signature_text.h"
 #include "server/tests/test_store.h"
-#include "update/test_support/archive_writer.h"
+#include "test_support/archive_writer.h"
 
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* json_content_type = "application/json";
 
-using update::testing::incompressible;
-using update::testing::write_archive;
+using test_support::incompressible;
+using test_support::write_archive;
 
 std::string promise(int game, const std::string& version, const std::string& launch = "bin/game") {
     return "timestamp:1\tgame:" + std::to_string(game) + " version:" + version + " launch:" + launch +

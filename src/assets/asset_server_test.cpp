@@ -1,12 +1,12 @@
 #include "assets/asset_server.h"
-#include "test_table.h"
+#include "test_support/test_table.h"
 
 #include <gtest/gtest.h>
 
 namespace brambledock::assets {
 namespace {
 
-using testing::TestTable;
+using test_support::TestTable;
 
 const std::string entry_page =
     "<!doctype html>\n<html lang=\"en\">\n  <body><div id=\"root\"></div></body>\n</html>\n";

@@ -1,13 +1,13 @@
 #include "assets/asset_server.h"
 #include "assets/request_path.h"
-#include "test_table.h"
+#include "test_support/test_table.h"
 
 #include <gtest/gtest.h>
 
 namespace brambledock::assets {
 namespace {
 
-using testing::TestTable;
+using test_support::TestTable;
 
 const TestTable& fixture() {
     static const TestTable table{

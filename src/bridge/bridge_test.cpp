@@ -1,10 +1,10 @@
 #include "bridge/bridge.h"
 #include "bridge/page_scripts.h"
-#include "bridge/test_support.h"
 #include "commands/app_info.h"
 #include "commands/opener.h"
 #include "commands/process.h"
 #include "commands/program_commands.h"
+#include "test_support/bridge_fixture.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 namespace brambledock::bridge {
 namespace {
 
-using testing::BridgeHarness;
+using test_support::BridgeHarness;
 // The dispatch is tested with the program's real commands.
 using commands::AppInfo;
 using commands::DesktopOpener;
@@ -105,7 +105,7 @@ TEST_F(BridgeDispatch, WrongKeyGetsNoAnswerAndOneErrorLineWithoutTheSecret) {
     for (const std::string key :
          {"00000000000000000000", "0123456789abcdefghi", "", "0123456789abcdefghijk"}) {
         h.errors.str("");
-        const auto outcome = h.send("greet", {{"name", "Ana"}}, std::string(testing::test_origin), key);
+        const auto outcome = h.send("greet", {{"name", "Ana"}}, std::string(test_support::test_origin), key);
         h.loop.drain();
         EXPECT_FALSE(outcome->answer.has_value()) << key;
         EXPECT_TRUE(outcome->left_unanswered) << key;
@@ -113,11 +113,11 @@ TEST_F(BridgeDispatch, WrongKeyGetsNoAnswerAndOneErrorLineWithoutTheSecret) {
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
         EXPECT_NE(line.find("\"" + key + "\""), std::string::npos) << line;
         // The expected key is a secret of the run; it may only show inside a received key.
-        const bool received_holds_it = key.find(testing::test_key) != std::string::npos;
-        EXPECT_TRUE(received_holds_it || line.find(testing::test_key) == std::string::npos) << line;
+        const bool received_holds_it = key.find(test_support::test_key) != std::string::npos;
+        EXPECT_TRUE(received_holds_it || line.find(test_support::test_key) == std::string::npos) << line;
     }
     // Even a granted command with a good origin runs nothing without the key.
-    h.send("plugin:process|restart", Json::object(), std::string(testing::test_origin), "x");
+    h.send("plugin:process|restart", Json::object(), std::string(test_support::test_origin), "x");
     h.loop.drain();
     EXPECT_TRUE(process.requests.empty());
 }
@@ -247,7 +247,7 @@ TEST(BridgeChannel, LargeMessagesWaitOnTheHostUntilFetchedOnce) {
     EXPECT_EQ(payload_id, 2U);
     // The fetch needs no grant, but still the key.
     const auto keyless =
-        h.send(std::string(channel_fetch_command), {{"id", 1}}, std::string(testing::test_origin), "");
+        h.send(std::string(channel_fetch_command), {{"id", 1}}, std::string(test_support::test_origin), "");
     h.loop.drain();
     EXPECT_FALSE(keyless->answer.has_value());
 }

@@ -1,6 +1,6 @@
-#include "bridge/test_support.h"
 #include "commands/app_info.h"
 #include "commands/opener.h"
+#include "test_support/bridge_fixture.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
@@ -9,10 +9,9 @@ namespace brambledock::commands {
 namespace {
 
 using bridge::main_window_permissions;
-namespace testing = bridge::testing;
 
 TEST(OpenerComponent, PathsMustBeAbsoluteAndDesktopFailuresReachThePage) {
-    testing::BridgeHarness h;
+    test_support::BridgeHarness h;
     std::vector<std::filesystem::path> revealed;
     h.bridge.register_component(make_opener_component(
         main_window_permissions(),

@@ -134,15 +134,17 @@ std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::pa
     settings.root = data_folder / "games";
     settings.games_pubkey = std::string(build::games_pubkey);
     settings.transfer.user_agent = std::string(build::product_name) + "/" + std::string(build::version);
-    settings.transfer.max_bytes = build::max_download_bytes;
-    settings.transfer.allow_loopback_http = build::allow_loopback_http;
+    settings.transfer.policy.max_bytes = build::max_download_bytes;
+    settings.transfer.policy.loopback_http =
+        build::allow_loopback_http ? delivery::LoopbackHttp::Allowed : delivery::LoopbackHttp::Refused;
     // Test builds take the stall limit from the environment, as the updater does, so a
     // journey need not wait half a minute.
     if (const char* text =
             build::store_url_from_env ? std::getenv("BRAMBLEDOCK_UPDATE_STALL_SECONDS") : nullptr) {
         const double seconds = std::strtod(text, nullptr);
         if (seconds > 0 && seconds <= 86'400) {
-            settings.transfer.stall_limit = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+            settings.transfer.policy.stall_limit =
+                std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
         }
     }
     return std::make_shared<games::GameLibrary>(

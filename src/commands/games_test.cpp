@@ -1,8 +1,8 @@
 // The games component over the bridge: its answers, its argument errors, and launch handing
 // the installed program and its folder to the platform.
-#include "bridge/test_support.h"
 #include "commands/games.h"
-#include "update/test_support/scratch_dir.h"
+#include "test_support/bridge_fixture.h"
+#include "test_support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ protected:
     GamesComponentTest() {
         games::LibrarySettings settings;
         settings.root = scratch / "games";
-        settings.transfer.max_bytes = 1 << 20;
+        settings.transfer.policy.max_bytes = 1 << 20;
         h.bridge.register_component(make_games_component(
             std::make_shared<games::GameLibrary>(settings,
                                                  [this](const std::filesystem::path& program,
@@ -32,8 +32,8 @@ protected:
         return answer ? Json{{"ok", answer->ok}, {"body", answer->body.json()}} : Json("no answer");
     }
 
-    update::testing::ScratchDir scratch;
-    bridge::testing::BridgeHarness h;
+    test_support::ScratchDir scratch;
+    test_support::BridgeHarness h;
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> launched;
 };
 
@@ -43,7 +43,7 @@ TEST_F(GamesComponentTest, StatusListsInstalledGamesAndLaunchStartsTheirProgramI
 
     const auto folder = scratch / "games" / "7";
     std::filesystem::create_directories(folder / "bin");
-    update::testing::write_file(folder / "bin" / "game", "#!/bin/sh\n");
+    test_support::write_file(folder / "bin" / "game", "#!/bin/sh\n");
     ASSERT_TRUE(
         games::write_record(folder, {7, "1.2.0", "bin/game", 100, 10, {{"bin/game", 10, "00"}}}).ok());
     const auto status = call("plugin:games|status");

@@ -1,12 +1,12 @@
 #include "app/lifecycle_exit.h"
 #include "bridge/page_scripts.h"
-#include "bridge/test_support.h"
 #include "commands/updater.h"
-#include "update/test_support/expected_text.h"
+#include "test_support/bridge_fixture.h"
+#include "test_support/expected_text.h"
+#include "test_support/http_server.h"
+#include "test_support/minisign_tool.h"
+#include "test_support/scratch_dir.h"
 #include "update/test_support/fake_host.h"
-#include "update/test_support/http_server.h"
-#include "update/test_support/minisign_tool.h"
-#include "update/test_support/scratch_dir.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
@@ -35,12 +35,12 @@ class UpdaterComponentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(executable.parent_path());
-        testing::write_file(executable, "the running program, version 0.1.1");
+        test_support::write_file(executable, "the running program, version 0.1.1");
         std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
         const auto release = scratch / "release";
-        testing::write_file(release, new_program);
-        signature =
-            key.sign(release, testing::SignatureKind::Prehashed, "timestamp:1\tfile:release\tversion:0.2.0");
+        test_support::write_file(release, new_program);
+        signature = key.sign(release, test_support::SignatureKind::Prehashed,
+                             "timestamp:1\tfile:release\tversion:0.2.0");
 
         server.routes().Get("/api/updates.php", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(manifest_text(), "application/json");
@@ -97,20 +97,20 @@ protected:
         return received;
     }
 
-    testing::ScratchDir scratch;
-    testing::ScratchDir temp_root;
-    testing::MinisignKey key{scratch.path(), "release"};
+    test_support::ScratchDir scratch;
+    test_support::ScratchDir temp_root;
+    test_support::MinisignKey key{scratch.path(), "release"};
     std::filesystem::path executable = scratch / "app" / "brambledock";
     std::filesystem::path marker = scratch / "relaunched";
-    const std::string new_program = testing::read_file(BRAMBLEDOCK_TOUCH); // an ELF that leaves a trace
+    const std::string new_program = test_support::read_file(BRAMBLEDOCK_TOUCH); // an ELF that leaves a trace
     std::string signature;
     std::atomic<int> cleanups = 0;
     Lifecycle lifecycle{{marker.string()},
                         {.executable_path = [this]() -> Result<std::filesystem::path> { return executable; },
                          .spawn_detached = Lifecycle::platform_system().spawn_detached,
                          .exit_process = [](int code) { throw Ended(code); }}};
-    bridge::testing::BridgeHarness h;
-    testing::TestServer server;
+    test_support::BridgeHarness h;
+    test_support::TestServer server;
 };
 
 TEST_F(UpdaterComponentTest, CheckAnswersTheOfferAndKeepsIt) {
@@ -167,7 +167,7 @@ TEST_F(UpdaterComponentTest, ArgumentAndHandleErrors) {
     for (const auto& test : cases) {
         const auto answer = call(test.command, test.args);
         ASSERT_EQ(answer["ok"], false) << test.command << " " << test.args.dump() << " → " << answer.dump();
-        EXPECT_TRUE(testing::matches_expected_text(answer["body"].get<std::string>(), test.error))
+        EXPECT_TRUE(test_support::matches_expected_text(answer["body"].get<std::string>(), test.error))
             << test.command;
     }
 }
@@ -180,7 +180,7 @@ TEST_F(UpdaterComponentTest, DownloadAndInstallReplacesRelaunchesAndEnds) {
     // The process would have ended here with code 0, after the clean-up, with the new program started.
     EXPECT_EQ(answer, (Json{{"ok", false}, {"body", ended_with_0}}));
     EXPECT_EQ(cleanups, 1);
-    EXPECT_EQ(testing::read_file(executable), new_program);
+    EXPECT_EQ(test_support::read_file(executable), new_program);
     EXPECT_TRUE(testing::wait_for_file(marker, std::chrono::seconds(5)));
     const auto received = events();
     ASSERT_GE(received.size(), 3u);
@@ -194,19 +194,19 @@ TEST_F(UpdaterComponentTest, DownloadThenInstallWithoutRestart) {
     const auto downloaded =
         call("plugin:updater|download", {{"rid", update_rid}, {"onEvent", "__CHANNEL__:7"}});
     ASSERT_EQ(downloaded["ok"], true) << downloaded.dump();
-    EXPECT_EQ(testing::read_file(executable), "the running program, version 0.1.1"); // not installed yet
+    EXPECT_EQ(test_support::read_file(executable), "the running program, version 0.1.1"); // not installed yet
 
     const auto answer =
         call("plugin:updater|install",
              {{"updateRid", update_rid}, {"bytesRid", downloaded["body"]}, {"restartAfterInstall", false}});
     EXPECT_EQ(answer, (Json{{"ok", false}, {"body", ended_with_0}}));
     EXPECT_EQ(cleanups, 1);
-    EXPECT_EQ(testing::read_file(executable), new_program);
+    EXPECT_EQ(test_support::read_file(executable), new_program);
     EXPECT_FALSE(testing::wait_for_file(marker, std::chrono::milliseconds(300)));
 }
 
 TEST_F(UpdaterComponentTest, FailedVerificationAnswersTheTextAndChangesNothing) {
-    testing::MinisignKey other{scratch.path(), "other"};
+    test_support::MinisignKey other{scratch.path(), "other"};
     register_updater(other.pubkey_setting());
     const auto rid = call("plugin:updater|check", Json::object())["body"]["rid"];
     const auto answer =
@@ -216,7 +216,7 @@ TEST_F(UpdaterComponentTest, FailedVerificationAnswersTheTextAndChangesNothing) 
                     {"body", "The signature was created with a different key than the one provided"}}));
     EXPECT_EQ(events().back(), "Finished");
     EXPECT_EQ(cleanups, 0);
-    EXPECT_EQ(testing::read_file(executable), "the running program, version 0.1.1");
+    EXPECT_EQ(test_support::read_file(executable), "the running program, version 0.1.1");
     // The update is still offered, so the page may try again.
     EXPECT_EQ(call("plugin:updater|download", {{"rid", rid}, {"onEvent", "__CHANNEL__:8"}})["body"],
               "The signature was created with a different key than the one provided");

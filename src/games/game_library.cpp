@@ -98,7 +98,7 @@ void GameLibrary::finish_job(std::int64_t game_id) {
     m_jobs.erase(game_id);
 }
 
-GameResult<std::pair<DownloadedPackage, PackagePromise>>
+GameResult<std::pair<DownloadedPackage, release::PackagePromise>>
 GameLibrary::fetch(const PackageOffer& offer, Job& job, const ProgressSink& on_progress) const {
     const auto have = partial_bytes(m_folders, offer);
     if (auto space =

@@ -60,8 +60,8 @@ private:
     std::shared_ptr<Job> start_job(const PackageOffer& offer);
     void finish_job(std::int64_t game_id);
     // Download, space and signature: what installing and repairing share.
-    GameResult<std::pair<DownloadedPackage, PackagePromise>> fetch(const PackageOffer& offer, Job& job,
-                                                                   const ProgressSink& on_progress) const;
+    GameResult<std::pair<DownloadedPackage, release::PackagePromise>>
+    fetch(const PackageOffer& offer, Job& job, const ProgressSink& on_progress) const;
 
     LibrarySettings m_settings;
     GameFolders m_folders;

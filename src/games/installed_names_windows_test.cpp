@@ -3,9 +3,9 @@
 // free-space question. The narrow path conversions of the C runtime are not UTF-8 here, so
 // every join between our UTF-8 names and a wide path is exercised.
 #include "common/utf8_path.h"
+#include "delivery/signed_file.h"
 #include "games/package_install.h"
 #include "platform/os/random.h"
-#include "update/download/release_verification.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -63,7 +63,7 @@ protected:
     }
 
     GameResult<InstalledRecord> install(const fs::path& file, const std::string& launch) {
-        auto digest = update::digest_file(file);
+        auto digest = delivery::digest_file(file);
         EXPECT_TRUE(digest) << digest.error();
         return install_verified(folders, {file, digest.value()}, {game_id, "1.0.0", launch, 1 << 20});
     }

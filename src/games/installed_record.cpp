@@ -1,8 +1,8 @@
 #include "games/installed_record.h"
 
 #include "common/utf8_path.h"
+#include "delivery/signed_file.h"
 #include "release/byte_text.h"
-#include "update/download/release_verification.h"
 
 #include <algorithm>
 #include <fstream>
@@ -81,7 +81,7 @@ std::vector<InstalledRecord> installed_games(const GameFolders& folders) {
 }
 
 std::optional<std::string> file_digest(const std::filesystem::path& file) {
-    auto digest = update::digest_file(file);
+    auto digest = delivery::digest_file(file);
     if (!digest) {
         return std::nullopt;
     }

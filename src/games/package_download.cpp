@@ -1,7 +1,6 @@
 #include "games/package_download.h"
 
 #include "games/background_hash.h"
-#include "update/settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,7 +56,7 @@ bool write_state(const GameFolders& folders, std::int64_t id, const PartialState
     return static_cast<bool>(out);
 }
 
-std::optional<std::string> header_value(const update::HttpHeaders& headers, std::string_view name) {
+std::optional<std::string> header_value(const delivery::HttpHeaders& headers, std::string_view name) {
     for (const auto& header : headers) {
         if (header.name.size() == name.size() &&
             std::equal(name.begin(), name.end(), header.name.begin(), [](char a, char b) {
@@ -92,7 +91,7 @@ Error<GameFailure> disk_failure() {
 }
 
 // Writes the body after the bytes already there, hashing everything the file holds.
-class PackageReceiver final : public update::ResponseReceiver {
+class PackageReceiver final : public delivery::ResponseReceiver {
 public:
     PackageReceiver(const GameFolders& folders, const PackageOffer& offer, PartialState& state,
                     std::uint64_t have, const StopFlag& stop, const ProgressSink& sink)
@@ -124,29 +123,29 @@ public:
 
     [[nodiscard]] std::uint64_t have() const { return m_have; }
 
-    update::VerifiedRelease finish() {
+    delivery::VerifiedFile finish() {
         m_out.close();
-        update::VerifiedRelease digest;
+        delivery::VerifiedFile digest;
         digest.size = m_have;
         digest.digest = m_hash.finish();
         return digest;
     }
 
-    update::Flow on_head(const update::ResponseHead& head) override {
+    delivery::Flow on_head(const delivery::ResponseHead& head) override {
         if (m_stop.load() != StopRequest::None) {
             stopped = true;
-            return update::Flow::Stop;
+            return delivery::Flow::Stop;
         }
         if (head.status == 403) {
             failure = failure_value(FailureKind::Expired, "L'adresse de téléchargement a expiré");
-            return update::Flow::Stop;
+            return delivery::Flow::Stop;
         }
         if (head.status == 206) {
             const auto start = range_start(header_value(head.headers, "Content-Range").value_or(""));
             if (!start || *start != m_have) {
                 failure =
                     failure_value(FailureKind::Network, "Le serveur a répondu une autre partie du fichier");
-                return update::Flow::Stop;
+                return delivery::Flow::Stop;
             }
         } else if (head.status == 200) {
             m_have = 0; // the whole file again: what we had is not part of it
@@ -155,38 +154,38 @@ public:
         } else {
             failure = failure_value(FailureKind::Network, "Le serveur a refusé le téléchargement (" +
                                                               std::to_string(head.status) + ")");
-            return update::Flow::Stop;
+            return delivery::Flow::Stop;
         }
         m_state.etag = header_value(head.headers, "ETag").value_or("");
         const auto mode = std::ios::binary | (m_have == 0 ? std::ios::trunc : std::ios::app);
         m_out.open(m_folders.partial_package(m_offer.game_id), mode);
         if (!m_out || !write_state(m_folders, m_offer.game_id, m_state)) {
             failure = disk_failure().value;
-            return update::Flow::Stop;
+            return delivery::Flow::Stop;
         }
-        return update::Flow::Continue;
+        return delivery::Flow::Continue;
     }
 
-    update::Flow on_body(std::span<const std::byte> piece) override {
+    delivery::Flow on_body(std::span<const std::byte> piece) override {
         if (m_stop.load() != StopRequest::None) {
             stopped = true;
-            return update::Flow::Stop;
+            return delivery::Flow::Stop;
         }
         if (piece.size() > m_offer.size - m_have) {
             failure = failure_value(FailureKind::Package, "Le paquet est plus grand que la taille annoncée");
-            return update::Flow::Stop;
+            return delivery::Flow::Stop;
         }
         m_out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
         if (!m_out) {
             failure = disk_failure().value;
-            return update::Flow::Stop;
+            return delivery::Flow::Stop;
         }
         m_hash.update(piece);
         m_have += piece.size();
         if (m_meter.add(piece.size(), Clock::now()) && m_sink) {
             m_sink(m_meter.progress());
         }
-        return update::Flow::Continue;
+        return delivery::Flow::Continue;
     }
 
     [[nodiscard]] bool flushed() {
@@ -255,13 +254,11 @@ void remove_partial(const GameFolders& folders, std::int64_t game_id) {
 GameResult<DownloadedPackage> download_package(const GameFolders& folders, const PackageOffer& offer,
                                                const TransferSettings& settings, const StopFlag& stop,
                                                const ProgressSink& on_progress) {
-    update::UpdaterSettings transport;
-    transport.loopback_http =
-        settings.allow_loopback_http ? update::LoopbackHttp::Allowed : update::LoopbackHttp::Refused;
-    if (auto allowed = update::check_transport(offer.url, transport); !allowed) {
+    const auto& policy = settings.policy;
+    if (auto allowed = delivery::check_transport(offer.url, policy); !allowed) {
         return failure(FailureKind::Network, "Adresse de téléchargement refusée : https requis");
     }
-    if (offer.size > settings.max_bytes) {
+    if (delivery::exceeds_size_cap(offer.size, policy)) {
         return failure(FailureKind::Package, "Le paquet dépasse la plus grande taille acceptée");
     }
     std::error_code error;
@@ -282,12 +279,12 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
         return failure(FailureKind::Disk, "Le téléchargement partiel est illisible : il a été supprimé");
     }
     if (have < offer.size) {
-        update::HttpRequest request{
+        delivery::HttpRequest request{
             .url = offer.url,
             .headers = {{"Accept", "application/octet-stream"}},
             .user_agent = settings.user_agent,
             .timeout = std::nullopt,
-            .stall_limit = settings.stall_limit,
+            .stall_limit = policy.stall_limit,
             .proxy = std::nullopt,
             .tls = settings.tls,
             .large_body = true,
@@ -299,7 +296,7 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
                 request.headers.push_back({"If-Range", state.etag});
             }
         }
-        const auto sent = update::http_get(request, receiver);
+        const auto sent = delivery::fetch(request, receiver, policy);
         const bool flushed = receiver.flushed();
         // Stopped by the player: the transfer either ended at our word or was cut short by it.
         if (receiver.stopped || (!sent && stop.load() != StopRequest::None)) {
@@ -320,9 +317,9 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
         }
         if (!sent) {
             receiver.finish();
-            if (sent.error().find(update::stall_text(settings.stall_limit)) != std::string::npos) {
+            if (sent.error().kind == delivery::TransportError::Stalled) {
                 return failure(FailureKind::Stall, "Le serveur n'envoie plus rien depuis " +
-                                                       std::to_string(settings.stall_limit.count() / 1000) +
+                                                       std::to_string(policy.stall_limit.count() / 1000) +
                                                        " s");
             }
             // The transport's text names the address, whose signature is not for the screen.

@@ -5,11 +5,11 @@
 // file again.
 #pragma once
 
+#include "delivery/signed_file.h"
+#include "delivery/transport_policy.h"
 #include "games/game_failure.h"
 #include "games/game_folders.h"
 #include "games/progress_meter.h"
-#include "update/download/release_verification.h"
-#include "update/http_header.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,17 +54,15 @@ private:
 
 struct TransferSettings {
     std::string user_agent;
-    std::chrono::milliseconds stall_limit = update::default_stall_limit;
-    std::uint64_t max_bytes = 0; // the build's largest download
-    bool allow_loopback_http = false;
-    update::TlsChecks tls;
+    delivery::TransportPolicy policy; // its size cap is the build's largest download
+    delivery::TlsChecks tls;
 };
 
 using ProgressSink = std::function<void(const Progress&)>;
 
 struct DownloadedPackage {
     std::filesystem::path file;
-    update::VerifiedRelease digest; // BLAKE2b-512 of the whole file
+    delivery::VerifiedFile digest; // BLAKE2b-512 of the whole file
 };
 
 // The bytes already downloaded for this offer (0 when none, or when they belong to another

@@ -1,11 +1,11 @@
 #include "games/package_install.h"
 
 #include "common/utf8_path.h"
-#include "games/entry_path.h"
+#include "delivery/signed_file.h"
+#include "delivery/zip_extract.h"
 #include "release/byte_text.h"
+#include "release/entry_path.h"
 #include "release/minisign.h"
-#include "update/download/release_verification.h"
-#include "update/download/zip_extract.h"
 
 #include <algorithm>
 
@@ -18,12 +18,12 @@ constexpr std::string_view bad_signature_text =
 
 // What unpacking may write: the promised size and a margin for rounding (1/64 and 64 KiB),
 // and about one entry per 4 KiB promised (folders included) beyond a thousand.
-update::ZipLimits limits_for(const PackagePromise& promise) {
-    update::ZipLimits limits;
+delivery::ZipLimits limits_for(const release::PackagePromise& promise) {
+    delivery::ZipLimits limits;
     limits.max_total_bytes = promise.installed_size + promise.installed_size / 64 + (std::uint64_t{1} << 16);
     limits.max_entries = std::min<std::uint64_t>(1000 + promise.installed_size / 4096, 1'000'000);
     limits.package_formats = true;
-    limits.check_name = &normalised_entry_path;
+    limits.check_name = &release::normalised_entry_path;
     return limits;
 }
 
@@ -41,7 +41,8 @@ Error<GameFailure> unpack_failure(const std::string& why) {
 }
 
 // Unpacks into a fresh folder under .partial and answers its files with their digests.
-GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package, const PackagePromise& promise,
+GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package,
+                                              const release::PackagePromise& promise,
                                               const std::filesystem::path& into) {
     remove_quietly(into);
     std::error_code error;
@@ -49,7 +50,7 @@ GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package, 
     if (error) {
         return failure(FailureKind::Disk, "Écriture impossible dans le dossier des jeux");
     }
-    auto extracted = update::extract_zip_with_digests(package.file, into, limits_for(promise));
+    auto extracted = delivery::extract_zip_with_digests(package.file, into, limits_for(promise));
     if (!extracted) {
         remove_quietly(into);
         return unpack_failure(extracted.error());
@@ -71,14 +72,15 @@ GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package, 
 
 } // namespace
 
-GameResult<PackagePromise> verify_package(const GameFolders& folders, const PackageOffer& offer,
-                                          const DownloadedPackage& package, std::string_view games_pubkey) {
-    const auto refuse = [&](std::string text) -> GameResult<PackagePromise> {
+GameResult<release::PackagePromise> verify_package(const GameFolders& folders, const PackageOffer& offer,
+                                                   const DownloadedPackage& package,
+                                                   std::string_view games_pubkey) {
+    const auto refuse = [&](std::string text) -> GameResult<release::PackagePromise> {
         remove_partial(folders, offer.game_id);
         return failure(FailureKind::Signature, std::move(text));
     };
-    const auto key_text = update::decode_minisign_setting(games_pubkey);
-    const auto signature_text = update::decode_minisign_setting(offer.signature);
+    const auto key_text = delivery::decode_minisign_setting(games_pubkey);
+    const auto signature_text = delivery::decode_minisign_setting(offer.signature);
     if (!key_text) {
         return failure(FailureKind::Signature, "La clé des jeux de ce programme est illisible");
     }
@@ -99,13 +101,13 @@ GameResult<PackagePromise> verify_package(const GameFolders& folders, const Pack
             return refuse(std::string(bad_signature_text));
         }
     } else {
-        const update::ReleaseSignature check{games_pubkey, offer.signature, "",
-                                             release::RequireSignedVersion::No};
-        if (!update::verify_release_file(package.file, check)) {
+        const delivery::ReleaseSignature check{games_pubkey, offer.signature, "",
+                                               release::RequireSignedVersion::No};
+        if (!delivery::verify_release_file(package.file, check)) {
             return refuse(std::string(bad_signature_text));
         }
     }
-    auto promise = read_package_promise(signature->trusted_comment);
+    auto promise = release::read_package_promise(signature->trusted_comment);
     if (!promise) {
         return refuse(
             "La signature du paquet ne dit pas ce qu'il contient : le téléchargement a été supprimé");
@@ -137,7 +139,7 @@ GameResult<Ok> check_free_space(const GameFolders& folders, std::uint64_t still_
 }
 
 GameResult<InstalledRecord> install_verified(const GameFolders& folders, const DownloadedPackage& package,
-                                             const PackagePromise& promise) {
+                                             const release::PackagePromise& promise) {
     const auto into = folders.unpacking(promise.game_id);
     auto files = unpack(package, promise, into);
     if (!files) {
@@ -199,7 +201,7 @@ GameResult<std::vector<std::string>> changed_files(const GameFolders& folders, s
 }
 
 GameResult<Ok> repair_from(const GameFolders& folders, const DownloadedPackage& package,
-                           const PackagePromise& promise, const std::vector<std::string>& files) {
+                           const release::PackagePromise& promise, const std::vector<std::string>& files) {
     const auto into = folders.unpacking(promise.game_id);
     auto unpacked = unpack(package, promise, into);
     if (!unpacked) {
@@ -237,7 +239,7 @@ GameResult<std::filesystem::path> launch_path(const GameFolders& folders, std::i
     if (!record) {
         return failure(FailureKind::Package, "Ce jeu n'est pas installé");
     }
-    const auto launch = normalised_entry_path(record->launch);
+    const auto launch = release::normalised_entry_path(record->launch);
     std::error_code error;
     const auto folder = std::filesystem::canonical(folders.game(game_id), error);
     const auto program =

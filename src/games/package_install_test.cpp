@@ -3,10 +3,10 @@
 #include "games/game_library.h"
 #include "games/package_install.h"
 #include "platform/os/process.h"
-#include "update/test_support/archive_writer.h"
-#include "update/test_support/http_server.h"
-#include "update/test_support/minisign_tool.h"
-#include "update/test_support/scratch_dir.h"
+#include "test_support/archive_writer.h"
+#include "test_support/http_server.h"
+#include "test_support/minisign_tool.h"
+#include "test_support/scratch_dir.h"
 
 #include <archive_entry.h>
 #include <atomic>
@@ -23,16 +23,16 @@
 namespace brambledock::games {
 namespace {
 
-using update::testing::MinisignKey;
-using update::testing::ScratchDir;
-using update::testing::SignatureKind;
-using update::testing::TestServer;
+using test_support::MinisignKey;
+using test_support::ScratchDir;
+using test_support::SignatureKind;
+using test_support::TestServer;
 
 constexpr std::int64_t game_id = 7;
 
-using Entry = update::testing::ArchiveEntry;
-using update::testing::incompressible;
-using update::testing::write_archive;
+using Entry = test_support::ArchiveEntry;
+using test_support::incompressible;
+using test_support::write_archive;
 
 std::string promise_comment(std::int64_t game = game_id, const std::string& version = "1.2.0",
                             std::uint64_t installed_size = 1 << 20) {
@@ -130,8 +130,12 @@ protected:
     MinisignKey key{scratch.path(), "games"};
     GameFolders folders{scratch / "games"};
     PackageServer server;
-    TransferSettings transfer{
-        "BrambleDock test", std::chrono::milliseconds(1000), std::uint64_t{1} << 30, true, {}};
+    TransferSettings transfer{"BrambleDock test",
+                              {.loopback_http = delivery::LoopbackHttp::Allowed,
+                               .allow_insecure = false,
+                               .max_bytes = std::uint64_t{1} << 30,
+                               .stall_limit = std::chrono::milliseconds(1000)},
+                              {}};
 
     // The package built from `entries`, signed with `signer` for `comment`, served, and the
     // offer the store would make for it.
@@ -140,7 +144,7 @@ protected:
         const auto file = scratch / name;
         write_archive(file, entries);
         const auto signature = (signer ? *signer : key).sign(file, SignatureKind::Prehashed, comment);
-        const auto bytes = update::testing::read_file(file);
+        const auto bytes = test_support::read_file(file);
         server.serve(bytes);
         return PackageOffer{game_id, "1.2.0", bytes.size(), 1 << 20, signature, server.url()};
     }
@@ -149,7 +153,7 @@ protected:
     // it (for 30 s at 400,000 bytes), past the 20 s stall limit the transfer is given.
     PackageOffer publish_stalling(std::vector<Entry> entries) {
         using namespace std::chrono_literals;
-        transfer.stall_limit = 20s;
+        transfer.policy.stall_limit = 20s;
         server.stall_for(30s);
         entries[2].content = incompressible(1'000'000);
         const auto offer = publish(entries);
@@ -198,7 +202,7 @@ TEST_F(GameInstallTest, InstallsEachArchiveFormatWithItsRecordAndExecuteBits) {
         EXPECT_EQ(installed->installed_size, good_entries[1].content.size() + 300'000);
 
         const auto folder = folders.game(game_id);
-        EXPECT_EQ(update::testing::read_file(folder / "data/level.dat"), good_entries[2].content);
+        EXPECT_EQ(test_support::read_file(folder / "data/level.dat"), good_entries[2].content);
         struct stat status {};
         ASSERT_EQ(::stat((folder / "bin/game").c_str(), &status), 0);
         EXPECT_NE(status.st_mode & S_IXUSR, 0u);
@@ -240,7 +244,7 @@ TEST_F(GameInstallTest, APausedDownloadResumesWhereItStopped) {
     EXPECT_EQ(server.ranges().back(), "bytes=" + std::to_string(kept) + "-");
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().done, offer.size);
-    EXPECT_EQ(update::testing::read_file(folders.game(game_id) / "data/level.dat"), entries[2].content);
+    EXPECT_EQ(test_support::read_file(folders.game(game_id) / "data/level.dat"), entries[2].content);
 }
 
 TEST_F(GameInstallTest, ACancelledDownloadLeavesNothing) {
@@ -272,7 +276,7 @@ TEST_F(GameInstallTest, HostilePackagesAreRefusedWithNothingLeftBehind) {
          nullptr,
          FailureKind::Signature,
          [](PackageOffer&, PackageServer& served, const std::filesystem::path& file) {
-             auto bytes = update::testing::read_file(file);
+             auto bytes = test_support::read_file(file);
              bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
              served.serve(bytes);
          }},
@@ -421,9 +425,9 @@ TEST_F(GameInstallTest, ChangedFilesAreRepairedAndTheGamesOwnFilesKept) {
     const auto offer = publish(good_entries);
     ASSERT_TRUE(install(offer).ok());
     const auto folder = folders.game(game_id);
-    update::testing::write_file(folder / "data/level.dat", "changed");
+    test_support::write_file(folder / "data/level.dat", "changed");
     std::filesystem::remove(folder / "bin/game");
-    update::testing::write_file(folder / "save.dat", "the player's progress");
+    test_support::write_file(folder / "save.dat", "the player's progress");
 
     const auto changed = changed_files(folders, game_id);
     ASSERT_TRUE(changed.ok());
@@ -435,7 +439,7 @@ TEST_F(GameInstallTest, ChangedFilesAreRepairedAndTheGamesOwnFilesKept) {
     ASSERT_TRUE(promise.ok());
     ASSERT_TRUE(repair_from(folders, *downloaded, *promise, *changed).ok());
     EXPECT_TRUE(changed_files(folders, game_id).value().empty());
-    EXPECT_EQ(update::testing::read_file(folder / "save.dat"), "the player's progress");
+    EXPECT_EQ(test_support::read_file(folder / "save.dat"), "the player's progress");
     EXPECT_FALSE(std::filesystem::exists(folders.unpacking(game_id)));
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "release/rfc3339.h"
-#include "update/http_header.h"
+#include "update/delivery_names.h"
 #include "update/settings.h"
 
 #include <chrono>

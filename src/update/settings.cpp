@@ -1,7 +1,7 @@
 #include "update/settings.h"
 
 #include "common/strict_json.h"
-#include "update/url.h"
+#include "update/delivery_names.h"
 
 #include <map>
 
@@ -88,13 +88,6 @@ Result<WindowsSettings> read_windows(const Json& value) {
     return windows;
 }
 
-bool is_allowed_transport(const ParsedUrl& url, const UpdaterSettings& settings) {
-    if (url.scheme == "https" || settings.dangerous_insecure_transport_protocol)
-        return true;
-    return url.scheme == "http" && settings.loopback_http == LoopbackHttp::Allowed &&
-           is_loopback_host(url.host);
-}
-
 // A positive number of seconds, at most a day (fractions allowed, for tests).
 Result<Ok> read_stall_limit(const std::map<std::string, const Json*>& object,
                             std::chrono::milliseconds& out) {
@@ -128,7 +121,7 @@ Result<Ok> add_endpoint(const std::string& text, UpdaterSettings& settings) {
     auto url = parse_absolute_url(text);
     if (!url)
         return Error{"invalid value for `endpoints`: " + url.error()};
-    if (!is_allowed_transport(url.value(), settings))
+    if (!delivery::is_allowed_transport(url.value(), transport_policy(settings)))
         return Error{std::string(insecure_endpoint_text)};
     settings.endpoints.push_back(url->text);
     return Ok{};
@@ -136,13 +129,15 @@ Result<Ok> add_endpoint(const std::string& text, UpdaterSettings& settings) {
 
 } // namespace
 
+delivery::TransportPolicy transport_policy(const UpdaterSettings& settings) {
+    return {.loopback_http = settings.loopback_http,
+            .allow_insecure = settings.dangerous_insecure_transport_protocol,
+            .max_bytes = 0,
+            .stall_limit = settings.stall_limit};
+}
+
 Result<Ok> check_transport(const std::string& url, const UpdaterSettings& settings) {
-    auto parsed = parse_absolute_url(url);
-    if (!parsed)
-        return Error{parsed.error()};
-    if (!is_allowed_transport(parsed.value(), settings))
-        return Error{std::string(insecure_download_text)};
-    return Ok{};
+    return delivery::check_transport(url, transport_policy(settings));
 }
 
 Result<UpdaterSettings> store_updater_settings(std::string_view store_url, std::string_view pubkey,

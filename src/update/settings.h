@@ -3,6 +3,8 @@
 #pragma once
 
 #include "common/result.h"
+#include "delivery/transport_policy.h"
+#include "update/delivery_names.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,24 +14,11 @@
 
 namespace brambledock::update {
 
-// Plain HTTP to this machine is fine for development and test builds, whose store server runs
-// on loopback; anything else must use https unless the settings' insecure switch says otherwise.
-enum class LoopbackHttp { Refused, Allowed };
+// The transport rule and the archive caps are the delivery room's, shared with the games.
+using delivery::LoopbackHttp;
+using delivery::ZipLimits;
 
 enum class InstallMode { BasicUi, Quiet, Passive };
-
-// What one archive may hold. A release is a handful of files; the caps stop an archive that
-// unpacks to far more than it weighs from filling the disk.
-struct ZipLimits {
-    std::uint64_t max_entries = 10'000;
-    std::uint64_t max_total_bytes = 4ull * 1024 * 1024 * 1024; // of file data, once extracted
-    // Game packages: tar (gzip or zstd) as well as ZIP, and files keep their execute bits.
-    bool package_formats = false;
-    // A stricter judge of entry names than the built-in one, or none; answers why it refuses.
-    using NameCheck = Result<std::string> (*)(std::string_view name);
-    NameCheck check_name = nullptr;
-    bool operator==(const ZipLimits&) const = default;
-};
 
 struct WindowsSettings {
     InstallMode install_mode = InstallMode::Passive;
@@ -60,8 +49,10 @@ inline constexpr std::string_view insecure_endpoint_text =
 // insecure switch is on.
 Result<Ok> check_transport(const std::string& url, const UpdaterSettings& settings);
 
-inline constexpr std::string_view insecure_download_text =
-    "The release's download URL must use a secure protocol like `https`.";
+using delivery::insecure_download_text;
+
+// The delivery room's transport policy as these settings set it.
+delivery::TransportPolicy transport_policy(const UpdaterSettings& settings);
 
 // The settings a build fixes for the store server at `store_url` (scheme and host): its
 // update endpoint, the release public key `pubkey`, and signed versions required. Fails

@@ -1,5 +1,5 @@
+#include "test_support/expected_text.h"
 #include "update/settings.h"
-#include "update/test_support/expected_text.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
@@ -120,7 +120,7 @@ TEST(Settings, Faults) {
             continue;
         }
         ASSERT_FALSE(parsed.ok()) << test.json;
-        EXPECT_TRUE(testing::matches_expected_text(parsed.error(), expected)) << test.json;
+        EXPECT_TRUE(test_support::matches_expected_text(parsed.error(), expected)) << test.json;
     }
 }
 

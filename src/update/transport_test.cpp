@@ -2,11 +2,11 @@
 // from https to plain http, with certificates that do not check out, through proxies, and
 // what a response head tells a caller that resumes a download.
 #include "platform/http/http_client.h"
+#include "test_support/http_server.h"
+#include "test_support/scratch_dir.h"
 #include "update/check/check.h"
+#include "update/delivery_names.h"
 #include "update/download/download.h"
-#include "update/test_support/http_server.h"
-#include "update/test_support/scratch_dir.h"
-#include "update/url.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -78,12 +78,12 @@ protected:
     std::mutex mutex;
     std::condition_variable release;
     bool released = false;
-    testing::TestServer server;
+    test_support::TestServer server;
 };
 
 TEST_F(StallTest, CheckAndDownloadFailSoonAfterTheStallLimitWithATextThatNamesIt) {
     constexpr auto limit = 1500ms;
-    testing::ScratchDir temp;
+    test_support::ScratchDir temp;
     for (const char* path : {"/silent", "/headers-then-nothing"}) {
         // The check.
         UpdaterSettings settings;
@@ -142,7 +142,7 @@ TEST_F(StallTest, AStopFromAnotherThreadEndsAStalledRequestAtOnce) {
 
 TEST(StopToken, ARequestStoppedBeforeItStartsSendsNothing) {
     std::atomic<int> requests = 0;
-    testing::TestServer server;
+    test_support::TestServer server;
     server.routes().Get("/", [&](const httplib::Request&, httplib::Response& response) {
         ++requests;
         response.set_content("{}", "application/json");
@@ -168,7 +168,7 @@ TEST(StallText, NamesTheLimitInItsOwnUnit) {
 
 // An https server whose routes redirect; a plain http server as the downgrade target.
 TEST(Redirects, NeverLeaveHttpsButMayStayOnIt) {
-    testing::TestServer plain;
+    test_support::TestServer plain;
     plain.routes().Get("/file", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("plain", "text/plain");
     });
@@ -176,7 +176,7 @@ TEST(Redirects, NeverLeaveHttpsButMayStayOnIt) {
         response.set_redirect(plain.url("/file"));
     });
     plain.start();
-    testing::TestServer secure(testing::Scheme::Https);
+    test_support::TestServer secure(test_support::Scheme::Https);
     secure.routes().Get("/file", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("secure", "text/plain");
     });
@@ -220,7 +220,7 @@ TEST(Redirects, NeverLeaveHttpsButMayStayOnIt) {
 }
 
 TEST(DownloadUrlTransport, FollowsTheEndpointRule) {
-    testing::TestServer server;
+    test_support::TestServer server;
     std::string download_url;
     server.routes().Get("/manifest", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(R"({"version": "0.2.0", "url": ")" + download_url + R"(", "signature": "cw=="})",
@@ -263,7 +263,7 @@ TEST(DownloadUrlTransport, FollowsTheEndpointRule) {
 // rest of the body is not read (a download over its size cap must not take in the whole body).
 TEST(EndlessBodies, AreNotReadToTheirEnd) {
     std::atomic<bool> stop_serving{false};
-    testing::TestServer server;
+    test_support::TestServer server;
     const auto endless = [&](std::size_t, httplib::DataSink& sink) {
         static const std::string piece(64 * 1024, 'x');
         return !stop_serving && sink.write(piece.data(), piece.size());
@@ -340,7 +340,7 @@ TEST(UrlReading, NormalisesWhatItAcceptsAndNamesWhatItRefuses) {
 // A Range request is answered with 206 and its Content-Range, and every response header
 // reaches the caller (a resuming download compares ETag and reads Content-Range).
 TEST(ResponseHead, CarriesEveryHeaderAndAPartialAnswer) {
-    testing::TestServer server;
+    test_support::TestServer server;
     std::string range_received;
     server.routes().Get("/file", [&](const httplib::Request& request, httplib::Response& response) {
         range_received = request.get_header_value("If-Range");
@@ -380,7 +380,7 @@ TEST(ResponseHead, CarriesEveryHeaderAndAPartialAnswer) {
 
 // Certificate checks: each switch waives only its own check.
 TEST(Tls, EachSwitchWaivesOnlyItsOwnCheck) {
-    testing::TestServer secure(testing::Scheme::Https);
+    test_support::TestServer secure(test_support::Scheme::Https);
     secure.routes().Get("/file", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("secure", "text/plain");
     });
@@ -439,12 +439,12 @@ private:
 // The caller's proxy, then the environment's (with its exemptions), else none without a
 // desktop session. The proxy server answers every request itself, naming what it was asked.
 TEST(Proxy, CallerThenEnvironmentThenNone) {
-    testing::TestServer origin;
+    test_support::TestServer origin;
     origin.routes().Get("/file", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("direct", "text/plain");
     });
     origin.start();
-    testing::TestServer proxy;
+    test_support::TestServer proxy;
     proxy.routes().Get(R"(.*)", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content("proxied " + request.target, "text/plain");
     });

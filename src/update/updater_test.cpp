@@ -1,7 +1,7 @@
+#include "test_support/http_server.h"
+#include "test_support/minisign_tool.h"
+#include "test_support/scratch_dir.h"
 #include "update/test_support/fake_host.h"
-#include "update/test_support/http_server.h"
-#include "update/test_support/minisign_tool.h"
-#include "update/test_support/scratch_dir.h"
 #include "update/updater.h"
 
 #include <atomic>
@@ -20,12 +20,12 @@ class UpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(executable.parent_path());
-        testing::write_file(executable, "the running program, version 0.1.1");
+        test_support::write_file(executable, "the running program, version 0.1.1");
         std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
 
         const auto release = scratch / "brambledock-0.2.0";
-        testing::write_file(release, new_program);
-        signature = key.sign(release, testing::SignatureKind::Prehashed,
+        test_support::write_file(release, new_program);
+        signature = key.sign(release, test_support::SignatureKind::Prehashed,
                              "timestamp:1714557600\tfile:brambledock\tversion:0.2.0");
 
         server.routes().Get("/api/updates.php", [this](const httplib::Request&, httplib::Response& response) {
@@ -71,17 +71,17 @@ protected:
         return *update.value();
     }
 
-    testing::ScratchDir scratch;
-    testing::ScratchDir temp_root;
-    testing::MinisignKey key{scratch.path(), "release"};
+    test_support::ScratchDir scratch;
+    test_support::ScratchDir temp_root;
+    test_support::MinisignKey key{scratch.path(), "release"};
     std::filesystem::path executable = scratch / "app" / "brambledock";
     std::filesystem::path marker = scratch / "relaunched";
-    const std::string new_program = testing::read_file(BRAMBLEDOCK_TOUCH);
+    const std::string new_program = test_support::read_file(BRAMBLEDOCK_TOUCH);
     std::string signature;
     std::string served_bytes;
     std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
     std::vector<std::string> events;
-    testing::TestServer server;
+    test_support::TestServer server;
 };
 
 TEST_F(UpdaterTest, CheckDownloadVerifyInstall) {
@@ -102,7 +102,7 @@ TEST_F(UpdaterTest, CheckDownloadVerifyInstall) {
     EXPECT_EQ(events.front(), "Started");
     EXPECT_EQ(events.back(), "Finished");
     EXPECT_EQ(host->cleanups, 1);
-    EXPECT_EQ(testing::read_file(executable), new_program);
+    EXPECT_EQ(test_support::read_file(executable), new_program);
     EXPECT_TRUE(testing::wait_for_file(marker, std::chrono::seconds(5)));
 }
 
@@ -111,7 +111,7 @@ TEST_F(UpdaterTest, CheckDownloadVerifyInstall) {
 TEST_F(UpdaterTest, ConcurrentInstallationsReplaceAndRelaunchOnce) {
     for (int round = 0; round < 12; ++round) {
         std::filesystem::remove(executable); // the last round's relaunched program may still run it
-        testing::write_file(executable, "the running program, version 0.1.1");
+        test_support::write_file(executable, "the running program, version 0.1.1");
         std::filesystem::permissions(executable, std::filesystem::perms::owner_all);
         host = std::make_shared<FakeHost>();
         const auto updater = make_updater(key.pubkey_setting());
@@ -140,7 +140,7 @@ TEST_F(UpdaterTest, ConcurrentInstallationsReplaceAndRelaunchOnce) {
         EXPECT_EQ(host->cleanups, 1) << "round " << round;
         const auto refused = refusals[0].empty() ? refusals[1] : refusals[0];
         EXPECT_EQ(refused, install_running_text) << "round " << round;
-        EXPECT_EQ(testing::read_file(executable), new_program) << "round " << round;
+        EXPECT_EQ(test_support::read_file(executable), new_program) << "round " << round;
         for (const auto& entry : std::filesystem::directory_iterator(executable.parent_path()))
             EXPECT_EQ(entry.path(), executable) << "round " << round;
     }
@@ -153,26 +153,26 @@ TEST_F(UpdaterTest, DownloadThenInstallChecksTheBytesAgain) {
     ASSERT_TRUE(release.ok()) << release.error();
 
     // The kept bytes were changed since: the second check refuses them.
-    const auto original = testing::read_file(release->file());
-    testing::write_file(release->file(), original + "x");
+    const auto original = test_support::read_file(release->file());
+    test_support::write_file(release->file(), original + "x");
     auto refused = updater.install(update, release.value(), false);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "The signature verification failed");
-    EXPECT_EQ(testing::read_file(executable), "the running program, version 0.1.1");
+    EXPECT_EQ(test_support::read_file(executable), "the running program, version 0.1.1");
 
-    testing::write_file(release->file(), original);
+    test_support::write_file(release->file(), original);
     try {
         auto failed = updater.install(update, release.value(), false);
         FAIL() << (failed.ok() ? "returned" : failed.error());
     } catch (const ProcessExited& exited) {
         EXPECT_EQ(exited.code, 0);
     }
-    EXPECT_EQ(testing::read_file(executable), new_program);
+    EXPECT_EQ(test_support::read_file(executable), new_program);
     EXPECT_FALSE(testing::wait_for_file(marker, std::chrono::milliseconds(300))); // restartAfterInstall false
 }
 
 TEST_F(UpdaterTest, VerificationFailsAfterTheEndEventAndChangesNothing) {
-    testing::MinisignKey other{scratch.path(), "other"};
+    test_support::MinisignKey other{scratch.path(), "other"};
     const auto updater = make_updater(other.pubkey_setting());
     const auto update = checked(updater);
     auto result = updater.download_and_install(update, {}, [this](const DownloadEvent& event) {
@@ -182,7 +182,7 @@ TEST_F(UpdaterTest, VerificationFailsAfterTheEndEventAndChangesNothing) {
     EXPECT_EQ(result.error(), "The signature was created with a different key than the one provided");
     EXPECT_EQ(events.back(), "Finished");
     EXPECT_EQ(host->cleanups, 0);
-    EXPECT_EQ(testing::read_file(executable), "the running program, version 0.1.1");
+    EXPECT_EQ(test_support::read_file(executable), "the running program, version 0.1.1");
     EXPECT_TRUE(std::filesystem::is_empty(temp_root.path())); // a refused download leaves nothing
 }
 

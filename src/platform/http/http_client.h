@@ -78,6 +78,12 @@ public:
 // the receiver stopped it.
 Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver);
 
+// Why a transfer failed, for callers that act on it rather than show it.
+enum class FailureKind { Other, Stalled, Stopped };
+
+// The same, also setting `kind` when it fails.
+Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver, FailureKind& kind);
+
 // How a stalled transfer is described: "the server sent nothing for 30 s".
 std::string stall_text(std::chrono::milliseconds limit);
 inline constexpr std::string_view https_downgrade_text = "a redirect from https to plain http was refused";

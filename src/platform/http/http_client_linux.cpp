@@ -188,7 +188,7 @@ GObjectPtr<SoupSession> new_session(const HttpRequest& request) {
 
 } // namespace
 
-Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
+Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver, FailureKind& kind) {
     const auto fail = [&](const std::string& detail) -> Result<Ok> {
         return Error{"error sending request for url (" + request.url + "): " + detail};
     };
@@ -218,10 +218,14 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     // The error of a failed step, described as the caller's texts say it.
     const auto failed_with = [&](GError* raw) {
         GErrorPtr error(raw);
-        if (request.stop.stop_requested())
+        if (request.stop.stop_requested()) {
+            kind = FailureKind::Stopped;
             return fail(std::string(stopped_text));
-        if (transfer.cut == Cut::Stall)
+        }
+        if (transfer.cut == Cut::Stall) {
+            kind = FailureKind::Stalled;
             return fail(stall_text(request.stall_limit));
+        }
         if (transfer.cut == Cut::Deadline)
             return fail("operation timed out after " + std::to_string(request.timeout->count()) +
                         " milliseconds");

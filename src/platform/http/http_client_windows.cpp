@@ -133,13 +133,17 @@ ResponseHead read_head(HINTERNET request) {
 
 } // namespace
 
-Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
+Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver, FailureKind& kind) {
     const auto fail = [&](const std::string& detail) -> Result<Ok> {
         return Error{"error sending request for url (" + request.url + "): " + detail};
     };
+    const auto stopped = [&] {
+        kind = FailureKind::Stopped;
+        return fail(std::string(stopped_text));
+    };
     const auto fail_last = [&] {
         const DWORD error = GetLastError();
-        return request.stop.stop_requested() ? fail(std::string(stopped_text)) : fail(winhttp_message(error));
+        return request.stop.stop_requested() ? stopped() : fail(winhttp_message(error));
     };
 
     std::wstring url = platform::widen(request.url);
@@ -179,6 +183,7 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     const auto timed_out_text = [&]() {
         if (deadline && Clock::now() >= *deadline)
             return "operation timed out after " + std::to_string(request.timeout->count()) + " milliseconds";
+        kind = FailureKind::Stalled;
         return stall_text(request.stall_limit);
     };
     WinHttpSetTimeouts(session.value, wait_limit(), wait_limit(), wait_limit(), wait_limit());
@@ -216,7 +221,7 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
         !WinHttpReceiveResponse(handle.get(), nullptr)) {
         const DWORD error = GetLastError();
         if (request.stop.stop_requested())
-            return fail(std::string(stopped_text));
+            return stopped();
         if (timed_out(error))
             return fail(timed_out_text());
         if (error == ERROR_WINHTTP_REDIRECT_FAILED && https)
@@ -225,7 +230,7 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
     }
 
     if (request.stop.stop_requested())
-        return fail(std::string(stopped_text));
+        return stopped();
     if (receiver.on_head(read_head(handle.get())) == Flow::Stop)
         return Ok{};
     std::vector<std::byte> buffer(64 * 1024);
@@ -239,7 +244,7 @@ Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
         if (!WinHttpReadData(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count)) {
             const DWORD error = GetLastError();
             if (request.stop.stop_requested())
-                return fail(std::string(stopped_text));
+                return stopped();
             return fail(timed_out(error) ? timed_out_text() : winhttp_message(error));
         }
         if (count == 0)

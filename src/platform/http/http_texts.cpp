@@ -12,6 +12,11 @@ std::string stall_text(std::chrono::milliseconds limit) {
     return "the transfer stalled: the server sent nothing for " + amount;
 }
 
+Result<Ok> http_get(const HttpRequest& request, ResponseReceiver& receiver) {
+    FailureKind ignored = FailureKind::Other;
+    return http_get(request, receiver, ignored);
+}
+
 Result<Ok> validate_proxy_url(const std::string& proxy) {
     if (auto parsed = parse_absolute_url(proxy); !parsed)
         return Error{"invalid proxy URL: " + parsed.error()};

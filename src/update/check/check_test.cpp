@@ -1,6 +1,6 @@
+#include "test_support/expected_text.h"
+#include "test_support/http_server.h"
 #include "update/check/check.h"
-#include "update/test_support/expected_text.h"
-#include "update/test_support/http_server.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -100,7 +100,7 @@ protected:
     std::map<std::string, int> requests;
     std::string seen_target;
     httplib::Headers seen_headers;
-    testing::TestServer server; // last: stopped (and its handlers joined) before the members above go
+    test_support::TestServer server; // last: stopped (and its handlers joined) before the members above go
 };
 
 // Nothing listens on port 1 of the loopback address: the connection is refused.
@@ -135,7 +135,7 @@ TEST_F(CheckTest, EndpointSequences) {
         else
             outcome = result.value() ? "update " + result.value()->version : "none";
         const auto label = ::testing::PrintToString(test.endpoints);
-        EXPECT_TRUE(testing::matches_expected_text(outcome, test.outcome)) << label;
+        EXPECT_TRUE(test_support::matches_expected_text(outcome, test.outcome)) << label;
         for (const auto& path : test.not_asked)
             EXPECT_EQ(count(path), 0) << label << " asked " << path;
     }
@@ -229,7 +229,7 @@ TEST_F(CheckTest, FailsAtOnceOnBadOptions) {
     for (const auto& test : cases) {
         auto result = check({"/valid"}, test.options);
         ASSERT_FALSE(result.ok());
-        EXPECT_TRUE(testing::matches_expected_text(result.error(), test.error));
+        EXPECT_TRUE(test_support::matches_expected_text(result.error(), test.error));
     }
     EXPECT_EQ(count("/valid"), 0);
 }

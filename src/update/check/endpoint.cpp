@@ -1,6 +1,6 @@
 #include "update/check/endpoint.h"
 
-#include "update/url.h"
+#include "update/delivery_names.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "update/check/manifest.h"
 
-#include "update/url.h"
+#include "update/delivery_names.h"
 
 namespace brambledock::update {
 namespace {

@@ -1,9 +1,9 @@
 // A hostile endpoint may answer the largest manifest the check accepts, nested as deep as it
 // fits. Reading it must cost memory in proportion to its size, whatever the nesting: this
 // binary counts every allocation (test_support/counting_allocator.cpp).
+#include "test_support/counting_allocator.h"
 #include "update/check/check.h"
 #include "update/check/manifest.h"
-#include "update/test_support/counting_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +43,14 @@ TEST(ManifestMemory, SixteenMebibytesOfNestingStayUnderSixtyFourMebibytes) {
         const auto body = deep_manifest(c.unit, c.closing);
         ASSERT_LT(body.size(), max_manifest_bytes);
         ASSERT_GT(body.size(), 16 * mib - 8 * 1024);
-        testing::reset_peak_heap_bytes();
-        const auto before = testing::live_heap_bytes();
+        test_support::reset_peak_heap_bytes();
+        const auto before = test_support::live_heap_bytes();
         {
             auto json = parse_manifest_json(body);
             ASSERT_FALSE(json.ok()) << c.shape;
             EXPECT_EQ(json.error(), too_deep_text(default_max_json_depth)) << c.shape;
         }
-        const auto used = testing::peak_heap_bytes() - before;
+        const auto used = test_support::peak_heap_bytes() - before;
         // The body itself is already counted in `before`; the parse adds little beyond it.
         EXPECT_LT(body.size() + used, 64 * mib) << c.shape << ": " << used / mib << " MiB";
     }
@@ -65,13 +65,13 @@ TEST(ManifestMemory, NestingCostsMemoryInProportionToTheTextWithoutTheDepthLimit
     for (int i = 0; i < depth; ++i)
         text += "{\"" + key + "\":";
     text += "0" + std::string(depth, '}');
-    testing::reset_peak_heap_bytes();
-    const auto before = testing::live_heap_bytes();
+    test_support::reset_peak_heap_bytes();
+    const auto before = test_support::live_heap_bytes();
     {
         auto parsed = parse_strict_json(text, every_member_counts, depth);
         ASSERT_TRUE(parsed.ok()) << parsed.error().text;
     }
-    const auto used = testing::peak_heap_bytes() - before;
+    const auto used = test_support::peak_heap_bytes() - before;
     EXPECT_LT(used, 6 * text.size()) << used / mib << " MiB for " << text.size() / mib << " MiB of text";
 }
 

@@ -1,5 +1,5 @@
+#include "test_support/expected_text.h"
 #include "update/check/manifest.h"
-#include "update/test_support/expected_text.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(Manifest, FaultsAndTheirTexts) {
         auto manifest = read(test.body);
         ASSERT_FALSE(manifest.ok()) << test.body;
         const std::string_view expected = test.text;
-        EXPECT_TRUE(testing::matches_expected_text(manifest.error(), expected)) << test.body;
+        EXPECT_TRUE(test_support::matches_expected_text(manifest.error(), expected)) << test.body;
         // A beginning stands for a text with details after it.
         if (expected.ends_with("…")) {
             EXPECT_GT(manifest.error().size(), expected.size() - std::string_view("…").size()) << test.body;

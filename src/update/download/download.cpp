@@ -1,7 +1,7 @@
 #include "update/download/download.h"
 
 #include "platform/files/files.h"
-#include "update/download/private_temp_dir.h"
+#include "update/delivery_names.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
+#include "test_support/expected_text.h"
+#include "test_support/http_server.h"
+#include "test_support/scratch_dir.h"
 #include "update/download/download.h"
-#include "update/test_support/expected_text.h"
-#include "update/test_support/http_server.h"
-#include "update/test_support/scratch_dir.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -103,12 +103,12 @@ protected:
 
     std::string body = release_bytes(300'000);
     std::vector<DownloadEvent> events;
-    testing::ScratchDir temp_root;
+    test_support::ScratchDir temp_root;
     std::mutex mutex;
     std::condition_variable released;
     bool release_stall = false;
     std::string seen_accept;
-    testing::TestServer server; // last: stopped (and its handlers joined) first
+    test_support::TestServer server; // last: stopped (and its handlers joined) first
 };
 
 TEST_F(DownloadTest, EventsSumToTheFileWithAndWithoutContentLength) {
@@ -126,7 +126,7 @@ TEST_F(DownloadTest, EventsSumToTheFileWithAndWithoutContentLength) {
         EXPECT_EQ(progress_sum(), body.size()) << path;
 
         EXPECT_EQ(release->size(), body.size());
-        EXPECT_EQ(testing::read_file(release->file()), body);
+        EXPECT_EQ(test_support::read_file(release->file()), body);
         EXPECT_EQ(release->file().filename(), "BrambleDock-0.2.0-installer");
         EXPECT_EQ(release->directory().parent_path(), temp_root.path());
         EXPECT_TRUE(release->directory().filename().string().starts_with("BrambleDock-0.2.0-updater-"));
@@ -139,11 +139,11 @@ TEST_F(DownloadTest, EventsSumToTheFileWithAndWithoutContentLength) {
 // What a program ended during a download leaves behind goes at the next start; what a
 // running program holds, and what is not ours, stays.
 TEST(LeftoverReleaseDirectories, OnlyUnheldDirectoriesOfThisProgramGo) {
-    testing::ScratchDir temp;
+    test_support::ScratchDir temp;
     for (const char* name : {"BrambleDock-0.2.0-updater-aB3dE9", "BrambleDock-0.2.0-updater-held01",
                              "Other-0.2.0-updater-aB3dE9", "BrambleDock-notes"})
         std::filesystem::create_directories(temp / name / "inner");
-    testing::write_file(temp / "BrambleDock-0.2.0-updater-file", "x");
+    test_support::write_file(temp / "BrambleDock-0.2.0-updater-file", "x");
     std::filesystem::create_directory_symlink(temp / "BrambleDock-notes",
                                               temp / "BrambleDock-0.3.0-updater-link");
     auto held = platform::FolderLock::hold(temp / "BrambleDock-0.2.0-updater-held01");
@@ -188,7 +188,7 @@ TEST_F(DownloadTest, FailuresSendNoEventsAfterTheFailureAndLeaveNothing) {
         update.timeout = test.timeout;
         auto release = download(update, test.max_bytes);
         ASSERT_FALSE(release.ok()) << test.path;
-        EXPECT_TRUE(testing::matches_expected_text(release.error(), test.error)) << test.path;
+        EXPECT_TRUE(test_support::matches_expected_text(release.error(), test.error)) << test.path;
         if (!test.events_allowed) {
             EXPECT_TRUE(events.empty()) << test.path;
         }
@@ -211,7 +211,7 @@ TEST_F(DownloadTest, HeadersOfTheCopyAndAnUnreliableSink) {
     ASSERT_TRUE(release.ok()) << release.error();
     EXPECT_EQ(seen_accept, "application/x-elf");
     EXPECT_GE(delivered, 3);
-    EXPECT_EQ(testing::read_file(release->file()), body);
+    EXPECT_EQ(test_support::read_file(release->file()), body);
 
     update.headers = {{"Bad Name", "x"}};
     auto refused = download(update);

@@ -4,8 +4,8 @@
 
 #include "common/result.h"
 #include "platform/os/process.h"
+#include "update/delivery_names.h"
 #include "update/download/download.h"
-#include "update/download/release_verification.h"
 #include "update/install/host_exit.h"
 #include "update/install/package_tool.h"
 #include "update/pending_update.h"

@@ -17,7 +17,7 @@ protected:
         system.setup = {.as_root = false, .apt_get_available = true};
         system.run = [this](const std::vector<std::string>& command) -> Result<PackageToolOutcome> {
             commands.push_back(command);
-            installed_bytes = testing::read_file(command.back());
+            installed_bytes = test_support::read_file(command.back());
             return tool_answer;
         };
     }
@@ -98,7 +98,7 @@ TEST_F(InstallDebTest, RefusalsLeaveTheProgramRunning) {
 TEST_F(InstallDebTest, GivesTheToolOnlyTheBytesThatWereVerified) {
     auto release = release_of(package_bytes);
     auto verified = digest_file(release.file()).value();
-    testing::write_file(release.file(), package_bytes + "appended after verification");
+    test_support::write_file(release.file(), package_bytes + "appended after verification");
     auto outcome = install(release, verified);
     ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
     EXPECT_EQ(std::get<std::string>(outcome), "the update file changed after it was verified");

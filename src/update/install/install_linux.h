@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/result.h"
+#include "update/delivery_names.h"
 #include "update/download/download.h"
-#include "update/download/release_verification.h"
 #include "update/install/host_exit.h"
 #include "update/pending_update.h"
 

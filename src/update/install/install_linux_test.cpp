@@ -1,6 +1,6 @@
+#include "test_support/zip_writer.h"
 #include "update/install/install_linux.h"
 #include "update/test_support/release_fixture.h"
-#include "update/test_support/zip_writer.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -33,7 +33,7 @@ public:
                                          std::filesystem::perms::others_write,
                                      std::filesystem::perm_options::remove);
         if (can_create_file_in(m_folder)) {
-            const auto quoted = testing::shell_quote(m_folder.string());
+            const auto quoted = test_support::shell_quote(m_folder.string());
             m_mounted = std::system(("mount --bind " + quoted + " " + quoted +
                                      " 2>/dev/null && mount -o remount,bind,ro " + quoted + " 2>/dev/null")
                                         .c_str()) == 0;
@@ -43,7 +43,7 @@ public:
         if (m_mounted)
             // The clean-up ignores umount's outcome on purpose (fortified glibc marks system()
             // warn_unused_result, which a (void) cast does not silence).
-            if (std::system(("umount " + testing::shell_quote(m_folder.string())).c_str()) != 0) {
+            if (std::system(("umount " + test_support::shell_quote(m_folder.string())).c_str()) != 0) {
             }
         std::filesystem::permissions(m_folder, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         InstallationTest::SetUp();
         std::filesystem::create_directories(app_folder);
-        testing::write_file(executable, "the running program, version 0.1.1");
+        test_support::write_file(executable, "the running program, version 0.1.1");
         std::filesystem::permissions(executable, executable_mode);
     }
 
@@ -76,7 +76,7 @@ protected:
 
     std::filesystem::path app_folder = scratch / "opt" / "brambledock";
     std::filesystem::path executable = app_folder / "brambledock";
-    const std::string new_program = testing::read_file(BRAMBLEDOCK_TOUCH); // an ELF that leaves a trace
+    const std::string new_program = test_support::read_file(BRAMBLEDOCK_TOUCH); // an ELF that leaves a trace
 };
 
 TEST_F(InstallTest, ReplacesTheProgramCleansUpRelaunchesAndExits) {
@@ -85,7 +85,7 @@ TEST_F(InstallTest, ReplacesTheProgramCleansUpRelaunchesAndExits) {
     EXPECT_EQ(host.cleanups, 1);
     EXPECT_EQ(host.started_program, executable);
     EXPECT_EQ(host.started_args, update.program_args);
-    EXPECT_EQ(testing::read_file(executable), new_program);
+    EXPECT_EQ(test_support::read_file(executable), new_program);
     EXPECT_EQ(std::filesystem::status(executable).permissions() & std::filesystem::perms::all,
               executable_mode);
     EXPECT_TRUE(folder_holds_only_the_program());
@@ -101,7 +101,7 @@ TEST_F(InstallTest, WithoutTheRelaunchFlagNothingIsStarted) {
     EXPECT_EQ(std::get<int>(install(release)), 0);
     EXPECT_EQ(host.cleanups, 1);
     EXPECT_TRUE(host.started_program.empty());
-    EXPECT_EQ(testing::read_file(executable), new_program);
+    EXPECT_EQ(test_support::read_file(executable), new_program);
     EXPECT_FALSE(testing::wait_for_file(marker, std::chrono::milliseconds(300)));
 }
 
@@ -109,15 +109,15 @@ TEST_F(InstallTest, ProgramInsideAZip) {
     auto release = testing::zip_release_of(temp_root.path(),
                                            {{"README", "lisez-moi"}, {"bin/brambledock", new_program}});
     EXPECT_EQ(std::get<int>(install(release)), 0);
-    EXPECT_EQ(testing::read_file(executable), new_program);
+    EXPECT_EQ(test_support::read_file(executable), new_program);
     EXPECT_TRUE(testing::wait_for_file(marker, std::chrono::seconds(5)));
 }
 
 TEST_F(InstallTest, RefusedReleasesChangeNothing) {
     const auto plain_zip = scratch / "plain.zip";
-    testing::write_zip(plain_zip, {{"notes.txt", "rien"}});
+    test_support::write_zip(plain_zip, {{"notes.txt", "rien"}});
     const auto script_zip = scratch / "script.zip";
-    testing::write_zip(script_zip, {{"BrambleDock", "#!/bin/sh\necho pas un programme\n"}});
+    test_support::write_zip(script_zip, {{"BrambleDock", "#!/bin/sh\necho pas un programme\n"}});
     struct Case {
         const char* label;
         std::string contents;
@@ -128,9 +128,9 @@ TEST_F(InstallTest, RefusedReleasesChangeNothing) {
         {"Windows installer", "MZ\x90\x00 nsis", "invalid updater binary format"},
         {"Windows Installer package", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 msi", 12),
          "invalid updater binary format"},
-        {"ZIP without the program", testing::read_file(plain_zip),
+        {"ZIP without the program", test_support::read_file(plain_zip),
          "binary for the current target not found in the archive"},
-        {"ZIP with a script named after the product", testing::read_file(script_zip),
+        {"ZIP with a script named after the product", test_support::read_file(script_zip),
          "invalid updater binary format"},
     };
     for (const auto& test : cases) {
@@ -138,7 +138,7 @@ TEST_F(InstallTest, RefusedReleasesChangeNothing) {
         auto outcome = install(release);
         ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << test.label;
         EXPECT_EQ(std::get<std::string>(outcome), test.error) << test.label;
-        EXPECT_EQ(testing::read_file(executable), "the running program, version 0.1.1") << test.label;
+        EXPECT_EQ(test_support::read_file(executable), "the running program, version 0.1.1") << test.label;
         EXPECT_EQ(host.cleanups, 0) << test.label;
         EXPECT_TRUE(folder_holds_only_the_program()) << test.label;
     }
@@ -148,12 +148,12 @@ TEST_F(InstallTest, InstallsOnlyTheBytesThatWereVerified) {
     auto release = release_of(new_program);
     auto verified = digest_file(release.file()).value();
     // Someone changes the file between verification and installation.
-    testing::write_file(release.file(), new_program + "appended");
+    test_support::write_file(release.file(), new_program + "appended");
     auto outcome = install(release, verified);
     ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
     EXPECT_TRUE(std::get<std::string>(outcome).ends_with("the update file changed after it was verified"))
         << std::get<std::string>(outcome);
-    EXPECT_EQ(testing::read_file(executable), "the running program, version 0.1.1");
+    EXPECT_EQ(test_support::read_file(executable), "the running program, version 0.1.1");
     EXPECT_TRUE(folder_holds_only_the_program());
     EXPECT_EQ(host.cleanups, 0);
 }
@@ -167,7 +167,7 @@ TEST_F(InstallTest, ReadOnlyFolderFailsClearlyAndChangesNothing) {
     ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
     const auto& error = std::get<std::string>(outcome);
     EXPECT_TRUE(error.starts_with("cannot replace the program at " + executable.string() + ": ")) << error;
-    EXPECT_EQ(testing::read_file(executable), "the running program, version 0.1.1");
+    EXPECT_EQ(test_support::read_file(executable), "the running program, version 0.1.1");
     EXPECT_EQ(host.cleanups, 0);
     EXPECT_FALSE(std::filesystem::exists(marker));
 }

@@ -1,17 +1,17 @@
 // The Windows installation against a shell that records what it was asked to start: which
 // program, with which command line, after the clean-up, and what a refusal turns into.
+#include "test_support/zip_writer.h"
 #include "update/install/install_windows.h"
 #include "update/test_support/release_fixture.h"
-#include "update/test_support/zip_writer.h"
 
 #include <gtest/gtest.h>
 
 namespace brambledock::update {
 namespace {
 
+using test_support::ScratchDir;
 using testing::FakeHost;
 using testing::ProcessExited;
-using testing::ScratchDir;
 
 const std::string nsis_bytes = std::string("MZ") + std::string(200, '\x90') + "an NSIS installer";
 const std::string msi_bytes =
@@ -80,7 +80,7 @@ TEST_F(WindowsInstallTest, NsisInstallerIsStartedWithTheUpdateArgumentsAfterTheC
     EXPECT_EQ(calls[0].program, installer.string());
     EXPECT_EQ(calls[0].parameters, R"(/P /UPDATE /R /ARGS "--x=a b" "/tmp")");
     EXPECT_EQ(calls[0].cleanups_before, 1) << "the clean-up runs before the installer starts";
-    EXPECT_EQ(testing::read_file(installer), nsis_bytes);
+    EXPECT_EQ(test_support::read_file(installer), nsis_bytes);
 }
 
 TEST_F(WindowsInstallTest, MsiGoesThroughMsiexecOfTheSystemFolder) {
@@ -91,7 +91,7 @@ TEST_F(WindowsInstallTest, MsiGoesThroughMsiexecOfTheSystemFolder) {
     EXPECT_EQ(calls[0].program, R"(C:\Windows\System32\msiexec.exe)");
     EXPECT_EQ(calls[0].parameters, "/i \"" + package.string() +
                                        "\" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\"");
-    EXPECT_EQ(testing::read_file(package), msi_bytes);
+    EXPECT_EQ(test_support::read_file(package), msi_bytes);
 
     calls.clear();
     auto again = release_of(msi_bytes);
@@ -117,7 +117,7 @@ TEST_F(WindowsInstallTest, InstallerInsideAZipIsFound) {
     ASSERT_TRUE(install_ends_program(release, recording_shell(42)));
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0].program, (release.directory() / "BrambleDock-0.2.0-installer.exe").string());
-    EXPECT_EQ(testing::read_file(calls[0].program), nsis_bytes);
+    EXPECT_EQ(test_support::read_file(calls[0].program), nsis_bytes);
 }
 
 TEST_F(WindowsInstallTest, WhatCannotBeInstalledStartsNothing) {
@@ -152,7 +152,7 @@ TEST_F(WindowsInstallTest, WhatCannotBeInstalledStartsNothing) {
 TEST_F(WindowsInstallTest, AFileChangedAfterVerificationIsNotStarted) {
     auto release = release_of(nsis_bytes);
     const auto checked = verified(release);
-    testing::write_file(release.file(), nsis_bytes + "tampered");
+    test_support::write_file(release.file(), nsis_bytes + "tampered");
     auto result = install_windows_release(update, release, checked, recording_shell(42), host);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "the update file changed after it was verified");

@@ -5,10 +5,9 @@
 
 #include "common/result.h"
 #include "platform/files/files.h"
+#include "update/delivery_names.h"
 #include "update/download/download.h"
 #include "update/download/file_kind.h"
-#include "update/download/release_verification.h"
-#include "update/download/zip_extract.h"
 #include "update/pending_update.h"
 
 #include <filesystem>

@@ -2,12 +2,12 @@
 // an installation that ends the process when it succeeds, and the Linux suites' fixture.
 #pragma once
 
+#include "test_support/scratch_dir.h"
+#include "test_support/zip_writer.h"
+#include "update/delivery_names.h"
 #include "update/download/download.h"
-#include "update/download/private_temp_dir.h"
 #include "update/pending_update.h"
 #include "update/test_support/fake_host.h"
-#include "update/test_support/scratch_dir.h"
-#include "update/test_support/zip_writer.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -31,15 +31,15 @@ ReleaseFile release_written_by(const std::filesystem::path& temp_root, Write&& w
 
 // That release file holding `contents`.
 inline ReleaseFile release_of(const std::filesystem::path& temp_root, const std::string& contents) {
-    return release_written_by(temp_root,
-                              [&](const std::filesystem::path& file) { write_file(file, contents); });
+    return release_written_by(
+        temp_root, [&](const std::filesystem::path& file) { test_support::write_file(file, contents); });
 }
 
 // That release file holding a ZIP archive of `entries`.
 inline ReleaseFile zip_release_of(const std::filesystem::path& temp_root,
-                                  const std::vector<ZipEntry>& entries) {
-    return release_written_by(temp_root,
-                              [&](const std::filesystem::path& file) { write_zip(file, entries); });
+                                  const std::vector<test_support::ZipEntry>& entries) {
+    return release_written_by(
+        temp_root, [&](const std::filesystem::path& file) { test_support::write_zip(file, entries); });
 }
 
 // Runs `install` (which answers a Result<Ok>): the exit code if the process would have ended
@@ -81,8 +81,8 @@ protected:
         return exit_code_or_error([&] { return run_installation(release, *verified); });
     }
 
-    ScratchDir scratch;
-    ScratchDir temp_root;
+    test_support::ScratchDir scratch;
+    test_support::ScratchDir temp_root;
     std::filesystem::path marker = scratch / "relaunched";
     PendingUpdate update;
     FakeHost host;

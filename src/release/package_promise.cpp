@@ -1,0 +1,86 @@
+#include "release/package_promise.h"
+
+#include "common/decimal.h"
+#include "release/entry_path.h"
+#include "release/semver.h"
+
+#include <optional>
+
+namespace brambledock::release {
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+Result<PackagePromise> read_package_promise(std::string_view comment) {
+    std::optional<std::string_view> game, version, launch, size;
+    while (!comment.empty()) {
+        while (!comment.empty() && is_blank(comment.front())) {
+            comment.remove_prefix(1);
+        }
+        std::size_t end = 0;
+        while (end < comment.size() && !is_blank(comment[end])) {
+            ++end;
+        }
+        const auto field = comment.substr(0, end);
+        comment.remove_prefix(end);
+        const auto colon = field.find(':');
+        if (colon == std::string_view::npos) {
+            continue;
+        }
+        const auto key = field.substr(0, colon);
+        const auto value = field.substr(colon + 1);
+        auto* slot = key == "game"             ? &game
+                     : key == "version"        ? &version
+                     : key == "launch"         ? &launch
+                     : key == "installed_size" ? &size
+                                               : nullptr;
+        if (slot == nullptr) {
+            continue;
+        }
+        if (*slot) {
+            return Error("the trusted comment names " + std::string(key) + ": twice");
+        }
+        *slot = value;
+    }
+    for (const auto& [present, name] : {std::pair{game.has_value(), "game"},
+                                        {version.has_value(), "version"},
+                                        {launch.has_value(), "launch"},
+                                        {size.has_value(), "installed_size"}}) {
+        if (!present) {
+            return Error(std::string("the trusted comment has no ") + name + ": field");
+        }
+    }
+    PackagePromise promise;
+    const auto id = read_decimal<std::uint64_t>(*game);
+    if (!id || *id == 0 || *id > static_cast<std::uint64_t>(INT64_MAX)) {
+        return Error("game: is not a game id: " + std::string(*game));
+    }
+    promise.game_id = static_cast<std::int64_t>(*id);
+    const auto parsed = release::SemVer::parse(release::strip_leading_v(*version));
+    if (!parsed) {
+        return Error("version: is not a semantic version: " + std::string(*version));
+    }
+    promise.version = parsed->to_string();
+    auto path = normalised_entry_path(*launch);
+    if (!path) {
+        return Error("launch: " + path.error());
+    }
+    promise.launch = std::move(path).value();
+    const auto bytes = read_decimal<std::uint64_t>(*size);
+    if (!bytes || *bytes == 0 || *bytes > max_installed_size) {
+        return Error("installed_size: is not a size in bytes from 1 to 2^40: " + std::string(*size));
+    }
+    promise.installed_size = *bytes;
+    return promise;
+}
+
+std::string package_promise_comment(const PackagePromise& promise) {
+    return "game:" + std::to_string(promise.game_id) + " version:" + promise.version +
+           " launch:" + promise.launch + " installed_size:" + std::to_string(promise.installed_size);
+}
+
+} // namespace brambledock::release

@@ -1,0 +1,33 @@
+// What a game package promises, read from its signature's trusted comment, the only place
+// the program believes it from: "game:7 version:1.2.0 launch:bin/star-forge
+// installed_size:52428800" (fields separated by spaces or tabs; others, like minisign's
+// own timestamp, are ignored).
+#pragma once
+
+#include "common/result.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brambledock::release {
+
+// An installed game may take this much at most; a larger promise is a forged one.
+inline constexpr std::uint64_t max_installed_size = std::uint64_t{1} << 40;
+
+struct PackagePromise {
+    std::int64_t game_id = 0;
+    std::string version; // semantic, normalised ("v1.2" refused, "v1.2.0" gives "1.2.0")
+    std::string launch;  // normalised relative path of the program to start
+    std::uint64_t installed_size = 0;
+
+    bool operator==(const PackagePromise&) const = default;
+};
+
+// The error is an English text naming the field at fault.
+Result<PackagePromise> read_package_promise(std::string_view trusted_comment);
+
+// The comment that promises `promise`, as the publisher signs it.
+std::string package_promise_comment(const PackagePromise& promise);
+
+} // namespace brambledock::release
