@@ -1,6 +1,7 @@
 #include "games/package_install.h"
 
 #include "common/utf8_path.h"
+#include "games/archive_entry_check.h"
 #include "games/entry_path.h"
 #include "release/byte_text.h"
 #include "release/minisign.h"
@@ -49,7 +50,17 @@ GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package, 
     if (error) {
         return failure(FailureKind::Disk, "Écriture impossible dans le dossier des jeux");
     }
-    auto extracted = update::extract_zip_with_digests(package.file, into, limits_for(promise));
+    // The very judgement the store made when the package was published.
+    EarlierEntries earlier;
+    const update::EntryJudge judge = [&earlier](const update::ArchivedEntry& entry) -> Result<Ok> {
+        auto admitted =
+            admit_archive_entry({entry.name, entry.filetype, entry.symlink, entry.hardlink}, earlier);
+        if (!admitted) {
+            return Error(admitted.error().detail);
+        }
+        return Ok{};
+    };
+    auto extracted = update::extract_zip_with_digests(package.file, into, limits_for(promise), judge);
     if (!extracted) {
         remove_quietly(into);
         return unpack_failure(extracted.error());

@@ -285,6 +285,15 @@ TEST_F(GameInstallTest, HostilePackagesAreRefusedWithNothingLeftBehind) {
         {"a symlink out of the folder", {program, {"data/out", "", AE_IFLNK, 0777, "../../outside"}}},
         {"an absolute symlink", {program, {"data/out", "", AE_IFLNK, 0777, "/etc/passwd"}}},
         {"a hard link out of the folder", {program, {"data/out", "", AE_IFREG, 0644, "../outside"}}},
+        // Each link alone stays inside; followed through the first, the second leads out.
+        {"a chain of links out of the folder",
+         {program,
+          {"a/b/c/d", "", AE_IFLNK, 0777, "../../.."},
+          {"e", "", AE_IFLNK, 0777, "a/b/c/d/../../.."}}},
+        // "x" is no folder yet: it could still become a link, so ".." cannot be judged.
+        {"a link climbing out of a name not yet made",
+         {program, {"e", "", AE_IFLNK, 0777, "a/b/x/../../.."}, {"a/b/x", "", AE_IFLNK, 0777, ".."}}},
+        {"an entry written through a link", {program, {"lib", "", AE_IFLNK, 0777, "bin"}, {"lib/x", "x"}}},
         {"a device entry", {program, {"dev/null", "", AE_IFCHR, 0666}}},
         {"a FIFO entry", {program, {"pipe", "", AE_IFIFO, 0666}}},
         {"more bytes than installed_size",

@@ -165,7 +165,8 @@ Result<std::vector<std::filesystem::path>> extract_zip(const std::filesystem::pa
 
 Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesystem::path& archive_path,
                                                             const std::filesystem::path& directory,
-                                                            const ZipLimits& limits) {
+                                                            const ZipLimits& limits,
+                                                            const EntryJudge& judge) {
     if (sodium_init() < 0)
         return Error{"cannot initialise libsodium"};
     if (auto loaded = archive_library(); !loaded)
@@ -202,6 +203,16 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
             return Error{too_many_entries_text(limits.max_entries)};
 
         const std::string name = entry_pathname(entry).value_or("");
+        const auto type = lib().archive_entry_filetype(entry);
+        const auto hardlink = entry_hardlink(entry);
+        if (judge) {
+            const auto symlink = type == AE_IFLNK ? entry_symlink(entry) : std::nullopt;
+            const ArchivedEntry facts{name, static_cast<unsigned>(type),
+                                      symlink ? std::optional<std::string_view>(*symlink) : std::nullopt,
+                                      hardlink ? std::optional<std::string_view>(*hardlink) : std::nullopt};
+            if (auto judged = judge(facts); !judged)
+                return Error{judged.error()};
+        }
         if (!stays_inside(name))
             return Error{"the update archive holds an entry outside its folder: " + name};
         if (limits.check_name) {
@@ -209,7 +220,6 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
                 return Error{"the archive holds an entry it may not: " + judged.error()};
         }
 
-        const auto type = lib().archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
             const auto target = entry_symlink(entry);
             const auto parent = path_from_utf8(name).parent_path();
@@ -219,7 +229,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return Error{"the update archive holds an entry that is neither a file nor a folder: " + name};
         }
-        if (const auto hardlink = entry_hardlink(entry)) {
+        if (hardlink) {
             if (!stays_inside(*hardlink) || (limits.check_name && !limits.check_name(*hardlink)))
                 return Error{"the update archive holds a link out of its folder: " + name};
             set_entry_hardlink(entry, directory / path_from_utf8(*hardlink));
@@ -242,7 +252,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         if (lib().archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
-        if (type == AE_IFREG && !entry_hardlink(entry))
+        if (type == AE_IFREG && !hardlink)
             files.push_back({destination, digest});
     }
     if (lib().archive_write_close(writer.get()) < ARCHIVE_WARN)
