@@ -8,10 +8,12 @@
 #include "update/test_support/minisign_tool.h"
 #include "update/test_support/scratch_dir.h"
 
+#include <algorithm>
 #include <archive_entry.h>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -215,6 +217,53 @@ TEST_F(GameInstallTest, InstallsEachArchiveFormatWithItsRecordAndExecuteBits) {
     EXPECT_TRUE(installed_games(folders).empty());
 }
 
+// Hard links to an earlier file, as `tar` makes them of a folder with a file linked twice: the
+// same bytes under both names, one file on the disk, both in the record.
+TEST_F(GameInstallTest, HardLinksToEarlierFilesInstallAsLinksOfThem) {
+    const auto library = incompressible(50'000);
+    const auto made_by_tar = [&] {
+        const auto source = scratch / "source";
+        std::filesystem::create_directories(source / "bin");
+        std::filesystem::create_directories(source / "lib");
+        update::testing::write_file(source / "bin/game", "#!/bin/sh\n");
+        update::testing::write_file(source / "lib/libfoo.so.1", library);
+        std::filesystem::create_hard_link(source / "lib/libfoo.so.1", source / "lib/libfoo.so");
+        const auto command =
+            "tar -czf '" + (scratch / "package.tar.gz").string() + "' -C '" + source.string() + "' bin lib";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const auto signature =
+            key.sign(scratch / "package.tar.gz", SignatureKind::Prehashed, promise_comment());
+        const auto bytes = update::testing::read_file(scratch / "package.tar.gz");
+        server.serve(bytes);
+        return PackageOffer{game_id, "1.2.0", bytes.size(), 1 << 20, signature, server.url()};
+    };
+    const std::vector<Entry> linked = {
+        {"bin/game", "#!/bin/sh\n", AE_IFREG, 0755},
+        {"lib/libfoo.so.1", library},
+        {"lib/libfoo.so", "", AE_IFREG, 0644, "lib/libfoo.so.1"},
+    };
+    for (const auto* name : {"tar -czf", "package.tar.gz", "package.tar.zst"}) {
+        SCOPED_TRACE(name);
+        const auto offer = std::string_view(name) == "tar -czf"
+                               ? made_by_tar()
+                               : publish(linked, promise_comment(), nullptr, name);
+        const auto installed = install(offer);
+        ASSERT_TRUE(installed.ok()) << installed.error().text;
+        const auto folder = folders.game(game_id);
+        EXPECT_EQ(update::testing::read_file(folder / "lib/libfoo.so"), library);
+        EXPECT_EQ(update::testing::read_file(folder / "lib/libfoo.so.1"), library);
+        EXPECT_EQ(std::filesystem::hard_link_count(folder / "lib/libfoo.so"), 2u);
+        std::vector<std::string> recorded;
+        for (const auto& file : installed->files) {
+            recorded.push_back(file.path);
+        }
+        std::sort(recorded.begin(), recorded.end());
+        EXPECT_EQ(recorded, (std::vector<std::string>{"bin/game", "lib/libfoo.so", "lib/libfoo.so.1"}));
+        EXPECT_TRUE(changed_files(folders, game_id).value().empty());
+        ASSERT_TRUE(uninstall(folders, game_id).ok());
+    }
+}
+
 TEST_F(GameInstallTest, APausedDownloadResumesWhereItStopped) {
     auto entries = good_entries;
     entries[2].content = incompressible(3'000'000);
@@ -285,6 +334,9 @@ TEST_F(GameInstallTest, HostilePackagesAreRefusedWithNothingLeftBehind) {
         {"a symlink out of the folder", {program, {"data/out", "", AE_IFLNK, 0777, "../../outside"}}},
         {"an absolute symlink", {program, {"data/out", "", AE_IFLNK, 0777, "/etc/passwd"}}},
         {"a hard link out of the folder", {program, {"data/out", "", AE_IFREG, 0644, "../outside"}}},
+        {"an absolute hard link", {program, {"data/out", "", AE_IFREG, 0644, "/etc/passwd"}}},
+        {"a hard link to a later entry",
+         {program, {"data/out", "", AE_IFREG, 0644, "data/later"}, {"data/later", "x"}}},
         // Each link alone stays inside; followed through the first, the second leads out.
         {"a chain of links out of the folder",
          {program,

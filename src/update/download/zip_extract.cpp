@@ -5,6 +5,7 @@
 #include "update/archive_library.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sodium.h>
@@ -190,6 +191,11 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         return Error{"cannot open the update archive: " + archive_message(reader.get())};
 
     std::vector<ExtractedFile> files;
+    // The regular files written so far, by name, with their digests: what a hard link may share.
+    std::map<std::string, VerifiedRelease> earlier_files;
+    const auto file_key = [](const std::string& name) {
+        return generic_utf8(path_from_utf8(name).lexically_normal());
+    };
     std::uint64_t entries = 0;
     std::uint64_t total_bytes = 0;
     while (true) {
@@ -220,7 +226,18 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
                 return Error{"the archive holds an entry it may not: " + judged.error()};
         }
 
-        if (type == AE_IFLNK) {
+        // A tar's hard link carries no file type of its own: it is the file it shares.
+        std::optional<VerifiedRelease> shared;
+        if (hardlink) {
+            const auto earlier = earlier_files.find(file_key(*hardlink));
+            if (!stays_inside(*hardlink) || (limits.check_name && !limits.check_name(*hardlink)) ||
+                earlier == earlier_files.end())
+                return Error{"the update archive holds a hard link to no earlier file of its own: " + name};
+            shared = earlier->second;
+            set_entry_hardlink(entry, directory / path_from_utf8(*hardlink));
+            // Data given with a link (pax allows it) would rewrite the earlier file: ignored.
+            lib().archive_entry_set_size(entry, 0);
+        } else if (type == AE_IFLNK) {
             const auto target = entry_symlink(entry);
             const auto parent = path_from_utf8(name).parent_path();
             // Judge the link where it will live: "a/b -> ../c" is fine, "a -> ../c" is not.
@@ -228,11 +245,6 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
                 return Error{"the update archive holds a link out of its folder: " + name};
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return Error{"the update archive holds an entry that is neither a file nor a folder: " + name};
-        }
-        if (hardlink) {
-            if (!stays_inside(*hardlink) || (limits.check_name && !limits.check_name(*hardlink)))
-                return Error{"the update archive holds a link out of its folder: " + name};
-            set_entry_hardlink(entry, directory / path_from_utf8(*hardlink));
         }
 
         const auto destination = directory / path_from_utf8(name);
@@ -243,7 +255,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
         VerifiedRelease digest;
-        if (lib().archive_entry_size(entry) > 0 || type == AE_IFREG) {
+        if (!shared && (lib().archive_entry_size(entry) > 0 || type == AE_IFREG)) {
             auto copied = copy_data(reader.get(), writer.get(), total_bytes, limits);
             if (!copied)
                 return Error{copied.error()};
@@ -252,8 +264,12 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         if (lib().archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
-        if (type == AE_IFREG && !hardlink)
+        if (shared) {
+            files.push_back({destination, *shared});
+        } else if (type == AE_IFREG) {
             files.push_back({destination, digest});
+            earlier_files.insert_or_assign(file_key(name), digest);
+        }
     }
     if (lib().archive_write_close(writer.get()) < ARCHIVE_WARN)
         return Error{"cannot extract the update archive: " + archive_message(writer.get())};
