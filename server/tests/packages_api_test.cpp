@@ -191,12 +191,25 @@ TEST(PackagesApi, PublishingRefusesAPackageThatBreaksItsPromise) {
     const auto directory = write_archive(folder.path() / "dir.tar.gz", {{"bin/game", "", AE_IFDIR}});
     const auto escaping =
         write_archive(folder.path() / "escape.tar.gz", {{"bin/game", "x"}, {"../evil", "x"}});
+    const auto link_out = write_archive(folder.path() / "link-out.tar.gz",
+                                        {{"bin/game", "x"}, {"data/saves", "", AE_IFLNK, 0777, "../../.."}});
+    const auto chain_out =
+        write_archive(folder.path() / "chain-out.tar.gz", {{"bin/game", "x"},
+                                                           {"a/b/c/d", "", AE_IFLNK, 0777, "../../.."},
+                                                           {"e", "", AE_IFLNK, 0777, "a/b/c/d/../../.."}});
+    const auto hard_out = write_archive(folder.path() / "hard-out.tar.gz",
+                                        {{"bin/game", "x"}, {"lib/a", "", AE_IFREG, 0644, "/etc/passwd"}});
+    const auto fifo =
+        write_archive(folder.path() / "fifo.tar.gz", {{"bin/game", "x"}, {"pipe", "", AE_IFIFO}});
+    const auto hard_program = write_archive(
+        folder.path() / "hard.tar.gz", {{"bin/real", "x"}, {"bin/game", "", AE_IFREG, 0755, "bin/real"}});
     const auto renamed = folder.path() / "good.tar";
     std::filesystem::copy_file(good, renamed);
     std::ofstream(folder.path() / "junk.tar.gz") << "not an archive";
 
     EXPECT_TRUE(publish(store, 3, good, promise(3, "1.0.0")).ok());
     EXPECT_TRUE(publish(store, 3, zipped, promise(3, "1.0.1")).ok());
+    EXPECT_TRUE(publish(store, 3, hard_program, promise(3, "0.9.0")).ok());
     const struct {
         std::filesystem::path file;
         std::string comment;
@@ -207,6 +220,10 @@ TEST(PackagesApi, PublishingRefusesAPackageThatBreaksItsPromise) {
         {good, "timestamp:1\tversion:1.0.0", "no game: field"},
         {directory, promise(3, "1.0.0"), "is not a regular file"},
         {escaping, promise(3, "1.0.0"), "leading out of the folder"},
+        {link_out, promise(3, "1.0.0"), "a link out of the game's folder: data/saves"},
+        {chain_out, promise(3, "1.0.0"), "a link out of the game's folder: e"},
+        {hard_out, promise(3, "1.0.0"), "a hard link to no earlier file of the package: lib/a"},
+        {fifo, promise(3, "1.0.0"), "neither a file, a folder nor a link: pipe"},
         {renamed, promise(3, "1.0.0"), ".tar.zst, .tar.gz or .zip"},
         {folder.path() / "junk.tar.gz", promise(3, "1.0.0"), "not a readable archive"},
     };
