@@ -33,12 +33,43 @@ void remove_quietly(const std::filesystem::path& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
-Error<GameFailure> unpack_failure(const std::string& why) {
+PackageFault fault_of(EntryRefusal why) {
+    switch (why) {
+    case EntryRefusal::BadName:
+        return PackageFault::BadName;
+    case EntryRefusal::NotFileOrFolder:
+        return PackageFault::NotFileOrFolder;
+    case EntryRefusal::Clash:
+        return PackageFault::Clash;
+    case EntryRefusal::InsideALink:
+        return PackageFault::InsideALink;
+    case EntryRefusal::LinkOut:
+        return PackageFault::LinkOut;
+    case EntryRefusal::HardLinkNotEarlier:
+        break;
+    }
+    return PackageFault::HardLinkNotEarlier;
+}
+
+// The reader's text (English, with paths) goes to the detail, never to the screen.
+Error<GameFailure> unpack_failure(const std::string& why, const std::optional<RefusedEntry>& refused,
+                                  const update::ZipLimits& limits) {
+    if (refused) {
+        return package_failure(fault_of(refused->why), refused->detail);
+    }
+    if (why == update::too_many_entries_text(limits.max_entries)) {
+        return package_failure(PackageFault::TooManyEntries, why);
+    }
+    if (why == update::too_large_archive_text(limits.max_total_bytes)) {
+        return package_failure(PackageFault::TooLarge, why);
+    }
     // A full disk reads as a write error; anything else is the package's fault.
-    const bool disk = why.find("No space") != std::string::npos || why.find("space") != std::string::npos;
-    return failure(disk ? FailureKind::Disk : FailureKind::Package,
-                   disk ? "Espace disque épuisé pendant l'installation : rien n'a été installé"
-                        : "Le paquet ne peut pas être installé (" + why + ")");
+    if (why.find("No space") != std::string::npos || why.find("space") != std::string::npos) {
+        return Error(GameFailure{FailureKind::Disk,
+                                 "Espace disque épuisé pendant l'installation : rien n'a été installé",
+                                 PackageFault::None, why});
+    }
+    return package_failure(PackageFault::Unreadable, why);
 }
 
 // Unpacks into a fresh folder under .partial and answers its files with their digests.
@@ -52,18 +83,21 @@ GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package, 
     }
     // The very judgement the store made when the package was published.
     EarlierEntries earlier;
-    const update::EntryJudge judge = [&earlier](const update::ArchivedEntry& entry) -> Result<Ok> {
+    std::optional<RefusedEntry> refused;
+    const update::EntryJudge judge = [&earlier, &refused](const update::ArchivedEntry& entry) -> Result<Ok> {
         auto admitted =
             admit_archive_entry({entry.name, entry.filetype, entry.symlink, entry.hardlink}, earlier);
         if (!admitted) {
+            refused = admitted.error();
             return Error(admitted.error().detail);
         }
         return Ok{};
     };
-    auto extracted = update::extract_zip_with_digests(package.file, into, limits_for(promise), judge);
+    const auto limits = limits_for(promise);
+    auto extracted = update::extract_zip_with_digests(package.file, into, limits, judge);
     if (!extracted) {
         remove_quietly(into);
-        return unpack_failure(extracted.error());
+        return unpack_failure(extracted.error(), refused, limits);
     }
     std::vector<InstalledFile> files;
     for (const auto& file : extracted.value()) {

@@ -368,6 +368,9 @@ TEST_F(GameInstallTest, HostilePackagesAreRefusedWithNothingLeftBehind) {
         const auto result = install(offer);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().kind, c.expected) << result.error().text;
+        // The screen's words never carry what the archive reader said, nor a path.
+        EXPECT_EQ(result.error().text.find('/'), std::string::npos) << result.error().text;
+        EXPECT_EQ(result.error().text.find("archive"), std::string::npos) << result.error().text;
         expect_nothing_left();
         EXPECT_FALSE(std::filesystem::exists(scratch / "outside"));
         EXPECT_FALSE(std::filesystem::exists("/tmp/brambledock-escape"));
