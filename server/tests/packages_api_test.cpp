@@ -18,9 +18,10 @@ constexpr const char* json_content_type = "application/json";
 using update::testing::incompressible;
 using update::testing::write_archive;
 
-std::string promise(int game, const std::string& version, const std::string& launch = "bin/game") {
+std::string promise(int game, const std::string& version, const std::string& launch = "bin/game",
+                    const std::string& platform = "linux-x86_64") {
     return "timestamp:1\tgame:" + std::to_string(game) + " version:" + version + " launch:" + launch +
-           " installed_size:4096";
+           " installed_size:4096" + (platform.empty() ? "" : " platform:" + platform);
 }
 
 Result<PublishedPackage> publish(TestStore& store, int game, const std::filesystem::path& file,
@@ -217,6 +218,9 @@ TEST(PackagesApi, PublishingRefusesAPackageThatBreaksItsPromise) {
     } refused[] = {
         {good, promise(4, "1.0.0"), "signed for game 4, not 3"},
         {good, promise(3, "1.0.0", "bin/other"), "holds no program bin/other"},
+        {good, promise(3, "1.0.0", "bin/game", "windows-x86_64"),
+         "signed for platform windows-x86_64, not linux-x86_64"},
+        {good, promise(3, "1.0.0", "bin/game", ""), "no platform: field"},
         {good, "timestamp:1\tversion:1.0.0", "no game: field"},
         {directory, promise(3, "1.0.0"), "is not a regular file"},
         {escaping, promise(3, "1.0.0"), "leading out of the folder"},
@@ -263,6 +267,11 @@ TEST(PackagesApi, TheCommandLinePublishesAndUnpublishes) {
     auto other_game = publish_arguments;
     other_game[4] = "6";
     EXPECT_EQ(std::get<0>(run(other_game)), 1);
+    auto other_platform = publish_arguments;
+    other_platform.insert(other_platform.end(), {"--platform", "windows-x86_64"});
+    const auto [refused_platform, ___, why] = run(other_platform);
+    EXPECT_EQ(refused_platform, 1);
+    EXPECT_NE(why.find("signed for platform linux-x86_64, not windows-x86_64"), std::string::npos) << why;
     EXPECT_EQ(std::get<0>(run({"publish-game", "--db", db, "--game", "x"})), 2);
     EXPECT_EQ(std::get<0>(run({"unpublish-game", "--db", db, "--game", "5", "--version", "2.0.0"})), 0);
     const auto [again, __, refused] =

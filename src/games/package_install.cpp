@@ -14,6 +14,13 @@ namespace brambledock::games {
 
 namespace {
 
+// The platform whose packages this program installs, as the store and the signatures name it.
+#ifdef _WIN32
+constexpr std::string_view this_platform = "windows-x86_64";
+#else
+constexpr std::string_view this_platform = "linux-x86_64";
+#endif
+
 constexpr std::string_view bad_signature_text =
     "La signature du paquet n'est pas valide : le téléchargement a été supprimé";
 
@@ -159,6 +166,17 @@ GameResult<PackagePromise> verify_package(const GameFolders& folders, const Pack
         return refuse(
             "Le paquet signé est celui d'un autre jeu ou d'une autre version : le téléchargement a été "
             "supprimé");
+    }
+    // A package signed before the platform was promised is believed for the one the store
+    // offered it for, which is the one this program asked.
+    if (!promise->platform.empty() && promise->platform != this_platform) {
+        remove_partial(folders, offer.game_id);
+        return Error(
+            GameFailure{FailureKind::Signature,
+                        "Le paquet signé est destiné à une autre plateforme : le téléchargement a été "
+                        "supprimé",
+                        PackageFault::OtherPlatform,
+                        "signed for " + promise->platform + ", not " + std::string(this_platform)});
     }
     return std::move(promise).value();
 }

@@ -37,9 +37,11 @@ using update::testing::incompressible;
 using update::testing::write_archive;
 
 std::string promise_comment(std::int64_t game = game_id, const std::string& version = "1.2.0",
-                            std::uint64_t installed_size = 1 << 20) {
+                            std::uint64_t installed_size = 1 << 20,
+                            const std::string& platform = "linux-x86_64") {
     return "game:" + std::to_string(game) + " version:" + version +
-           " launch:bin/game installed_size:" + std::to_string(installed_size);
+           " launch:bin/game installed_size:" + std::to_string(installed_size) +
+           (platform.empty() ? "" : " platform:" + platform);
 }
 
 // Serves the one package file with ranges (If-Range against a fixed ETag), counting requests.
@@ -264,6 +266,13 @@ TEST_F(GameInstallTest, HardLinksToEarlierFilesInstallAsLinksOfThem) {
     }
 }
 
+// Signed before the platform was promised: believed for the platform the store offered it for.
+TEST_F(GameInstallTest, APackageSignedWithoutAPlatformInstalls) {
+    const auto installed = install(publish(good_entries, promise_comment(game_id, "1.2.0", 1 << 20, "")));
+    ASSERT_TRUE(installed.ok()) << installed.error().text;
+    EXPECT_EQ(installed->version, "1.2.0");
+}
+
 TEST_F(GameInstallTest, APausedDownloadResumesWhereItStopped) {
     auto entries = good_entries;
     entries[2].content = incompressible(3'000'000);
@@ -328,6 +337,11 @@ TEST_F(GameInstallTest, HostilePackagesAreRefusedWithNothingLeftBehind) {
         {"another key", {program}, promise_comment(), &other_key, FailureKind::Signature},
         {"another game", {program}, promise_comment(8), nullptr, FailureKind::Signature},
         {"another version", {program}, promise_comment(game_id, "1.1.0"), nullptr, FailureKind::Signature},
+        {"another platform",
+         {program},
+         promise_comment(game_id, "1.2.0", 1 << 20, "windows-x86_64"),
+         nullptr,
+         FailureKind::Signature},
         {"a .. entry", {program, {"../escape", "x"}}},
         {"an absolute entry", {program, {"/tmp/brambledock-escape", "x"}}},
         {"a backslash entry", {program, {"bin\\..\\..\\escape", "x"}}},
