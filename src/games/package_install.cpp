@@ -176,7 +176,7 @@ GameResult<PackagePromise> verify_package(const GameFolders& folders, const Pack
                         "Le paquet signé est destiné à une autre plateforme : le téléchargement a été "
                         "supprimé",
                         PackageFault::OtherPlatform,
-                        "signed for " + promise->platform + ", not " + std::string(this_platform)});
+                        "signed for platform " + promise->platform + ", not " + std::string(this_platform)});
     }
     return std::move(promise).value();
 }
