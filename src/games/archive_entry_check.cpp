@@ -2,6 +2,8 @@
 
 #include "games/entry_path.h"
 
+#include <algorithm>
+
 namespace brambledock::games {
 
 namespace {
