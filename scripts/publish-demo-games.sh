@@ -38,6 +38,6 @@ for game in "1:star-forge:Star Forge" "3:abysses:Abysses"; do
   archive="$work/$slug-1.0.0-linux-x86_64.tar.zst"
   tar -C "$folder" --zstd -cf "$archive" bin title.txt version.txt
   minisign -S -s "$key" -m "$archive" -x "$archive.minisig" \
-    -t "game:$id version:1.0.0 launch:bin/$slug installed_size:$installed_size" >/dev/null
+    -t "game:$id version:1.0.0 launch:bin/$slug installed_size:$installed_size platform:linux-x86_64" >/dev/null
   "$store" publish-game --db "$db" --game "$id" --file "$archive" --signature "$archive.minisig" "$@"
 done

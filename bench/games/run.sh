@@ -29,7 +29,7 @@ package="$work/files/package.tar.zst"
 size=$(stat -c %s "$package")
 minisign -G -W -p "$work/games.pub" -s "$work/games.key" >/dev/null
 minisign -S -s "$work/games.key" -m "$package" -x "$work/package.minisig" \
-  -t "game:7 version:1.0.0 launch:bin/game installed_size:$installed" >/dev/null
+  -t "game:7 version:1.0.0 launch:bin/game installed_size:$installed platform:linux-x86_64" >/dev/null
 
 bench_serve "$server_bin" "$work/files"
 url="http://127.0.0.1:$port/package.tar.zst"

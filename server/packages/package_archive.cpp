@@ -1,7 +1,7 @@
 #include "server/packages/package_archive.h"
 
 #include "common/case_insensitive.h"
-#include "release/entry_path.h"
+#include "release/archive_entry_check.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -37,6 +37,8 @@ Result<Ok> check_package_holds_program(const std::filesystem::path& archive_path
     }
     archive_entry* entry = nullptr;
     bool found = false;
+    // Judged as the program will when it unpacks, entry after entry.
+    release::EarlierEntries earlier;
     while (true) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) {
@@ -47,12 +49,23 @@ Result<Ok> check_package_holds_program(const std::filesystem::path& archive_path
                          std::string(archive_error_string(reader.get())));
         }
         const char* name = archive_entry_pathname(entry);
-        const auto path = release::normalised_entry_path(name ? name : "");
-        if (!path) {
-            return Error("the package holds an entry the program refuses: " + path.error());
+        const auto type = archive_entry_filetype(entry);
+        const char* symlink = type == AE_IFLNK ? archive_entry_symlink(entry) : nullptr;
+        const char* hardlink = archive_entry_hardlink(entry);
+        release::ArchiveEntryFacts facts{name ? name : "", static_cast<unsigned>(type), std::nullopt,
+                                         std::nullopt};
+        if (symlink) {
+            facts.symlink = symlink;
         }
-        if (*path == launch) {
-            if (archive_entry_filetype(entry) != AE_IFREG) {
+        if (hardlink) {
+            facts.hardlink = hardlink;
+        }
+        const auto admitted = release::admit_archive_entry(facts, earlier);
+        if (!admitted) {
+            return Error("the package holds what the program refuses, " + admitted.error().detail);
+        }
+        if (admitted->name == launch) {
+            if (admitted->type != release::EntryType::File) {
                 return Error("the package's launch: entry " + std::string(launch) + " is not a regular file");
             }
             found = true;

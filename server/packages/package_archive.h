@@ -12,8 +12,9 @@ namespace brambledock::store {
 bool is_package_file_name(std::string_view name);
 
 // Reads the archive's entry list (not its data) and checks that it names `launch` (a
-// normalised relative path) as a regular file and no entry the program would refuse. The error is an English
-// text for the operator.
+// normalised relative path) as a regular file and no entry the program would refuse, judged
+// by the program's own check (games/archive_entry_check.h). The error is an English text for
+// the operator.
 Result<Ok> check_package_holds_program(const std::filesystem::path& archive, std::string_view launch);
 
 } // namespace brambledock::store

@@ -42,11 +42,21 @@ Result<PublishedPackage> publish_game_package(Database& database, const std::fil
     auto promise = release::read_package_promise(signature->trusted_comment);
     if (!promise) {
         return Error("signature file: " + promise.error() +
-                     " (sign with -t \"game:ID version:V launch:PATH installed_size:BYTES\")");
+                     " (sign with -t \"game:ID version:V launch:PATH installed_size:BYTES platform:NAME\")");
     }
     if (promise->game_id != package.game_id) {
         return Error("signature file: signed for game " + std::to_string(promise->game_id) + ", not " +
                      std::to_string(package.game_id));
+    }
+    // The platform is part of what is signed, so that a package cannot be offered to another.
+    if (promise->platform.empty()) {
+        return Error(
+            "signature file: the trusted comment has no platform: field (sign with -t \"... platform:" +
+            package.platform + "\")");
+    }
+    if (promise->platform != package.platform) {
+        return Error("signature file: signed for platform " + promise->platform + ", not " +
+                     package.platform + " (--platform)");
     }
     if (auto holds = check_package_holds_program(package.file, promise->launch); !holds) {
         return Error(holds.error());

@@ -18,9 +18,10 @@ constexpr const char* json_content_type = "application/json";
 using test_support::incompressible;
 using test_support::write_archive;
 
-std::string promise(int game, const std::string& version, const std::string& launch = "bin/game") {
+std::string promise(int game, const std::string& version, const std::string& launch = "bin/game",
+                    const std::string& platform = "linux-x86_64") {
     return "timestamp:1\tgame:" + std::to_string(game) + " version:" + version + " launch:" + launch +
-           " installed_size:4096";
+           " installed_size:4096" + (platform.empty() ? "" : " platform:" + platform);
 }
 
 Result<PublishedPackage> publish(TestStore& store, int game, const std::filesystem::path& file,
@@ -191,12 +192,25 @@ TEST(PackagesApi, PublishingRefusesAPackageThatBreaksItsPromise) {
     const auto directory = write_archive(folder.path() / "dir.tar.gz", {{"bin/game", "", AE_IFDIR}});
     const auto escaping =
         write_archive(folder.path() / "escape.tar.gz", {{"bin/game", "x"}, {"../evil", "x"}});
+    const auto link_out = write_archive(folder.path() / "link-out.tar.gz",
+                                        {{"bin/game", "x"}, {"data/saves", "", AE_IFLNK, 0777, "../../.."}});
+    const auto chain_out =
+        write_archive(folder.path() / "chain-out.tar.gz", {{"bin/game", "x"},
+                                                           {"a/b/c/d", "", AE_IFLNK, 0777, "../../.."},
+                                                           {"e", "", AE_IFLNK, 0777, "a/b/c/d/../../.."}});
+    const auto hard_out = write_archive(folder.path() / "hard-out.tar.gz",
+                                        {{"bin/game", "x"}, {"lib/a", "", AE_IFREG, 0644, "/etc/passwd"}});
+    const auto fifo =
+        write_archive(folder.path() / "fifo.tar.gz", {{"bin/game", "x"}, {"pipe", "", AE_IFIFO}});
+    const auto hard_program = write_archive(
+        folder.path() / "hard.tar.gz", {{"bin/real", "x"}, {"bin/game", "", AE_IFREG, 0755, "bin/real"}});
     const auto renamed = folder.path() / "good.tar";
     std::filesystem::copy_file(good, renamed);
     std::ofstream(folder.path() / "junk.tar.gz") << "not an archive";
 
     EXPECT_TRUE(publish(store, 3, good, promise(3, "1.0.0")).ok());
     EXPECT_TRUE(publish(store, 3, zipped, promise(3, "1.0.1")).ok());
+    EXPECT_TRUE(publish(store, 3, hard_program, promise(3, "0.9.0")).ok());
     const struct {
         std::filesystem::path file;
         std::string comment;
@@ -204,9 +218,16 @@ TEST(PackagesApi, PublishingRefusesAPackageThatBreaksItsPromise) {
     } refused[] = {
         {good, promise(4, "1.0.0"), "signed for game 4, not 3"},
         {good, promise(3, "1.0.0", "bin/other"), "holds no program bin/other"},
+        {good, promise(3, "1.0.0", "bin/game", "windows-x86_64"),
+         "signed for platform windows-x86_64, not linux-x86_64"},
+        {good, promise(3, "1.0.0", "bin/game", ""), "no platform: field"},
         {good, "timestamp:1\tversion:1.0.0", "no game: field"},
         {directory, promise(3, "1.0.0"), "is not a regular file"},
         {escaping, promise(3, "1.0.0"), "leading out of the folder"},
+        {link_out, promise(3, "1.0.0"), "a link out of the game's folder: data/saves"},
+        {chain_out, promise(3, "1.0.0"), "a link out of the game's folder: e"},
+        {hard_out, promise(3, "1.0.0"), "a hard link to no earlier file of the package: lib/a"},
+        {fifo, promise(3, "1.0.0"), "neither a file, a folder nor a link: pipe"},
         {renamed, promise(3, "1.0.0"), ".tar.zst, .tar.gz or .zip"},
         {folder.path() / "junk.tar.gz", promise(3, "1.0.0"), "not a readable archive"},
     };
@@ -246,6 +267,11 @@ TEST(PackagesApi, TheCommandLinePublishesAndUnpublishes) {
     auto other_game = publish_arguments;
     other_game[4] = "6";
     EXPECT_EQ(std::get<0>(run(other_game)), 1);
+    auto other_platform = publish_arguments;
+    other_platform.insert(other_platform.end(), {"--platform", "windows-x86_64"});
+    const auto [refused_platform, ___, why] = run(other_platform);
+    EXPECT_EQ(refused_platform, 1);
+    EXPECT_NE(why.find("signed for platform linux-x86_64, not windows-x86_64"), std::string::npos) << why;
     EXPECT_EQ(std::get<0>(run({"publish-game", "--db", db, "--game", "x"})), 2);
     EXPECT_EQ(std::get<0>(run({"unpublish-game", "--db", db, "--game", "5", "--version", "2.0.0"})), 0);
     const auto [again, __, refused] =

@@ -1,10 +1,12 @@
 #include "commands/games.h"
 
 #include "bridge/command_error.h"
+#include "commands/game_answer.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
 #include <cstdlib>
+#include <iostream>
 
 namespace brambledock::commands {
 namespace {
@@ -53,14 +55,16 @@ games::ProgressSink progress_to(std::optional<bridge::Channel> channel) {
     };
 }
 
-games::OutcomeSink answer_with(bridge::Responder& responder) {
+games::OutcomeSink answer_with(bridge::Responder& responder, std::int64_t id) {
     auto shared = std::make_shared<bridge::Responder>(std::move(responder));
-    return [shared](const games::Outcome& outcome) { shared->resolve(outcome); };
+    return [shared, id](const games::Outcome& outcome) {
+        shared->resolve(outcome_for_page(outcome, id, std::cerr));
+    };
 }
 
-template <class T> T value_or_french(games::GameResult<T> result) {
+template <class T> T value_or_french(games::GameResult<T> result, std::int64_t id) {
     if (!result) {
-        throw bridge::CommandError(result.error().text);
+        throw bridge::CommandError(failure_for_page(result.error(), id, std::cerr));
     }
     return std::move(result).value();
 }
@@ -79,7 +83,7 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
         const auto id = game_id(call.args());
         auto offer = offer_argument(call.args(), id);
         auto progress = progress_to(call.optional_channel("onProgress"));
-        auto done = answer_with(responder);
+        auto done = answer_with(responder, id);
         if (auto started = library->install(offer, std::move(progress), done); !started) {
             done({{"status", "failed"},
                   {"reason", "busy"},
@@ -96,7 +100,7 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
             offer = offer_argument(call.args(), id);
         }
         auto progress = progress_to(call.optional_channel("onProgress"));
-        auto done = answer_with(responder);
+        auto done = answer_with(responder, id);
         if (auto started = library->verify(id, offer, std::move(progress), done); !started) {
             done({{"status", "failed"},
                   {"reason", "busy"},
@@ -113,16 +117,19 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
         return nullptr;
     });
     component.add("launch", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
-        value_or_french(library->launch(game_id(call.args())));
+        const auto id = game_id(call.args());
+        value_or_french(library->launch(id), id);
         return nullptr;
     });
     component.add("uninstall", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
-        value_or_french(library->uninstall(game_id(call.args())));
+        const auto id = game_id(call.args());
+        value_or_french(library->uninstall(id), id);
         return nullptr;
     });
     component.add("open_folder", bridge::RunOn::WorkerPool,
                   [library, open_folder](Invocation& call) -> bridge::Payload {
-                      const auto folder = value_or_french(library->folder_of(game_id(call.args())));
+                      const auto id = game_id(call.args());
+                      const auto folder = value_or_french(library->folder_of(id), id);
                       bridge::value_or_throw(open_folder(folder));
                       return nullptr;
                   });

@@ -41,6 +41,7 @@ namespace brambledock::delivery {
     CALL(archive_entry_symlink_w)                                                                            \
     CALL(archive_entry_filetype)                                                                             \
     CALL(archive_entry_size)                                                                                 \
+    CALL(archive_entry_set_size)                                                                             \
     CALL(archive_entry_perm)                                                                                 \
     CALL(archive_entry_set_perm)
 

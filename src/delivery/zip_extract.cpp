@@ -5,6 +5,7 @@
 #include "delivery/archive_library.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sodium.h>
@@ -165,7 +166,8 @@ Result<std::vector<std::filesystem::path>> extract_zip(const std::filesystem::pa
 
 Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesystem::path& archive_path,
                                                             const std::filesystem::path& directory,
-                                                            const ZipLimits& limits) {
+                                                            const ZipLimits& limits,
+                                                            const EntryJudge& judge) {
     if (sodium_init() < 0)
         return Error{"cannot initialise libsodium"};
     if (auto loaded = archive_library(); !loaded)
@@ -189,6 +191,11 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         return Error{"cannot open the update archive: " + archive_message(reader.get())};
 
     std::vector<ExtractedFile> files;
+    // The regular files written so far, by name, with their digests: what a hard link may share.
+    std::map<std::string, VerifiedFile> earlier_files;
+    const auto file_key = [](const std::string& name) {
+        return generic_utf8(path_from_utf8(name).lexically_normal());
+    };
     std::uint64_t entries = 0;
     std::uint64_t total_bytes = 0;
     while (true) {
@@ -202,6 +209,16 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
             return Error{too_many_entries_text(limits.max_entries)};
 
         const std::string name = entry_pathname(entry).value_or("");
+        const auto type = lib().archive_entry_filetype(entry);
+        const auto hardlink = entry_hardlink(entry);
+        if (judge) {
+            const auto symlink = type == AE_IFLNK ? entry_symlink(entry) : std::nullopt;
+            const ArchivedEntry facts{name, static_cast<unsigned>(type),
+                                      symlink ? std::optional<std::string_view>(*symlink) : std::nullopt,
+                                      hardlink ? std::optional<std::string_view>(*hardlink) : std::nullopt};
+            if (auto judged = judge(facts); !judged)
+                return Error{judged.error()};
+        }
         if (!stays_inside(name))
             return Error{"the update archive holds an entry outside its folder: " + name};
         if (limits.check_name) {
@@ -209,8 +226,18 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
                 return Error{"the archive holds an entry it may not: " + judged.error()};
         }
 
-        const auto type = lib().archive_entry_filetype(entry);
-        if (type == AE_IFLNK) {
+        // A tar's hard link carries no file type of its own: it is the file it shares.
+        std::optional<VerifiedFile> shared;
+        if (hardlink) {
+            const auto earlier = earlier_files.find(file_key(*hardlink));
+            if (!stays_inside(*hardlink) || (limits.check_name && !limits.check_name(*hardlink)) ||
+                earlier == earlier_files.end())
+                return Error{"the update archive holds a hard link to no earlier file of its own: " + name};
+            shared = earlier->second;
+            set_entry_hardlink(entry, directory / path_from_utf8(*hardlink));
+            // Data given with a link (pax allows it) would rewrite the earlier file: ignored.
+            lib().archive_entry_set_size(entry, 0);
+        } else if (type == AE_IFLNK) {
             const auto target = entry_symlink(entry);
             const auto parent = path_from_utf8(name).parent_path();
             // Judge the link where it will live: "a/b -> ../c" is fine, "a -> ../c" is not.
@@ -218,11 +245,6 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
                 return Error{"the update archive holds a link out of its folder: " + name};
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return Error{"the update archive holds an entry that is neither a file nor a folder: " + name};
-        }
-        if (const auto hardlink = entry_hardlink(entry)) {
-            if (!stays_inside(*hardlink) || (limits.check_name && !limits.check_name(*hardlink)))
-                return Error{"the update archive holds a link out of its folder: " + name};
-            set_entry_hardlink(entry, directory / path_from_utf8(*hardlink));
         }
 
         const auto destination = directory / path_from_utf8(name);
@@ -233,7 +255,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
         VerifiedFile digest;
-        if (lib().archive_entry_size(entry) > 0 || type == AE_IFREG) {
+        if (!shared && (lib().archive_entry_size(entry) > 0 || type == AE_IFREG)) {
             auto copied = copy_data(reader.get(), writer.get(), total_bytes, limits);
             if (!copied)
                 return Error{copied.error()};
@@ -242,8 +264,12 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
         if (lib().archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return Error{"cannot extract " + name +
                          " from the update archive: " + archive_message(writer.get())};
-        if (type == AE_IFREG && !entry_hardlink(entry))
+        if (shared) {
+            files.push_back({destination, *shared});
+        } else if (type == AE_IFREG) {
             files.push_back({destination, digest});
+            earlier_files.insert_or_assign(file_key(name), digest);
+        }
     }
     if (lib().archive_write_close(writer.get()) < ARCHIVE_WARN)
         return Error{"cannot extract the update archive: " + archive_message(writer.get())};

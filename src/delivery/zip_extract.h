@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,14 +40,28 @@ struct ExtractedFile {
     VerifiedFile digest;
 };
 
+// An entry as the archive gives it, for a stricter judge than the extraction's own: its
+// name, its file type (AE_IF*), a symbolic link's target and a hard link's earlier entry.
+struct ArchivedEntry {
+    std::string_view name;
+    unsigned filetype = 0;
+    std::optional<std::string_view> symlink;
+    std::optional<std::string_view> hardlink;
+};
+// Answers why an entry may not be extracted; called on every entry, in archive order,
+// before anything of it is written.
+using EntryJudge = std::function<Result<Ok>(const ArchivedEntry&)>;
+
 // Extracts every entry of `archive` under `directory` (which should be empty and private).
-// Entries with an absolute name or a ".." component, and links that lead out of the
-// directory, are refused before anything of theirs is written; nothing is ever written through
-// a link. Past either cap the extraction stops with an error. Answers the regular files
-// written, in archive order.
+// Entries with an absolute name or a ".." component, links that lead out of the directory,
+// and hard links to anything but an earlier file of the archive are refused before anything
+// of theirs is written; nothing is ever written through a link. Past either cap the
+// extraction stops with an error. Answers the regular files written, in archive order (a
+// hard link with the digest of the file it shares).
 Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesystem::path& archive,
                                                             const std::filesystem::path& directory,
-                                                            const ZipLimits& limits = {});
+                                                            const ZipLimits& limits = {},
+                                                            const EntryJudge& judge = {});
 
 // The same, answering only the paths.
 Result<std::vector<std::filesystem::path>> extract_zip(const std::filesystem::path& archive,

@@ -28,6 +28,34 @@ std::string_view failure_name(FailureKind kind) {
     return "cancelled";
 }
 
+std::string_view fault_name(PackageFault fault) {
+    switch (fault) {
+    case PackageFault::None:
+        return "";
+    case PackageFault::BadName:
+        return "bad_name";
+    case PackageFault::NotFileOrFolder:
+        return "not_file_or_folder";
+    case PackageFault::Clash:
+        return "clash";
+    case PackageFault::InsideALink:
+        return "inside_a_link";
+    case PackageFault::LinkOut:
+        return "link_out";
+    case PackageFault::HardLinkNotEarlier:
+        return "hard_link_not_earlier";
+    case PackageFault::TooManyEntries:
+        return "too_many_entries";
+    case PackageFault::TooLarge:
+        return "too_large";
+    case PackageFault::Unreadable:
+        return "unreadable";
+    case PackageFault::OtherPlatform:
+        break;
+    }
+    return "other_platform";
+}
+
 std::string size_text(std::uint64_t bytes) {
     const struct {
         double unit;

@@ -19,8 +19,8 @@ void run_detached(std::function<Outcome()> work, OutcomeSink done) {
         try {
             outcome = work();
         } catch (const std::exception& error) {
-            outcome =
-                failure_outcome({FailureKind::Disk, std::string("Erreur inattendue : ") + error.what()});
+            outcome = failure_outcome({FailureKind::Disk, "Erreur inattendue pendant l'installation",
+                                       PackageFault::None, error.what()});
         }
         if (done) {
             done(outcome);
@@ -35,7 +35,16 @@ Outcome failure_outcome(const GameFailure& failure) {
     if (kind == FailureKind::Paused || kind == FailureKind::Cancelled) {
         return {{"status", std::string(failure_name(kind))}};
     }
-    return {{"status", "failed"}, {"reason", std::string(failure_name(kind))}, {"message", failure.text}};
+    Outcome outcome = {
+        {"status", "failed"}, {"reason", std::string(failure_name(kind))}, {"message", failure.text}};
+    // For the edge, which words the fault and sends the detail to the error output.
+    if (failure.fault != PackageFault::None) {
+        outcome["fault"] = std::string(fault_name(failure.fault));
+    }
+    if (!failure.detail.empty()) {
+        outcome["detail"] = failure.detail;
+    }
+    return outcome;
 }
 
 GameLibrary::GameLibrary(LibrarySettings settings, Launcher launcher)
@@ -226,7 +235,8 @@ GameResult<Ok> GameLibrary::launch(std::int64_t game_id) const {
         return Error(program.error());
     }
     if (auto started = m_launcher(*program, m_folders.game(game_id)); !started) {
-        return failure(FailureKind::Package, "Le jeu n'a pas pu être lancé : " + started.error());
+        return Error(GameFailure{FailureKind::Package, "Le jeu n'a pas pu être lancé", PackageFault::None,
+                                 started.error()});
     }
     return Ok{};
 }

@@ -3,6 +3,7 @@
 #include "common/utf8_path.h"
 #include "delivery/signed_file.h"
 #include "delivery/zip_extract.h"
+#include "release/archive_entry_check.h"
 #include "release/byte_text.h"
 #include "release/entry_path.h"
 #include "release/minisign.h"
@@ -12,6 +13,13 @@
 namespace brambledock::games {
 
 namespace {
+
+// The platform whose packages this program installs, as the store and the signatures name it.
+#ifdef _WIN32
+constexpr std::string_view this_platform = "windows-x86_64";
+#else
+constexpr std::string_view this_platform = "linux-x86_64";
+#endif
 
 constexpr std::string_view bad_signature_text =
     "La signature du paquet n'est pas valide : le téléchargement a été supprimé";
@@ -32,12 +40,43 @@ void remove_quietly(const std::filesystem::path& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
-Error<GameFailure> unpack_failure(const std::string& why) {
+PackageFault fault_of(release::EntryRefusal why) {
+    switch (why) {
+    case release::EntryRefusal::BadName:
+        return PackageFault::BadName;
+    case release::EntryRefusal::NotFileOrFolder:
+        return PackageFault::NotFileOrFolder;
+    case release::EntryRefusal::Clash:
+        return PackageFault::Clash;
+    case release::EntryRefusal::InsideALink:
+        return PackageFault::InsideALink;
+    case release::EntryRefusal::LinkOut:
+        return PackageFault::LinkOut;
+    case release::EntryRefusal::HardLinkNotEarlier:
+        break;
+    }
+    return PackageFault::HardLinkNotEarlier;
+}
+
+// The reader's text (English, with paths) goes to the detail, never to the screen.
+Error<GameFailure> unpack_failure(const std::string& why, const std::optional<release::RefusedEntry>& refused,
+                                  const delivery::ZipLimits& limits) {
+    if (refused) {
+        return package_failure(fault_of(refused->why), refused->detail);
+    }
+    if (why == delivery::too_many_entries_text(limits.max_entries)) {
+        return package_failure(PackageFault::TooManyEntries, why);
+    }
+    if (why == delivery::too_large_archive_text(limits.max_total_bytes)) {
+        return package_failure(PackageFault::TooLarge, why);
+    }
     // A full disk reads as a write error; anything else is the package's fault.
-    const bool disk = why.find("No space") != std::string::npos || why.find("space") != std::string::npos;
-    return failure(disk ? FailureKind::Disk : FailureKind::Package,
-                   disk ? "Espace disque épuisé pendant l'installation : rien n'a été installé"
-                        : "Le paquet ne peut pas être installé (" + why + ")");
+    if (why.find("No space") != std::string::npos || why.find("space") != std::string::npos) {
+        return Error(GameFailure{FailureKind::Disk,
+                                 "Espace disque épuisé pendant l'installation : rien n'a été installé",
+                                 PackageFault::None, why});
+    }
+    return package_failure(PackageFault::Unreadable, why);
 }
 
 // Unpacks into a fresh folder under .partial and answers its files with their digests.
@@ -50,10 +89,24 @@ GameResult<std::vector<InstalledFile>> unpack(const DownloadedPackage& package,
     if (error) {
         return failure(FailureKind::Disk, "Écriture impossible dans le dossier des jeux");
     }
-    auto extracted = delivery::extract_zip_with_digests(package.file, into, limits_for(promise));
+    // The very judgement the store made when the package was published.
+    release::EarlierEntries earlier;
+    std::optional<release::RefusedEntry> refused;
+    const delivery::EntryJudge judge = [&earlier,
+                                        &refused](const delivery::ArchivedEntry& entry) -> Result<Ok> {
+        auto admitted = release::admit_archive_entry(
+            {entry.name, entry.filetype, entry.symlink, entry.hardlink}, earlier);
+        if (!admitted) {
+            refused = admitted.error();
+            return Error(admitted.error().detail);
+        }
+        return Ok{};
+    };
+    const auto limits = limits_for(promise);
+    auto extracted = delivery::extract_zip_with_digests(package.file, into, limits, judge);
     if (!extracted) {
         remove_quietly(into);
-        return unpack_failure(extracted.error());
+        return unpack_failure(extracted.error(), refused, limits);
     }
     std::vector<InstalledFile> files;
     for (const auto& file : extracted.value()) {
@@ -116,6 +169,17 @@ GameResult<release::PackagePromise> verify_package(const GameFolders& folders, c
         return refuse(
             "Le paquet signé est celui d'un autre jeu ou d'une autre version : le téléchargement a été "
             "supprimé");
+    }
+    // A package signed before the platform was promised is believed for the one the store
+    // offered it for, which is the one this program asked.
+    if (!promise->platform.empty() && promise->platform != this_platform) {
+        remove_partial(folders, offer.game_id);
+        return Error(
+            GameFailure{FailureKind::Signature,
+                        "Le paquet signé est destiné à une autre plateforme : le téléchargement a été "
+                        "supprimé",
+                        PackageFault::OtherPlatform,
+                        "signed for platform " + promise->platform + ", not " + std::string(this_platform)});
     }
     return std::move(promise).value();
 }

@@ -8,10 +8,12 @@
 #include "test_support/minisign_tool.h"
 #include "test_support/scratch_dir.h"
 
+#include <algorithm>
 #include <archive_entry.h>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -35,9 +37,11 @@ using test_support::incompressible;
 using test_support::write_archive;
 
 std::string promise_comment(std::int64_t game = game_id, const std::string& version = "1.2.0",
-                            std::uint64_t installed_size = 1 << 20) {
+                            std::uint64_t installed_size = 1 << 20,
+                            const std::string& platform = "linux-x86_64") {
     return "game:" + std::to_string(game) + " version:" + version +
-           " launch:bin/game installed_size:" + std::to_string(installed_size);
+           " launch:bin/game installed_size:" + std::to_string(installed_size) +
+           (platform.empty() ? "" : " platform:" + platform);
 }
 
 // Serves the one package file with ranges (If-Range against a fixed ETag), counting requests.
@@ -219,6 +223,60 @@ TEST_F(GameInstallTest, InstallsEachArchiveFormatWithItsRecordAndExecuteBits) {
     EXPECT_TRUE(installed_games(folders).empty());
 }
 
+// Hard links to an earlier file, as `tar` makes them of a folder with a file linked twice: the
+// same bytes under both names, one file on the disk, both in the record.
+TEST_F(GameInstallTest, HardLinksToEarlierFilesInstallAsLinksOfThem) {
+    const auto library = incompressible(50'000);
+    const auto made_by_tar = [&] {
+        const auto source = scratch / "source";
+        std::filesystem::create_directories(source / "bin");
+        std::filesystem::create_directories(source / "lib");
+        test_support::write_file(source / "bin/game", "#!/bin/sh\n");
+        test_support::write_file(source / "lib/libfoo.so.1", library);
+        std::filesystem::create_hard_link(source / "lib/libfoo.so.1", source / "lib/libfoo.so");
+        const auto command =
+            "tar -czf '" + (scratch / "package.tar.gz").string() + "' -C '" + source.string() + "' bin lib";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const auto signature =
+            key.sign(scratch / "package.tar.gz", SignatureKind::Prehashed, promise_comment());
+        const auto bytes = test_support::read_file(scratch / "package.tar.gz");
+        server.serve(bytes);
+        return PackageOffer{game_id, "1.2.0", bytes.size(), 1 << 20, signature, server.url()};
+    };
+    const std::vector<Entry> linked = {
+        {"bin/game", "#!/bin/sh\n", AE_IFREG, 0755},
+        {"lib/libfoo.so.1", library},
+        {"lib/libfoo.so", "", AE_IFREG, 0644, "lib/libfoo.so.1"},
+    };
+    for (const auto* name : {"tar -czf", "package.tar.gz", "package.tar.zst"}) {
+        SCOPED_TRACE(name);
+        const auto offer = std::string_view(name) == "tar -czf"
+                               ? made_by_tar()
+                               : publish(linked, promise_comment(), nullptr, name);
+        const auto installed = install(offer);
+        ASSERT_TRUE(installed.ok()) << installed.error().text;
+        const auto folder = folders.game(game_id);
+        EXPECT_EQ(test_support::read_file(folder / "lib/libfoo.so"), library);
+        EXPECT_EQ(test_support::read_file(folder / "lib/libfoo.so.1"), library);
+        EXPECT_EQ(std::filesystem::hard_link_count(folder / "lib/libfoo.so"), 2u);
+        std::vector<std::string> recorded;
+        for (const auto& file : installed->files) {
+            recorded.push_back(file.path);
+        }
+        std::sort(recorded.begin(), recorded.end());
+        EXPECT_EQ(recorded, (std::vector<std::string>{"bin/game", "lib/libfoo.so", "lib/libfoo.so.1"}));
+        EXPECT_TRUE(changed_files(folders, game_id).value().empty());
+        ASSERT_TRUE(uninstall(folders, game_id).ok());
+    }
+}
+
+// Signed before the platform was promised: believed for the platform the store offered it for.
+TEST_F(GameInstallTest, APackageSignedWithoutAPlatformInstalls) {
+    const auto installed = install(publish(good_entries, promise_comment(game_id, "1.2.0", 1 << 20, "")));
+    ASSERT_TRUE(installed.ok()) << installed.error().text;
+    EXPECT_EQ(installed->version, "1.2.0");
+}
+
 TEST_F(GameInstallTest, APausedDownloadResumesWhereItStopped) {
     auto entries = good_entries;
     entries[2].content = incompressible(3'000'000);
@@ -283,12 +341,29 @@ TEST_F(GameInstallTest, HostilePackagesAreRefusedWithNothingLeftBehind) {
         {"another key", {program}, promise_comment(), &other_key, FailureKind::Signature},
         {"another game", {program}, promise_comment(8), nullptr, FailureKind::Signature},
         {"another version", {program}, promise_comment(game_id, "1.1.0"), nullptr, FailureKind::Signature},
+        {"another platform",
+         {program},
+         promise_comment(game_id, "1.2.0", 1 << 20, "windows-x86_64"),
+         nullptr,
+         FailureKind::Signature},
         {"a .. entry", {program, {"../escape", "x"}}},
         {"an absolute entry", {program, {"/tmp/brambledock-escape", "x"}}},
         {"a backslash entry", {program, {"bin\\..\\..\\escape", "x"}}},
         {"a symlink out of the folder", {program, {"data/out", "", AE_IFLNK, 0777, "../../outside"}}},
         {"an absolute symlink", {program, {"data/out", "", AE_IFLNK, 0777, "/etc/passwd"}}},
         {"a hard link out of the folder", {program, {"data/out", "", AE_IFREG, 0644, "../outside"}}},
+        {"an absolute hard link", {program, {"data/out", "", AE_IFREG, 0644, "/etc/passwd"}}},
+        {"a hard link to a later entry",
+         {program, {"data/out", "", AE_IFREG, 0644, "data/later"}, {"data/later", "x"}}},
+        // Each link alone stays inside; followed through the first, the second leads out.
+        {"a chain of links out of the folder",
+         {program,
+          {"a/b/c/d", "", AE_IFLNK, 0777, "../../.."},
+          {"e", "", AE_IFLNK, 0777, "a/b/c/d/../../.."}}},
+        // "x" is no folder yet: it could still become a link, so ".." cannot be judged.
+        {"a link climbing out of a name not yet made",
+         {program, {"e", "", AE_IFLNK, 0777, "a/b/x/../../.."}, {"a/b/x", "", AE_IFLNK, 0777, ".."}}},
+        {"an entry written through a link", {program, {"lib", "", AE_IFLNK, 0777, "bin"}, {"lib/x", "x"}}},
         {"a device entry", {program, {"dev/null", "", AE_IFCHR, 0666}}},
         {"a FIFO entry", {program, {"pipe", "", AE_IFIFO, 0666}}},
         {"more bytes than installed_size",
@@ -311,6 +386,9 @@ TEST_F(GameInstallTest, HostilePackagesAreRefusedWithNothingLeftBehind) {
         const auto result = install(offer);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().kind, c.expected) << result.error().text;
+        // The screen's words never carry what the archive reader said, nor a path.
+        EXPECT_EQ(result.error().text.find('/'), std::string::npos) << result.error().text;
+        EXPECT_EQ(result.error().text.find("archive"), std::string::npos) << result.error().text;
         expect_nothing_left();
         EXPECT_FALSE(std::filesystem::exists(scratch / "outside"));
         EXPECT_FALSE(std::filesystem::exists("/tmp/brambledock-escape"));

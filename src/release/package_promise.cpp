@@ -4,6 +4,7 @@
 #include "release/entry_path.h"
 #include "release/semver.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace brambledock::release {
@@ -16,7 +17,7 @@ bool is_blank(char c) {
 } // namespace
 
 Result<PackagePromise> read_package_promise(std::string_view comment) {
-    std::optional<std::string_view> game, version, launch, size;
+    std::optional<std::string_view> game, version, launch, size, platform;
     while (!comment.empty()) {
         while (!comment.empty() && is_blank(comment.front())) {
             comment.remove_prefix(1);
@@ -37,6 +38,7 @@ Result<PackagePromise> read_package_promise(std::string_view comment) {
                      : key == "version"        ? &version
                      : key == "launch"         ? &launch
                      : key == "installed_size" ? &size
+                     : key == "platform"       ? &platform
                                                : nullptr;
         if (slot == nullptr) {
             continue;
@@ -75,12 +77,25 @@ Result<PackagePromise> read_package_promise(std::string_view comment) {
         return Error("installed_size: is not a size in bytes from 1 to 2^40: " + std::string(*size));
     }
     promise.installed_size = *bytes;
+    if (platform) {
+        if (!is_platform_name(*platform)) {
+            return Error("platform: is not a platform name (like linux-x86_64): " + std::string(*platform));
+        }
+        promise.platform = std::string(*platform);
+    }
     return promise;
+}
+
+bool is_platform_name(std::string_view name) {
+    return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
 }
 
 std::string package_promise_comment(const PackagePromise& promise) {
     return "game:" + std::to_string(promise.game_id) + " version:" + promise.version +
-           " launch:" + promise.launch + " installed_size:" + std::to_string(promise.installed_size);
+           " launch:" + promise.launch + " installed_size:" + std::to_string(promise.installed_size) +
+           (promise.platform.empty() ? "" : " platform:" + promise.platform);
 }
 
 } // namespace brambledock::release

@@ -1,7 +1,8 @@
 // What a game package promises, read from its signature's trusted comment, the only place
 // the program believes it from: "game:7 version:1.2.0 launch:bin/star-forge
-// installed_size:52428800" (fields separated by spaces or tabs; others, like minisign's
-// own timestamp, are ignored).
+// installed_size:52428800 platform:linux-x86_64" (fields separated by spaces or tabs;
+// others, like minisign's own timestamp, are ignored). Packages signed before the platform
+// was promised have none.
 #pragma once
 
 #include "common/result.h"
@@ -20,12 +21,16 @@ struct PackagePromise {
     std::string version; // semantic, normalised ("v1.2" refused, "v1.2.0" gives "1.2.0")
     std::string launch;  // normalised relative path of the program to start
     std::uint64_t installed_size = 0;
+    std::string platform{}; // "linux-x86_64", "windows-x86_64"; empty when not promised
 
     bool operator==(const PackagePromise&) const = default;
 };
 
 // The error is an English text naming the field at fault.
 Result<PackagePromise> read_package_promise(std::string_view trusted_comment);
+
+// Whether `name` can be a platform: lower-case letters, digits, '-' and '_', 1 to 64 of them.
+bool is_platform_name(std::string_view name);
 
 // The comment that promises `promise`, as the publisher signs it.
 std::string package_promise_comment(const PackagePromise& promise);

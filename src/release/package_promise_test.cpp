@@ -54,6 +54,12 @@ TEST(PackagePromise, ReadsTheFourFieldsWhateverTheirOrderAndSeparators) {
     ASSERT_TRUE(promise.ok()) << promise.error();
     EXPECT_EQ(*promise, (PackagePromise{7, "1.2.0", "bin/star-forge", 52428800}));
     EXPECT_EQ(read_package_promise(package_promise_comment(*promise)).value(), *promise);
+
+    const auto windows = read_package_promise("game:7 version:1.2.0 launch:bin/game.exe installed_size:10 "
+                                              "platform:windows-x86_64");
+    ASSERT_TRUE(windows.ok()) << windows.error();
+    EXPECT_EQ(windows->platform, "windows-x86_64");
+    EXPECT_EQ(read_package_promise(package_promise_comment(*windows)).value(), *windows);
 }
 
 TEST(PackagePromise, RefusesAMissingOrMalformedField) {
@@ -70,7 +76,10 @@ TEST(PackagePromise, RefusesAMissingOrMalformedField) {
         "game:7 version:1.0.0 launch:x installed_size:0",        // nothing installed
         "game:7 version:1.0.0 launch:x installed_size:1e6",      //
         "game:7 version:1.0.0 launch:x installed_size:99999999999999999999",
-        "game:7 game:8 version:1.0.0 launch:x installed_size:10", // said twice
+        "game:7 game:8 version:1.0.0 launch:x installed_size:10",         // said twice
+        "game:7 version:1.0.0 launch:x installed_size:10 platform:Linux", // not a platform name
+        "game:7 version:1.0.0 launch:x installed_size:10 platform:",      //
+        "game:7 version:1.0.0 launch:x installed_size:10 platform:linux-x86_64 platform:windows-x86_64",
     };
     for (const auto* comment : comments) {
         EXPECT_FALSE(read_package_promise(comment).ok()) << comment;

@@ -51,7 +51,7 @@ installed=$(find "$work/content" -type f -printf '%s\n' | awk '{ t += $1 } END {
 package="$work/journey-game-1.0.0.tar.gz"
 tar -C "$work/content" -czf "$package" bin data
 minisign -S -s "$games_key" -m "$package" -x "$package.minisig" \
-  -t "game:$game_id version:1.0.0 launch:bin/game.exe installed_size:$installed" >/dev/null
+  -t "game:$game_id version:1.0.0 launch:bin/game.exe installed_size:$installed platform:windows-x86_64" >/dev/null
 
 # --- The store: seeded, the package published for Windows, the game bought by the account.
 store_dir="$work/store"

@@ -42,7 +42,7 @@ export async function publishDemoPackage(store, { id, slug, title, version = '1.
     '-x',
     `${archive}.minisig`,
     '-t',
-    `game:${id} version:${version} launch:bin/${slug} installed_size:${installed}`,
+    `game:${id} version:${version} launch:bin/${slug} installed_size:${installed} platform:linux-x86_64`,
   ]);
   await run(paths.storeBinary, ['publish-game', '--db', store.db, '--game', String(id), '--file', archive, '--signature', `${archive}.minisig`]);
   return { archive, installed };

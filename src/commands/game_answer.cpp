@@ -1,0 +1,67 @@
+#include "commands/game_answer.h"
+
+#include <array>
+#include <utility>
+
+namespace brambledock::commands {
+
+namespace {
+
+constexpr std::string_view refused = "Le paquet ne peut pas être installé : ";
+
+std::string worded(std::string_view fault, std::string fallback) {
+    const auto text = package_fault_text(fault);
+    return text.empty() ? std::move(fallback) : std::string(refused) + std::string(text);
+}
+
+void write_detail(std::ostream& log, std::int64_t game_id, std::string_view detail) {
+    if (!detail.empty()) {
+        log << "game " << game_id << ": " << detail << std::endl;
+    }
+}
+
+} // namespace
+
+std::string_view package_fault_text(std::string_view fault) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> texts = {{
+        {"bad_name", "il contient un fichier dont le nom est refusé"},
+        {"not_file_or_folder", "il contient un élément qui n'est ni un fichier, ni un dossier, ni un lien"},
+        {"clash", "il contient deux éléments au même emplacement"},
+        {"inside_a_link", "il contient un fichier placé derrière un lien"},
+        {"link_out", "il contient un lien qui sort du dossier du jeu"},
+        {"hard_link_not_earlier", "il contient un lien physique vers un fichier qui n'en fait pas partie"},
+        {"too_many_entries", "il contient plus de fichiers que sa taille annoncée ne le permet"},
+        {"too_large", "une fois décompressé, il dépasse la taille annoncée"},
+        {"unreadable", "l'archive est illisible ou endommagée"},
+        {"other_platform", "il est destiné à une autre plateforme"},
+    }};
+    for (const auto& [name, text] : texts) {
+        if (name == fault) {
+            return text;
+        }
+    }
+    return {};
+}
+
+games::Outcome outcome_for_page(games::Outcome outcome, std::int64_t game_id, std::ostream& log) {
+    if (!outcome.is_object()) {
+        return outcome;
+    }
+    if (outcome.contains("detail")) {
+        write_detail(log, game_id, outcome["detail"].get<std::string>());
+        outcome.erase("detail");
+    }
+    if (outcome.contains("fault")) {
+        outcome["message"] =
+            worded(outcome["fault"].get<std::string>(), outcome.value("message", std::string()));
+        outcome.erase("fault");
+    }
+    return outcome;
+}
+
+std::string failure_for_page(const games::GameFailure& failure, std::int64_t game_id, std::ostream& log) {
+    write_detail(log, game_id, failure.detail);
+    return worded(games::fault_name(failure.fault), failure.text);
+}
+
+} // namespace brambledock::commands
