@@ -4,6 +4,7 @@
 #include "assets/origin.h"
 #include "server/access_log.h"
 #include "server/accounts_store.h"
+#include "server/database_time_limits.h"
 #include "server/http_server.h"
 
 #include <cstddef>
@@ -53,6 +54,12 @@ struct ServerSettings {
     std::filesystem::path release_folder;
     // Connections the server keeps open to the database; 0: one per thread and two more.
     std::size_t database_connections = 0;
+    // Requests that may wait for a free connection; more are answered 503 at once. 0: as
+    // many as there are threads.
+    std::size_t database_max_waiting = 0;
+    // How long one statement, one new connection, a wait for a pooled connection and all the
+    // database work of one request may take; past it, 503 with Retry-After.
+    DatabaseTimeLimits database_time;
     std::string host = "127.0.0.1";
     int port = 8787; // 0: any free port
     std::optional<TlsFiles> tls;

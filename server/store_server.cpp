@@ -61,6 +61,7 @@ std::int64_t system_clock_seconds() {
 
 std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     initialise_crypto();
+    set_database_time_limits(settings.database_time);
     if (settings.public_url.empty() && is_wildcard_host(settings.host)) {
         throw StoreError::internal("--public-url is needed when listening on every interface (" +
                                    settings.host + "): release urls must name an address clients can reach");
@@ -169,6 +170,10 @@ Response StoreServer::handle_metrics_listener(Request& request) {
 Response StoreServer::handle(Request& request) {
     request.id = request_id_for(request.header("X-Request-Id"));
     Response response;
+    // All the database work of the request shares one deadline, from its arrival.
+    const auto arrived =
+        request.received == std::chrono::steady_clock::time_point{} ? DatabaseClock::now() : request.received;
+    const DatabaseDeadline deadline(arrived + database_time_limits().request);
     try {
         if (request.method == "OPTIONS") {
             preflight(request, response);
@@ -195,11 +200,17 @@ Response StoreServer::answer(const Request& request, const StoreError& error) co
     }
     Response response;
     send_json(response, error.status(), error.body());
+    if (error.retry_after() > 0) {
+        response.set_header("Retry-After", std::to_string(error.retry_after()));
+    }
     finish(request, response);
     return response;
 }
 
 Response StoreServer::refuse(const Request& request, int status) const {
+    if (status == 503) { // the HTTP layer sheds a request: too many waiting
+        return answer(request, StoreError::unavailable("too many requests waiting", 1));
+    }
     return answer(request, StoreError::for_status(status));
 }
 
