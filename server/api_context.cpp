@@ -11,8 +11,9 @@ namespace brambledock::store {
 
 namespace {
 
-// A load balancer takes an instance out of service when its database is slower than this.
-constexpr std::chrono::milliseconds readiness_deadline{1000};
+// A load balancer takes an instance out of service when its database is slower than this;
+// well under a second, so that /readyz says so within one.
+constexpr std::chrono::milliseconds readiness_deadline{500};
 
 // Each thread holds at most one connection at a time, so more than this would stay idle.
 std::size_t pool_size(const ServerSettings& settings) {

@@ -73,10 +73,14 @@ struct ServerSettings {
     HttpLimits http;                                       // deadlines, head size, connection caps
     AddressLimits per_address;
     HashingLimits hashing;
-    // Threads that read, answer and write; a connection holds one only while its request is
-    // answered. Requests waiting for a password hash hold theirs, so hashing.queue is cut
-    // to leave at least one thread free of them.
-    int threads = 16;
+    // Threads that answer requests (database work, password hashing), apart from those that
+    // read and write the connections; 0: one per core the process may run on (at least 2).
+    // Requests waiting for a password hash hold theirs, so hashing.queue is cut to leave at
+    // least one thread free of them.
+    int threads = 0;
+    // Requests that may wait for one of those threads; more are answered 503 at once. 0: four
+    // per thread.
+    int max_waiting_requests = 0;
     bool access_log = true;
     LogFormat log_format = LogFormat::Plain;
     MetricsSettings metrics;

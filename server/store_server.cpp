@@ -62,6 +62,13 @@ std::int64_t system_clock_seconds() {
 std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     initialise_crypto();
     set_database_time_limits(settings.database_time);
+    const int cores = usable_cores();
+    if (settings.threads <= 0) {
+        settings.threads = std::max(cores, 2);
+    }
+    if (settings.max_waiting_requests <= 0) {
+        settings.max_waiting_requests = 4 * settings.threads;
+    }
     if (settings.public_url.empty() && is_wildcard_host(settings.host)) {
         throw StoreError::internal("--public-url is needed when listening on every interface (" +
                                    settings.host + "): release urls must name an address clients can reach");
@@ -73,9 +80,16 @@ std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     limits.max_body_bytes = settings.max_body_bytes;
     auto* self = server.get();
     server->m_http = std::make_unique<HttpServer>(
-        settings.host, settings.port, settings.tls, limits, settings.threads,
+        settings.host, settings.port, settings.tls, limits, std::min(settings.threads, cores),
         [self](Request& request) { return self->handle(request); },
         [self](const Request& request, int status) { return self->refuse(request, status); });
+    // Health, readiness and metrics touch no pooled connection and never wait long: answered
+    // on the connection's own thread, so they tell the truth while every worker is stuck.
+    server->m_http->run_handlers_on_workers(
+        settings.threads, settings.max_waiting_requests, [](const Request& request) {
+            return (request.method == "GET" || request.method == "HEAD") &&
+                   (request.path == "/healthz" || request.path == "/readyz" || request.path == "/metrics");
+        });
     server->m_port = server->m_http->port();
 
     const auto scheme = settings.tls ? "https://" : "http://";
@@ -147,6 +161,10 @@ void StoreServer::metrics(const Request& request, Response& response) const {
                                 .pool_in_use = pool.in_use,
                                 .pool_idle = pool.idle,
                                 .pool_waiting = pool.waiting,
+                                .pool_max_waiting = pool.max_waiting,
+                                .pool_shed = pool.shed,
+                                .pool_timed_out = pool.timed_out,
+                                .workers = m_http->worker_usage(),
                                 .catalog_hits = m_context->catalog().hits(),
                                 .catalog_builds = m_context->catalog().builds()};
     response.status = 200;
