@@ -151,8 +151,13 @@ class PostgresConnection final : public Connection {
 public:
     explicit PostgresConnection(ConnectionHandle handle) : m_handle(std::move(handle)) {
         PQsetNoticeProcessor(m_handle.get(), ignore_notice, nullptr);
-        // Set here rather than in the URI's options, which the operator's URI may replace.
-        execute_script(("SET statement_timeout = " + std::to_string(m_statement_timeout.count())).c_str());
+        // Set here rather than in the URI's options, which the operator's URI may replace. A
+        // transaction left idle (its client cut off by the network, whose close never
+        // arrived) is ended by the server soon, with the write lock it may hold.
+        const auto idle = database_time_limits().request + std::chrono::seconds(1);
+        execute_script(("SET statement_timeout = " + std::to_string(m_statement_timeout.count()) +
+                        "; SET idle_in_transaction_session_timeout = " + std::to_string(idle.count()))
+                           .c_str());
     }
     ~PostgresConnection() override { m_statements.clear(); }
 

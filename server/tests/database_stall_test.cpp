@@ -1,17 +1,22 @@
-// Two store instances on one PostgreSQL server that freezes (every one of its processes
-// stopped, as a hung host or a paused VM leaves it) for 10 s under 40 clients: every request
-// is answered within 5 s (2xx, or 503 with Retry-After and the JSON error), liveness stays
-// quick and readiness says 503 quickly, both instances recover on their own once the server
-// runs again, and every purchase that was acknowledged is there. On a cluster of its own.
+// Two store instances on one PostgreSQL server that stalls for 10 s under 40 clients, frozen
+// (every one of its processes stopped, as a hung host or a paused VM leaves it) or cut off
+// (its packets dropped, as a partition does): every request is answered within 5 s (2xx, or
+// 503 with Retry-After and the JSON error), liveness stays quick and readiness says 503
+// quickly, both instances recover on their own once the server is back, and every purchase
+// that was acknowledged is there. On a cluster of its own.
 #include "server/tests/test_store.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <set>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,9 +34,11 @@ constexpr auto freeze_time = 10s;
 // A PostgreSQL cluster of this test only (server/tests/postgresql.sh), which it may stop.
 class PrivateCluster {
 public:
-    PrivateCluster()
+    // tcp_port 0: on a Unix socket only.
+    explicit PrivateCluster(int tcp_port = 0)
         : m_folder(std::filesystem::path("/tmp") /
-                   ("brambledock-store-pg-stall-" + std::to_string(::getpid()))) {
+                   ("brambledock-store-pg-stall-" + std::to_string(::getpid()))),
+          m_tcp_port(tcp_port) {
         m_started = shell("start") == 0;
     }
     ~PrivateCluster() {
@@ -43,6 +50,9 @@ public:
 
     [[nodiscard]] bool started() const { return m_started; }
     [[nodiscard]] std::string uri() const {
+        if (m_tcp_port > 0) {
+            return "postgresql://postgres@127.0.0.1:" + std::to_string(m_tcp_port) + "/postgres";
+        }
         return "postgresql:///postgres?host=" + m_folder.string() + "&port=5432&user=postgres";
     }
 
@@ -85,12 +95,53 @@ private:
     }
     int shell(const std::string& action) const {
         const std::string script = BRAMBLEDOCK_POSTGRESQL_SCRIPT;
-        return std::system((script + " " + action + " " + m_folder.string() + " >/dev/null").c_str());
+        const auto port = m_tcp_port > 0 ? "TCP_PORT=" + std::to_string(m_tcp_port) + " " : std::string();
+        return std::system((port + script + " " + action + " " + m_folder.string() + " >/dev/null").c_str());
     }
 
     std::filesystem::path m_folder;
+    int m_tcp_port;
     bool m_started = false;
 };
+
+// Every packet to or from a loopback TCP port dropped while it lives, with nftables.
+class Partition {
+public:
+    explicit Partition(int port) : m_table("brambledock_partition_" + std::to_string(::getpid())) {
+        const auto port_text = std::to_string(port);
+        m_cut = nft("add table inet " + m_table) &&
+                nft("add chain inet " + m_table + " output '{ type filter hook output priority 0; }'") &&
+                nft("add rule inet " + m_table + " output tcp dport " + port_text + " drop") &&
+                nft("add rule inet " + m_table + " output tcp sport " + port_text + " drop");
+    }
+    ~Partition() { (void)nft("delete table inet " + m_table); }
+    Partition(const Partition&) = delete;
+    Partition& operator=(const Partition&) = delete;
+
+    [[nodiscard]] bool cut() const { return m_cut; }
+    static bool available() { return ::geteuid() == 0 && nft("list tables"); }
+
+private:
+    static bool nft(const std::string& command) {
+        return std::system(("nft " + command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    std::string m_table;
+    bool m_cut = false;
+};
+
+// A loopback TCP port free now.
+int free_port() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(socket);
+    return bound ? ntohs(address.sin_port) : 0;
+}
 
 struct Answer {
     Clock::time_point sent;
@@ -116,12 +167,14 @@ bool well_formed(const httplib::Result& result) {
     return body.is_object() && body.contains("error");
 }
 
-TEST(DatabaseStall, AFrozenPostgresqlServerFailsRequestsQuicklyAndEveryInstanceRecovers) {
-    if (!on_postgresql()) {
-        GTEST_SKIP() << "freezes a PostgreSQL server";
-    }
-    const PrivateCluster cluster;
-    ASSERT_TRUE(cluster.started());
+// The stall: `begin` starts it (false: it could not), `end` ends it.
+struct Stall {
+    const char* name;
+    std::function<bool()> begin;
+    std::function<void()> end;
+};
+
+void expect_served_through(const Stall& stall, const PrivateCluster& cluster) {
     // The stores below make their schema in this cluster instead of the shared one.
     ::setenv("BRAMBLEDOCK_TEST_POSTGRESQL", cluster.uri().c_str(), 1);
     TestStore first;
@@ -201,16 +254,17 @@ TEST(DatabaseStall, AFrozenPostgresqlServerFailsRequestsQuicklyAndEveryInstanceR
 
     std::this_thread::sleep_for(2s);
     const auto frozen = Clock::now();
-    ASSERT_GT(cluster.signal_all(SIGSTOP), 1);
+    const bool stalled = stall.begin();
     std::this_thread::sleep_for(freeze_time);
     const auto thawed = Clock::now();
-    cluster.signal_all(SIGCONT);
+    stall.end();
     std::this_thread::sleep_for(5s);
     running = false;
     for (auto& client : clients) {
         client.join();
     }
     prober.join();
+    ASSERT_TRUE(stalled) << stall.name;
 
     // Every request answered in time, and in a form the client can act on.
     std::chrono::milliseconds slowest{0};
@@ -271,10 +325,10 @@ TEST(DatabaseStall, AFrozenPostgresqlServerFailsRequestsQuicklyAndEveryInstanceR
             }
         }
     }
-    std::printf("frozen %lld s: %zu requests, %d sent during the freeze (%d answered 503); slowest %lld ms; "
+    std::printf("%s %lld s: %zu requests, %d sent during the freeze (%d answered 503); slowest %lld ms; "
                 "/healthz slowest %lld ms; /readyz slowest %lld ms; ready again after %lld and %lld ms; "
                 "%zu purchases acknowledged\n",
-                static_cast<long long>(freeze_time.count()), answers.size(), during, unavailable,
+                stall.name, static_cast<long long>(freeze_time.count()), answers.size(), during, unavailable,
                 static_cast<long long>(slowest.count()), static_cast<long long>(slowest_health.count()),
                 static_cast<long long>(slowest_ready.count()),
                 static_cast<long long>(
@@ -282,6 +336,40 @@ TEST(DatabaseStall, AFrozenPostgresqlServerFailsRequestsQuicklyAndEveryInstanceR
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(ready_again[1] - thawed).count()),
                 acknowledged.size());
+}
+
+TEST(DatabaseStall, AFrozenPostgresqlServerFailsRequestsQuicklyAndEveryInstanceRecovers) {
+    if (!on_postgresql()) {
+        GTEST_SKIP() << "freezes a PostgreSQL server";
+    }
+    const PrivateCluster cluster;
+    ASSERT_TRUE(cluster.started());
+    expect_served_through({.name = "frozen",
+                           .begin = [&] { return cluster.signal_all(SIGSTOP) > 1; },
+                           .end = [&] { cluster.signal_all(SIGCONT); }},
+                          cluster);
+}
+
+TEST(DatabaseStall, APartitionFromThePostgresqlServerFailsRequestsQuicklyAndEveryInstanceRecovers) {
+    if (!on_postgresql()) {
+        GTEST_SKIP() << "cuts the network to a PostgreSQL server";
+    }
+    if (!Partition::available()) {
+        GTEST_SKIP() << "drops packets with nftables, which needs root and the nft command";
+    }
+    const int port = free_port();
+    ASSERT_GT(port, 0);
+    const PrivateCluster cluster(port);
+    ASSERT_TRUE(cluster.started());
+    std::unique_ptr<Partition> partition;
+    expect_served_through({.name = "partitioned",
+                           .begin =
+                               [&] {
+                                   partition = std::make_unique<Partition>(port);
+                                   return partition->cut();
+                               },
+                           .end = [&] { partition.reset(); }},
+                          cluster);
 }
 
 } // namespace
