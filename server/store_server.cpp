@@ -84,11 +84,15 @@ std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
         [self](Request& request) { return self->handle(request); },
         [self](const Request& request, int status) { return self->refuse(request, status); });
     // Health, readiness and metrics touch no pooled connection and never wait long: answered
-    // on the connection's own thread, so they tell the truth while every worker is stuck.
+    // on the connection's own thread, so they tell the truth while every worker is stuck. So
+    // is the catalogue while its kept answer is current: the busiest read skips the hand-over.
     server->m_http->run_handlers_on_workers(
-        settings.threads, settings.max_waiting_requests, [](const Request& request) {
-            return (request.method == "GET" || request.method == "HEAD") &&
-                   (request.path == "/healthz" || request.path == "/readyz" || request.path == "/metrics");
+        settings.threads, settings.max_waiting_requests, [self](const Request& request) {
+            if (request.method != "GET" && request.method != "HEAD") {
+                return false;
+            }
+            return request.path == "/healthz" || request.path == "/readyz" || request.path == "/metrics" ||
+                   (request.path == "/api/games.php" && self->m_context->catalog().is_current());
         });
     server->m_port = server->m_http->port();
 
