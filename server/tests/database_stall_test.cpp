@@ -30,6 +30,7 @@ constexpr int client_count = 40;
 constexpr int user_count = 10;
 constexpr int game_count = 14; // the seed catalogue
 constexpr auto freeze_time = 10s;
+constexpr auto purchase_interval = 4s;
 
 // A PostgreSQL cluster of this test only (server/tests/postgresql.sh), which it may stop.
 class PrivateCluster {
@@ -200,12 +201,24 @@ void expect_served_through(const Stall& stall, const PrivateCluster& cluster) {
             client.set_read_timeout(10, 0);
             const int user = index % user_count;
             const auto& cookie = cookies[static_cast<std::size_t>(user)];
+            // This client's games (the clients of one user share none), each bought once, one
+            // every few seconds: purchases fall before, during and after the stall.
+            std::vector<int> games;
+            for (int game = index / user_count + 1; game <= game_count; game += client_count / user_count) {
+                games.push_back(game);
+            }
+            auto next_purchase = Clock::now() + std::chrono::milliseconds(25 * index);
+            std::size_t bought = 0;
             for (int round = 0; running; ++round) {
                 Answer answer;
                 answer.sent = Clock::now();
-                const int game = round % 3 == 2 ? (index * 5 + round) % game_count + 1 : 0;
+                const bool buying = bought < games.size() && answer.sent >= next_purchase;
+                const int game = buying ? games[bought++] : 0;
+                if (buying) {
+                    next_purchase = answer.sent + purchase_interval;
+                }
                 const auto result = [&] {
-                    switch (round % 3) {
+                    switch (buying ? 2 : round % 2) {
                     case 0:
                         answer.what = "GET /api/games.php";
                         return client.Get("/api/games.php");
