@@ -24,6 +24,8 @@ packages=(
   zlib1g-dev prometheus-cpp-dev prometheus
   # its second database engine (libpq), and the server the tests start on a private socket
   libpq-dev postgresql
+  # the store tests that cut the network to that server (as root; skipped without it)
+  nftables
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing (make fuzz): clang with its libFuzzer and sanitizer runtimes

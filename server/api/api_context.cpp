@@ -11,8 +11,9 @@ namespace brambledock::store {
 
 namespace {
 
-// A load balancer takes an instance out of service when its database is slower than this.
-constexpr std::chrono::milliseconds readiness_deadline{1000};
+// A load balancer takes an instance out of service when its database is slower than this;
+// well under a second, so that /readyz says so within one.
+constexpr std::chrono::milliseconds readiness_deadline{500};
 
 // Each thread holds at most one connection at a time, so more than this would stay idle.
 std::size_t pool_size(const ServerSettings& settings) {
@@ -40,7 +41,10 @@ StoreError too_many_from_address(std::int64_t seconds) {
 ApiContext::ApiContext(ServerSettings settings, std::string public_url)
     : m_settings(std::move(settings)), m_public_url(std::move(public_url)),
       m_release_folder(release_folder_for(m_settings.database, m_settings.release_folder)),
-      m_origins(m_settings.allowed_origins), m_pool(m_settings.database, pool_size(m_settings)),
+      m_origins(m_settings.allowed_origins),
+      m_pool(m_settings.database, pool_size(m_settings),
+             m_settings.database_max_waiting > 0 ? m_settings.database_max_waiting
+                                                 : static_cast<std::size_t>(std::max(m_settings.threads, 1))),
       m_hashing(fitted(m_settings.hashing, m_settings.threads).concurrency,
                 fitted(m_settings.hashing, m_settings.threads).queue),
       m_sign_ins(m_settings.per_address.sign_ins, m_settings.per_address.window_seconds),

@@ -5,6 +5,7 @@
 #include "server/accounts/accounts_store.h"
 #include "server/http/http_server.h"
 #include "server/operations/access_log.h"
+#include "server/storage/database_time_limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,12 @@ struct ServerSettings {
     std::filesystem::path release_folder;
     // Connections the server keeps open to the database; 0: one per thread and two more.
     std::size_t database_connections = 0;
+    // Requests that may wait for a free connection; more are answered 503 at once. 0: as
+    // many as there are threads.
+    std::size_t database_max_waiting = 0;
+    // How long one statement, one new connection, a wait for a pooled connection and all the
+    // database work of one request may take; past it, 503 with Retry-After.
+    DatabaseTimeLimits database_time;
     std::string host = "127.0.0.1";
     int port = 8787; // 0: any free port
     std::optional<TlsFiles> tls;
@@ -66,10 +73,14 @@ struct ServerSettings {
     HttpLimits http;                                       // deadlines, head size, connection caps
     AddressLimits per_address;
     HashingLimits hashing;
-    // Threads that read, answer and write; a connection holds one only while its request is
-    // answered. Requests waiting for a password hash hold theirs, so hashing.queue is cut
-    // to leave at least one thread free of them.
-    int threads = 16;
+    // Threads that answer requests (database work, password hashing), apart from those that
+    // read and write the connections; 0: one per core the process may run on (at least 2).
+    // Requests waiting for a password hash hold theirs, so hashing.queue is cut to leave at
+    // least one thread free of them.
+    int threads = 0;
+    // Requests that may wait for one of those threads; more are answered 503 at once. 0: four
+    // per thread.
+    int max_waiting_requests = 0;
     bool access_log = true;
     LogFormat log_format = LogFormat::Plain;
     MetricsSettings metrics;

@@ -61,6 +61,14 @@ std::int64_t system_clock_seconds() {
 
 std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     initialise_crypto();
+    set_database_time_limits(settings.database_time);
+    const int cores = usable_cores();
+    if (settings.threads <= 0) {
+        settings.threads = std::max(cores, 2);
+    }
+    if (settings.max_waiting_requests <= 0) {
+        settings.max_waiting_requests = 4 * settings.threads;
+    }
     if (settings.public_url.empty() && is_wildcard_host(settings.host)) {
         throw StoreError::internal("--public-url is needed when listening on every interface (" +
                                    settings.host + "): release urls must name an address clients can reach");
@@ -72,9 +80,20 @@ std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     limits.max_body_bytes = settings.max_body_bytes;
     auto* self = server.get();
     server->m_http = std::make_unique<HttpServer>(
-        settings.host, settings.port, settings.tls, limits, settings.threads,
+        settings.host, settings.port, settings.tls, limits, std::min(settings.threads, cores),
         [self](Request& request) { return self->handle(request); },
         [self](const Request& request, int status) { return self->refuse(request, status); });
+    // Health, readiness and metrics touch no pooled connection and never wait long: answered
+    // on the connection's own thread, so they tell the truth while every worker is stuck. So
+    // is the catalogue while its kept answer is current: the busiest read skips the hand-over.
+    server->m_http->run_handlers_on_workers(
+        settings.threads, settings.max_waiting_requests, [self](const Request& request) {
+            if (request.method != "GET" && request.method != "HEAD") {
+                return false;
+            }
+            return request.path == "/healthz" || request.path == "/readyz" || request.path == "/metrics" ||
+                   (request.path == "/api/games.php" && self->m_context->catalog().is_current());
+        });
     server->m_port = server->m_http->port();
 
     const auto scheme = settings.tls ? "https://" : "http://";
@@ -146,6 +165,10 @@ void StoreServer::metrics(const Request& request, Response& response) const {
                                 .pool_in_use = pool.in_use,
                                 .pool_idle = pool.idle,
                                 .pool_waiting = pool.waiting,
+                                .pool_max_waiting = pool.max_waiting,
+                                .pool_shed = pool.shed,
+                                .pool_timed_out = pool.timed_out,
+                                .workers = m_http->worker_usage(),
                                 .catalog_hits = m_context->catalog().hits(),
                                 .catalog_builds = m_context->catalog().builds()};
     response.status = 200;
@@ -169,6 +192,10 @@ Response StoreServer::handle_metrics_listener(Request& request) {
 Response StoreServer::handle(Request& request) {
     request.id = request_id_for(request.header("X-Request-Id"));
     Response response;
+    // All the database work of the request shares one deadline, from its arrival.
+    const auto arrived =
+        request.received == std::chrono::steady_clock::time_point{} ? DatabaseClock::now() : request.received;
+    const DatabaseDeadline deadline(arrived + database_time_limits().request);
     try {
         if (request.method == "OPTIONS") {
             preflight(request, response);
@@ -195,11 +222,17 @@ Response StoreServer::answer(const Request& request, const StoreError& error) co
     }
     Response response;
     send_json(response, error.status(), error.body());
+    if (error.retry_after() > 0) {
+        response.set_header("Retry-After", std::to_string(error.retry_after()));
+    }
     finish(request, response);
     return response;
 }
 
 Response StoreServer::refuse(const Request& request, int status) const {
+    if (status == 503) { // the HTTP layer sheds a request: too many waiting
+        return answer(request, StoreError::unavailable("too many requests waiting", 1));
+    }
     return answer(request, StoreError::for_status(status));
 }
 

@@ -70,6 +70,10 @@ CatalogCache::CatalogCache(Loader load) : m_load(std::move(load)) {
     m_identity = caches.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+bool CatalogCache::is_current() const {
+    return m_kept_generation.load(std::memory_order_acquire) == m_generation.load(std::memory_order_acquire);
+}
+
 std::shared_ptr<const CatalogAnswer> CatalogCache::current() {
     // Every request thread keeps its own copy, so that the catalogue's readers share no
     // lock: only a change of the generation sends them to the mutex.
@@ -109,6 +113,7 @@ std::shared_ptr<const CatalogAnswer> CatalogCache::current() {
     // A write during the build left the generation behind it: this answer serves the
     // request that asked, and the next one builds again.
     m_answer = built;
+    m_kept_generation.store(generation, std::memory_order_release);
     return built;
 }
 

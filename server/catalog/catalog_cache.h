@@ -43,6 +43,9 @@ public:
     // The answer for the catalogue as it is now, built when missing or out of date (one
     // build at a time; other readers wait for it rather than building their own).
     std::shared_ptr<const CatalogAnswer> current();
+    // Whether current() would answer now from what is kept, without building (so without
+    // the database); a write may still come between the two.
+    [[nodiscard]] bool is_current() const;
     // This server changed the catalogue.
     void invalidate();
     // The database's catalogue is at `version`: drops an answer of an older version.
@@ -59,6 +62,7 @@ private:
     // Read without the mutex by current(): a thread's own copy of the answer stays good
     // while the generation it was built in is still the cache's.
     std::atomic<std::uint64_t> m_generation{1};
+    std::atomic<std::uint64_t> m_kept_generation{0}; // of m_answer; read without the mutex
     std::mutex m_building;
     std::atomic<std::uint64_t> m_hits{0};
     std::atomic<std::uint64_t> m_builds{0};

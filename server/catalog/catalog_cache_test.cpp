@@ -22,6 +22,26 @@ struct FakeCatalogue {
     }
 };
 
+// What decides whether a catalogue read may skip the workers: true only while current()
+// would answer without loading.
+TEST(CatalogCache, SaysWhetherItsAnswerIsCurrentWithoutBuilding) {
+    FakeCatalogue catalogue;
+    CatalogCache cache(catalogue.loader());
+    EXPECT_FALSE(cache.is_current()); // nothing built yet
+    (void)cache.current();
+    EXPECT_TRUE(cache.is_current());
+    cache.invalidate();
+    EXPECT_FALSE(cache.is_current());
+    (void)cache.current();
+    cache.saw_version(5);
+    EXPECT_FALSE(cache.is_current());
+    // A write during the build: that answer serves its request but is not current.
+    catalogue.during_load = [&] { cache.invalidate(); };
+    (void)cache.current();
+    EXPECT_FALSE(cache.is_current());
+    EXPECT_EQ(catalogue.loads, 3);
+}
+
 TEST(CatalogCache, BuildsOncePerVersion) {
     FakeCatalogue catalogue;
     CatalogCache cache(catalogue.loader());

@@ -4,6 +4,9 @@ namespace brambledock::store {
 
 namespace {
 
+constexpr std::string_view unavailable_text =
+    "Service momentanément indisponible — réessayez dans un instant";
+
 std::string status_text(int status) {
     switch (status) {
     case 400:
@@ -20,6 +23,8 @@ std::string status_text(int status) {
         return "Adresse trop longue";
     case 431:
         return "En-têtes de requête trop volumineux";
+    case 503:
+        return std::string(unavailable_text);
     default:
         return status >= 500 ? std::string(internal_error_text) : "Requête refusée";
     }
@@ -38,6 +43,14 @@ StoreError StoreError::internal(std::string detail) {
 
 StoreError StoreError::for_status(int status) {
     return StoreError(status, status_text(status));
+}
+
+StoreError StoreError::unavailable(std::string detail, int retry_after) {
+    StoreError error(503, std::move(detail));
+    error.m_body["error"] = std::string(unavailable_text);
+    error.m_body["retry_in"] = retry_after;
+    error.m_retry_after = retry_after;
+    return error;
 }
 
 StoreError&& StoreError::with(const std::string& member, nlohmann::ordered_json value) && {

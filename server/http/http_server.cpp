@@ -116,6 +116,16 @@ ConnectionCounts HttpServer::counts() const {
     return {m_impl->open, m_impl->refused_over_total, m_impl->refused_over_per_address};
 }
 
+void HttpServer::run_handlers_on_workers(int workers, int max_waiting,
+                                         std::function<bool(const Request&)> inline_lane) {
+    m_impl->workers = std::make_unique<WorkerPool>(workers, max_waiting);
+    m_impl->inline_lane = std::move(inline_lane);
+}
+
+WorkerUsage HttpServer::worker_usage() const {
+    return m_impl->workers ? m_impl->workers->usage() : WorkerUsage{};
+}
+
 void HttpServer::run() {
     m_impl->accept();
     m_impl->running = true;
@@ -126,6 +136,9 @@ void HttpServer::run() {
     m_impl->io.run();
     for (auto& thread : others) {
         thread.join();
+    }
+    if (m_impl->workers) {
+        m_impl->workers->join(); // nothing left: each job kept the loop running until its answer
     }
 }
 

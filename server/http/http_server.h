@@ -6,6 +6,7 @@
 #pragma once
 
 #include "server/http/http_message.h"
+#include "server/http/http_workers.h"
 
 #include <chrono>
 #include <cstddef>
@@ -57,6 +58,14 @@ public:
 
     [[nodiscard]] int port() const;
     [[nodiscard]] ConnectionCounts counts() const;
+
+    // Before run(): handlers run on `workers` threads of their own instead of the
+    // connections' threads, with at most `max_waiting` requests waiting for one (beyond,
+    // `refuse` answers 503 at once); those `inline_lane` picks (quick ones that never block)
+    // are still answered on the connection's thread, whatever the workers are doing.
+    void run_handlers_on_workers(int workers, int max_waiting,
+                                 std::function<bool(const Request&)> inline_lane);
+    [[nodiscard]] WorkerUsage worker_usage() const;
 
     // Serves on `threads` threads (this one among them) until stop(); then lets answers
     // under way finish (a few seconds at most) and returns.

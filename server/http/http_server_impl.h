@@ -55,6 +55,8 @@ public:
 
     HttpLimits limits;
     int threads;
+    std::unique_ptr<WorkerPool> workers; // none: handlers run on the connections' threads
+    std::function<bool(const Request&)> inline_lane;
     Handler handle;
     Refuser refuse;
     net::io_context io;

@@ -204,15 +204,34 @@ private:
         m_version = m_parser->get().version();
         m_parser.reset();
         m_answering = true;
-        Response response;
+        const bool head_only = request.method == "HEAD";
+        auto& workers = m_server->workers;
+        if (!workers || (m_server->inline_lane && m_server->inline_lane(request))) {
+            return answer(run_handler(request), keep_alive, false, head_only);
+        }
+        // The loop keeps running while the job is out, so its answer is written even while stopping.
+        auto waiting = std::make_shared<Request>(std::move(request));
+        auto job = [self = this->shared_from_this(), waiting, keep_alive, head_only,
+                    running = net::make_work_guard(m_server->io)]() mutable {
+            auto response = std::make_shared<Response>(self->run_handler(*waiting));
+            net::post(self->m_stream.get_executor(), [self, response, keep_alive, head_only] {
+                self->answer(std::move(*response), keep_alive, false, head_only);
+            });
+        };
+        if (!workers->submit(job)) {
+            // Too many wait already: refused at once rather than queued without end.
+            answer(m_server->refuse(*waiting, 503), keep_alive, false, head_only);
+        }
+    }
+
+    Response run_handler(Request& request) {
         try {
-            response = m_server->handle(request);
+            return m_server->handle(request);
         } catch (const std::exception& error) {
             (void)std::fprintf(stderr, "brambledock-store: %s %s failed: %s\n", request.method.c_str(),
                                request.path.c_str(), error.what());
-            response = m_server->refuse(request, 500);
+            return m_server->refuse(request, 500);
         }
-        answer(std::move(response), keep_alive, false, request.method == "HEAD");
     }
 
     void answer(Response response, bool keep_alive, bool unread_input, bool head_only = false) {

@@ -2,6 +2,7 @@
 
 #include "server/storage/database.h"
 #include "server/storage/database_schema.h"
+#include "server/storage/database_time_limits.h"
 
 #include <memory>
 
@@ -44,9 +45,13 @@ ReadinessProbe::~ReadinessProbe() {
 
 Readiness ReadinessProbe::check() {
     std::unique_lock lock(m_mutex);
-    const auto asked = ++m_asked;
-    m_asked_changed.notify_one();
-    if (!m_answered_changed.wait_for(lock, m_deadline, [&] { return m_answered >= asked; })) {
+    if (m_answered == m_asked) {
+        ++m_asked;
+        m_asked_at = std::chrono::steady_clock::now();
+        m_asked_changed.notify_one();
+    }
+    const auto asked = m_asked;
+    if (!m_answered_changed.wait_until(lock, m_asked_at + m_deadline, [&] { return m_answered >= asked; })) {
         return {false, "the database did not answer within " + std::to_string(m_deadline.count()) + " ms"};
     }
     return m_last;
@@ -61,8 +66,14 @@ void ReadinessProbe::run() {
             return;
         }
         const auto serving = m_asked; // one check answers every request made before it starts
+        const auto until = m_asked_at + m_deadline;
         lock.unlock();
-        auto result = check_database(database, m_location);
+        Readiness result;
+        {
+            // A check that ran out of time drops its connection; the next one opens another.
+            const DatabaseDeadline deadline(until);
+            result = check_database(database, m_location);
+        }
         lock.lock();
         m_last = std::move(result);
         m_answered = serving;

@@ -1,7 +1,9 @@
 // Whether the server can do its work: its database answers, within a deadline, with the
 // schema this program expects. It runs the check on a connection and a thread of its own,
 // so a database that hangs holds neither a request thread nor a pooled connection, and at
-// most one check is under way however often load balancers ask.
+// most one check is under way however often load balancers ask. A check's database work is
+// bounded by the deadline too, and callers who come while a check overruns it get the
+// verdict at once, so an answer never takes longer than the deadline.
 #pragma once
 
 #include <chrono>
@@ -25,7 +27,8 @@ public:
     ReadinessProbe(const ReadinessProbe&) = delete;
     ReadinessProbe& operator=(const ReadinessProbe&) = delete;
 
-    // A fresh check, or "did not answer" once the deadline has passed.
+    // The verdict of the check under way (a new one if none is), or "did not answer" once
+    // that check has run for longer than the deadline.
     Readiness check();
 
 private:
@@ -33,6 +36,7 @@ private:
 
     std::string m_location;
     std::chrono::milliseconds m_deadline;
+    std::chrono::steady_clock::time_point m_asked_at; // when the latest check was asked for
     std::mutex m_mutex;
     std::condition_variable m_asked_changed;
     std::condition_variable m_answered_changed;

@@ -85,6 +85,36 @@ struct StoreMetrics::State {
             .Name("brambledock_database_pool_waiting_requests")
             .Help("Requests waiting for a database connection")
             .Register(*registry);
+    prometheus::Family<prometheus::Gauge>& pool_max_waiting =
+        prometheus::BuildGauge()
+            .Name("brambledock_database_pool_waiting_requests_limit")
+            .Help("Requests that may wait for a database connection; more are answered 503 at once")
+            .Register(*registry);
+    prometheus::Family<prometheus::Counter>& pool_refused =
+        prometheus::BuildCounter()
+            .Name("brambledock_database_pool_refused_requests_total")
+            .Help("Requests answered 503 without a database connection, by reason (too many waiting, waited "
+                  "too long)")
+            .Register(*registry);
+    prometheus::Family<prometheus::Gauge>& workers = prometheus::BuildGauge()
+                                                         .Name("brambledock_http_workers")
+                                                         .Help("Threads that answer requests, by state")
+                                                         .Register(*registry);
+    prometheus::Family<prometheus::Gauge>& workers_waiting =
+        prometheus::BuildGauge()
+            .Name("brambledock_http_waiting_requests")
+            .Help("Requests read and waiting for a thread to answer them")
+            .Register(*registry);
+    prometheus::Family<prometheus::Gauge>& workers_max_waiting =
+        prometheus::BuildGauge()
+            .Name("brambledock_http_waiting_requests_limit")
+            .Help("Requests that may wait for a thread; more are answered 503 at once")
+            .Register(*registry);
+    prometheus::Family<prometheus::Counter>& shed =
+        prometheus::BuildCounter()
+            .Name("brambledock_http_shed_requests_total")
+            .Help("Requests answered 503 at once because too many were waiting for a thread")
+            .Register(*registry);
     prometheus::Family<prometheus::Counter>& catalog =
         prometheus::BuildCounter()
             .Name("brambledock_catalog_cache_answers_total")
@@ -149,6 +179,16 @@ std::string StoreMetrics::text(const MetricSamples& samples) {
     state.pool.Add({{"state", "in_use"}}).Set(static_cast<double>(samples.pool_in_use));
     state.pool.Add({{"state", "idle"}}).Set(static_cast<double>(samples.pool_idle));
     state.pool_waiting.Add({}).Set(static_cast<double>(samples.pool_waiting));
+    state.pool_max_waiting.Add({}).Set(static_cast<double>(samples.pool_max_waiting));
+    set_counter(state.pool_refused.Add({{"reason", "too_many_waiting"}}),
+                static_cast<double>(samples.pool_shed));
+    set_counter(state.pool_refused.Add({{"reason", "waited_too_long"}}),
+                static_cast<double>(samples.pool_timed_out));
+    state.workers.Add({{"state", "busy"}}).Set(samples.workers.busy);
+    state.workers.Add({{"state", "idle"}}).Set(samples.workers.workers - samples.workers.busy);
+    state.workers_waiting.Add({}).Set(samples.workers.waiting);
+    state.workers_max_waiting.Add({}).Set(samples.workers.max_waiting);
+    set_counter(state.shed.Add({}), static_cast<double>(samples.workers.shed));
     set_counter(state.catalog.Add({{"served", "kept"}}), static_cast<double>(samples.catalog_hits));
     set_counter(state.catalog.Add({{"served", "built"}}), static_cast<double>(samples.catalog_builds));
     return prometheus::TextSerializer().Serialize(state.registry->Collect());

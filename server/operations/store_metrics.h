@@ -4,6 +4,8 @@
 // address, e-mail, user id or anything else a client sent.
 #pragma once
 
+#include "server/http/http_workers.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,10 @@ struct MetricSamples {
     std::size_t pool_in_use = 0;
     std::size_t pool_idle = 0;
     std::size_t pool_waiting = 0;
+    std::size_t pool_max_waiting = 0;
+    std::uint64_t pool_shed = 0;
+    std::uint64_t pool_timed_out = 0;
+    WorkerUsage workers;
     std::uint64_t catalog_hits = 0;
     std::uint64_t catalog_builds = 0;
 };

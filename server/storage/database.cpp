@@ -2,6 +2,7 @@
 
 #include "server/storage/database_postgresql.h"
 #include "server/storage/database_sqlite.h"
+#include "server/storage/database_time_limits.h"
 
 namespace brambledock::store {
 
@@ -27,7 +28,10 @@ WriteTransaction::WriteTransaction(Database& database)
         return;
     }
     if (auto* turn = m_database.connection().writer_turn()) {
-        m_turn = std::unique_lock(*turn);
+        m_turn = std::unique_lock(*turn, database_wait_end(database_time_limits().statement));
+        if (!m_turn.owns_lock()) {
+            throw database_unavailable("another write of this process held the database too long");
+        }
     }
     m_database.connection().begin_write();
 }
@@ -57,15 +61,26 @@ void WriteTransaction::commit() {
     }
 }
 
-ConnectionPool::ConnectionPool(std::string location, std::size_t limit)
-    : m_location(std::move(location)), m_limit(limit == 0 ? 1 : limit) {
+ConnectionPool::ConnectionPool(std::string location, std::size_t limit, std::size_t max_waiting)
+    : m_location(std::move(location)), m_limit(limit == 0 ? 1 : limit), m_max_waiting(max_waiting) {
 }
 
 ConnectionPool::Lease ConnectionPool::acquire() {
+    const auto end = database_wait_end(database_time_limits().pool_wait);
     std::unique_lock lock(m_mutex);
+    const auto free = [&] { return !m_idle.empty() || m_open < m_limit; };
+    if (!free() && m_waiting >= m_max_waiting) {
+        ++m_shed;
+        throw database_unavailable("every database connection is in use and " + std::to_string(m_waiting) +
+                                   " requests wait for one");
+    }
     ++m_waiting;
-    m_available.wait(lock, [&] { return !m_idle.empty() || m_open < m_limit; });
+    const bool got = m_available.wait_until(lock, end, free);
     --m_waiting;
+    if (!got) {
+        ++m_timed_out;
+        throw database_unavailable("no database connection came free in time");
+    }
     if (!m_idle.empty()) {
         auto database = std::move(m_idle.back());
         m_idle.pop_back();
@@ -85,7 +100,12 @@ ConnectionPool::Lease ConnectionPool::acquire() {
 
 ConnectionPool::Usage ConnectionPool::usage() {
     const std::lock_guard lock(m_mutex);
-    return {m_open - m_idle.size(), m_idle.size(), m_waiting};
+    return {.in_use = m_open - m_idle.size(),
+            .idle = m_idle.size(),
+            .waiting = m_waiting,
+            .max_waiting = m_max_waiting,
+            .shed = m_shed,
+            .timed_out = m_timed_out};
 }
 
 void ConnectionPool::release(std::unique_ptr<Database> database) {

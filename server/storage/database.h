@@ -5,6 +5,7 @@
 
 #include "server/storage/database_connection.h"
 
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -97,15 +98,17 @@ public:
 private:
     Database& m_database;
     bool m_nested;
-    std::unique_lock<std::mutex> m_turn;
+    std::unique_lock<std::timed_mutex> m_turn;
     bool m_open = true;
 };
 
-// Connections to one database, opened on demand up to a limit. acquire() blocks while
-// all are in use. The pool must outlive every lease.
+// Connections to one database, opened on demand up to a limit. acquire() waits while all
+// are in use, for the pool wait of database_time_limits() (or this thread's deadline) at
+// most, and with at most `max_waiting` others; past either it throws database_unavailable.
+// The pool must outlive every lease.
 class ConnectionPool {
 public:
-    ConnectionPool(std::string location, std::size_t limit);
+    ConnectionPool(std::string location, std::size_t limit, std::size_t max_waiting = SIZE_MAX);
 
     class Lease {
     public:
@@ -130,6 +133,9 @@ public:
         std::size_t in_use = 0;
         std::size_t idle = 0;
         std::size_t waiting = 0; // acquire() calls waiting for a connection
+        std::size_t max_waiting = 0;
+        std::uint64_t shed = 0;      // refused at once: max_waiting already waiting
+        std::uint64_t timed_out = 0; // gave up waiting
     };
     [[nodiscard]] Usage usage();
 
@@ -140,6 +146,9 @@ private:
     std::size_t m_limit;
     std::size_t m_open = 0;
     std::size_t m_waiting = 0;
+    std::size_t m_max_waiting;
+    std::uint64_t m_shed = 0;
+    std::uint64_t m_timed_out = 0;
     std::vector<std::unique_ptr<Database>> m_idle;
     std::mutex m_mutex;
     std::condition_variable m_available;

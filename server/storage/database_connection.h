@@ -72,7 +72,7 @@ public:
     virtual void begin_write() = 0;
     // Writers of this process queue on this mutex before begin_write(), when the backend
     // wants them to; null otherwise.
-    [[nodiscard]] virtual std::mutex* writer_turn() const = 0;
+    [[nodiscard]] virtual std::timed_mutex* writer_turn() const = 0;
     // false once the connection is lost; the pool then drops it instead of handing it out again.
     [[nodiscard]] virtual bool usable() const = 0;
 };

@@ -1,7 +1,10 @@
 // The PostgreSQL implementation of the storage interface, on libpq: every statement is
 // prepared once per connection (PQprepare) and run with its parameters apart from its text
-// (PQexecPrepared), values as text except blobs, which go as bytes.
+// (PQexecPrepared), values as text except blobs, which go as bytes; every wait on the server is
+// bounded (postgresql_waits.h).
 #include "server/storage/database_postgresql.h"
+
+#include "server/storage/postgresql_waits.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -148,6 +151,13 @@ class PostgresConnection final : public Connection {
 public:
     explicit PostgresConnection(ConnectionHandle handle) : m_handle(std::move(handle)) {
         PQsetNoticeProcessor(m_handle.get(), ignore_notice, nullptr);
+        // Set here rather than in the URI's options, which the operator's URI may replace. A
+        // transaction left idle (its client cut off by the network, whose close never
+        // arrived) is ended by the server soon, with the write lock it may hold.
+        const auto idle = database_time_limits().request + std::chrono::seconds(1);
+        execute_script(("SET statement_timeout = " + std::to_string(m_statement_timeout.count()) +
+                        "; SET idle_in_transaction_session_timeout = " + std::to_string(idle.count()))
+                           .c_str());
     }
     ~PostgresConnection() override { m_statements.clear(); }
 
@@ -161,16 +171,15 @@ public:
         int parameters = 0;
         const auto text = numbered_placeholders(sql, parameters);
         auto name = "s" + std::to_string(m_statements.size() + 1);
-        const ResultHandle result(PQprepare(m_handle.get(), name.c_str(), text.c_str(), 0, nullptr));
-        check(result.get(), "cannot prepare statement");
+        const auto result = complete(PQsendPrepare(m_handle.get(), name.c_str(), text.c_str(), 0, nullptr),
+                                     "cannot prepare statement");
         auto& stored = m_statements[key];
         stored = std::make_unique<PostgresStatement>(*this, std::move(name), parameters);
         return *stored;
     }
 
     void execute_script(const char* sql) override {
-        const ResultHandle result(PQexec(m_handle.get(), sql));
-        check(result.get(), "database script failed");
+        (void)complete(PQsendQuery(m_handle.get(), sql), "database script failed");
     }
 
     [[nodiscard]] int changes() const override { return m_changes; }
@@ -179,13 +188,24 @@ public:
     }
     void begin_write() override {
         Query(&prepare("BEGIN")).run_to_end();
-        auto& lock = prepare("SELECT pg_advisory_xact_lock(?)");
-        Query query(&lock);
-        lock.bind_integer(1, write_lock_key);
-        query.run_to_end();
+        try {
+            auto& lock = prepare("SELECT pg_advisory_xact_lock(?)");
+            Query query(&lock);
+            lock.bind_integer(1, write_lock_key);
+            query.run_to_end();
+        } catch (const StoreError&) {
+            // The turn did not come in time: no transaction is left open behind the refusal
+            // (unless the connection is gone, and the transaction with it).
+            if (usable()) {
+                execute_script("ROLLBACK");
+            }
+            throw;
+        }
     }
-    [[nodiscard]] std::mutex* writer_turn() const override { return nullptr; }
-    [[nodiscard]] bool usable() const override { return PQstatus(m_handle.get()) == CONNECTION_OK; }
+    [[nodiscard]] std::timed_mutex* writer_turn() const override { return nullptr; }
+    [[nodiscard]] bool usable() const override {
+        return !m_dropped && PQstatus(m_handle.get()) == CONNECTION_OK;
+    }
 
     [[nodiscard]] PGconn* handle() const { return m_handle.get(); }
 
@@ -200,9 +220,10 @@ public:
             pointers.push_back(value ? value->data() : nullptr);
             lengths.push_back(value ? static_cast<int>(value->size()) : 0);
         }
-        ResultHandle result(PQexecPrepared(m_handle.get(), name.c_str(), static_cast<int>(values.size()),
-                                           pointers.data(), lengths.data(), formats.data(), 0));
-        check(result.get(), "database statement failed");
+        auto result =
+            complete(PQsendQueryPrepared(m_handle.get(), name.c_str(), static_cast<int>(values.size()),
+                                         pointers.data(), lengths.data(), formats.data(), 0),
+                     "database statement failed");
         // Rows changed by the last write, as SQLite counts them: a SELECT leaves the count alone.
         const std::string_view command = PQcmdStatus(result.get());
         if (command.starts_with("INSERT") || command.starts_with("UPDATE") || command.starts_with("DELETE")) {
@@ -213,17 +234,53 @@ public:
     }
 
 private:
+    // The result of the command just sent (`sent`: the PQsend* call's return), waited for
+    // under the time limits. A statement the server cancelled at its statement_timeout leaves
+    // the connection as good as before; one that outlived the wait here leaves it in an
+    // unknown state, so it is dropped: its server process rolls back once it reads again.
+    ResultHandle complete(int sent, std::string_view what) {
+        if (m_dropped) {
+            throw database_unavailable(std::string(what) + ": the connection was dropped after a timeout");
+        }
+        bool timed_out = false;
+        ResultHandle result(
+            sent ? await_postgresql_result(m_handle.get(),
+                                           database_wait_end(m_statement_timeout + client_margin), timed_out)
+                 : nullptr);
+        if (timed_out) {
+            m_dropped = true;
+            throw database_unavailable(std::string(what) + ": the database did not answer in time");
+        }
+        check(result.get(), what);
+        return result;
+    }
+
     void check(PGresult* result, std::string_view what) const {
         const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY) {
             return;
+        }
+        const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string_view code = state ? state : "";
+        // Cancelled at statement_timeout, a lock not taken in time, or the server out of reach:
+        // worth another try in a moment.
+        if (code == "57014" || code == "55P03" || PQstatus(m_handle.get()) != CONNECTION_OK) {
+            throw database_unavailable(
+                std::string(what) + ": " +
+                trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(m_handle.get())));
         }
         throw StoreError::internal(
             std::string(what) + ": " +
             trimmed(result ? PQresultErrorMessage(result) : PQerrorMessage(m_handle.get())));
     }
 
+    // How much longer than the server's statement_timeout this side waits, so the server's
+    // cancel (which keeps the connection) normally comes first.
+    static constexpr std::chrono::milliseconds client_margin{500};
+
     ConnectionHandle m_handle;
+    std::chrono::milliseconds m_statement_timeout = database_time_limits().statement;
+    bool m_dropped = false;
     int m_changes = 0;
     std::unordered_map<std::string, std::unique_ptr<PostgresStatement>> m_statements;
 };
@@ -242,19 +299,8 @@ bool PostgresStatement::next() {
 }
 
 ConnectionHandle connect(const std::string& uri) {
-    ConnectionHandle handle(PQconnectdb(uri.c_str()));
-    if (!handle) {
-        throw StoreError::internal("cannot connect to the PostgreSQL database: out of memory");
-    }
-    if (PQstatus(handle.get()) != CONNECTION_OK) {
-        // libpq's message names the host and the reason, never the password.
-        throw StoreError::internal("cannot connect to the PostgreSQL database: " +
-                                   trimmed(PQerrorMessage(handle.get())));
-    }
-    if (PQsetClientEncoding(handle.get(), "UTF8") != 0) {
-        throw StoreError::internal("the PostgreSQL database does not speak UTF-8");
-    }
-    return handle;
+    const auto limits = database_time_limits();
+    return ConnectionHandle(connect_postgresql(uri, database_wait_end(limits.connect), limits.statement));
 }
 
 class PostgresListener final : public NoticeListener {

@@ -1,5 +1,6 @@
 #include "server/storage/database_sqlite.h"
 
+#include "server/storage/database_time_limits.h"
 #include "server/storage/sqlite_handle.h"
 
 #include <sqlite3.h>
@@ -22,9 +23,9 @@ using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 }
 
 // One writer mutex per database file, for every connection of this process to it.
-std::shared_ptr<std::mutex> writer_for(const std::filesystem::path& path) {
+std::shared_ptr<std::timed_mutex> writer_for(const std::filesystem::path& path) {
     static std::mutex registry_mutex;
-    static std::unordered_map<std::string, std::weak_ptr<std::mutex>> registry;
+    static std::unordered_map<std::string, std::weak_ptr<std::timed_mutex>> registry;
     std::error_code error;
     auto key = std::filesystem::weakly_canonical(path, error).string();
     if (error) {
@@ -33,7 +34,7 @@ std::shared_ptr<std::mutex> writer_for(const std::filesystem::path& path) {
     const std::lock_guard lock(registry_mutex);
     auto writer = registry[key].lock();
     if (!writer) {
-        writer = std::make_shared<std::mutex>();
+        writer = std::make_shared<std::timed_mutex>();
         registry[key] = writer;
     }
     return writer;
@@ -98,7 +99,7 @@ private:
 
 class SqliteConnection final : public Connection {
 public:
-    SqliteConnection(Handle handle, std::shared_ptr<std::mutex> writer)
+    SqliteConnection(Handle handle, std::shared_ptr<std::timed_mutex> writer)
         : m_handle(std::move(handle)), m_writer(std::move(writer)) {}
     ~SqliteConnection() override {
         // Statements first: a connection with live statements does not close.
@@ -136,12 +137,12 @@ public:
     [[nodiscard]] int changes() const override { return sqlite3_changes(m_handle.get()); }
     [[nodiscard]] bool in_transaction() const override { return sqlite3_get_autocommit(m_handle.get()) == 0; }
     void begin_write() override { Query(&prepare("BEGIN IMMEDIATE")).run_to_end(); }
-    [[nodiscard]] std::mutex* writer_turn() const override { return m_writer.get(); }
+    [[nodiscard]] std::timed_mutex* writer_turn() const override { return m_writer.get(); }
     [[nodiscard]] bool usable() const override { return true; }
 
 private:
     Handle m_handle;
-    std::shared_ptr<std::mutex> m_writer;
+    std::shared_ptr<std::timed_mutex> m_writer;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> m_statements;
 };
 
@@ -165,7 +166,9 @@ std::unique_ptr<Connection> open_sqlite_connection(const std::filesystem::path& 
         throw StoreError::internal(message);
     }
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 10000);
+    // Another process's write (the command line, a second server) is waited for as long as
+    // a statement may take.
+    sqlite3_busy_timeout(raw, static_cast<int>(database_time_limits().statement.count()));
     auto connection = std::make_unique<SqliteConnection>(std::move(handle), writer_for(path));
     connection->execute_script("PRAGMA journal_mode = WAL;"
                                "PRAGMA synchronous = FULL;"

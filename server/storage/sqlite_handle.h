@@ -22,6 +22,10 @@ using SqliteHandle = std::unique_ptr<sqlite3, SqliteHandleCloser>;
     if (handle) {
         message += ": ";
         message += sqlite3_errmsg(handle);
+        // Another writer held the file for longer than the busy wait: worth another try.
+        if ((sqlite3_errcode(handle) & 0xff) == SQLITE_BUSY) {
+            throw StoreError::unavailable(message, 1);
+        }
     }
     throw StoreError::internal(message);
 }

@@ -73,6 +73,11 @@ TEST(MetricsApi, AGuardedScrapeCountsWhatHappenedWithoutClientData) {
              "brambledock_password_hash_queue_length 0",
              R"(brambledock_database_pool_connections{state="in_use"} 0)",
              "brambledock_database_pool_waiting_requests 0",
+             // The bounds on waiting, from the thread count (16 in the tests).
+             "brambledock_database_pool_waiting_requests_limit 16",
+             R"(brambledock_database_pool_refused_requests_total{reason="waited_too_long"} 0)",
+             "brambledock_http_waiting_requests_limit 64", "brambledock_http_shed_requests_total 0",
+             R"(brambledock_http_workers{state="idle"} )", // the last answers' workers may still be busy
          }) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }

@@ -9,6 +9,9 @@
 #   server/tests/postgresql.sh halt DIR    # stops the server, keeps the cluster
 #   server/tests/postgresql.sh resume DIR  # starts it again, on the same socket
 #
+# TCP_PORT=N listens on 127.0.0.1:N too (and names the socket after N), for tests that cut
+# the network between the store and its database.
+#
 # PostgreSQL refuses to run as root: as root, the server runs as the "postgres" system user
 # of Debian's package (or "nobody" without it), which owns DIR.
 set -euo pipefail
@@ -39,7 +42,8 @@ stop() {
 }
 
 run_server() {
-  local settings="-c listen_addresses= -c unix_socket_directories=$dir -c port=5432 -c max_connections=400"
+  local settings="-c listen_addresses=${TCP_PORT:+127.0.0.1} -c unix_socket_directories=$dir"
+  settings+=" -c port=${TCP_PORT:-5432} -c max_connections=400"
   [[ ${DURABLE:-} == 1 ]] || settings+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
   "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 -o "$settings" \
     start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
@@ -54,7 +58,7 @@ case $action in
     "${as_owner[@]}" "$bin/initdb" -D "$dir/data" -U postgres --auth=trust --encoding=UTF8 --locale=C \
       --no-sync >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
     run_server
-    echo "postgresql:///postgres?host=$dir&port=5432&user=postgres"
+    echo "postgresql:///postgres?host=$dir&port=${TCP_PORT:-5432}&user=postgres"
     ;;
   stop) stop ;;
   halt) "${as_owner[@]}" "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null ;;
