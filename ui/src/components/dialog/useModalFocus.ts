@@ -5,12 +5,12 @@ const focusable = 'button:not([disabled]), [href], input:not([disabled]), [tabin
 
 /**
  * Keeps the keyboard inside a modal card: the focus moves in when it opens, Tab and
- * Shift+Tab go round its controls, Escape does nothing (the choice is made with the
- * buttons). While `busy` disables every control the card itself holds the focus, and the
- * last control gets it back afterwards. On closing, the focus returns where it was, or
- * to the screen below.
+ * Shift+Tab go round its controls, Escape runs `onEscape` (without one it does nothing: the
+ * choice is made with the buttons). While `busy` disables every control the card itself
+ * holds the focus, and the last control gets it back afterwards. On closing, the focus
+ * returns where it was, or to the screen below.
  */
-export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolean) {
+export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolean, onEscape?: () => void) {
   const wasBusy = useRef(busy);
 
   useLayoutEffect(() => {
@@ -34,6 +34,7 @@ export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolea
   return (event: KeyboardEvent) => {
     if (event.key === 'Escape') {
       event.preventDefault();
+      if (!busy) onEscape?.();
       return;
     }
     if (event.key !== 'Tab') return;
