@@ -8,6 +8,7 @@ import { ToastRegion } from './components/frame/Toast';
 import { screenName, useScreenFocus, windowTitle } from './components/frame/screenFocus';
 import { TopBar } from './components/frame/TopBar';
 import { UserArea } from './components/frame/UserArea';
+import { manageToggleId } from './components/library/PackageActions';
 import { AdminView } from './views/AdminView';
 import { CartView } from './views/CartView';
 import { GamePage } from './views/GamePage';
@@ -135,7 +136,12 @@ function ToastPart({ store }: { store: Store }) {
 function UninstallPart({ store }: { store: Store }) {
   const asked = store.delivery.uninstallAsked.value;
   return asked ? (
-    <UninstallDialog title={asked.title} onCancel={store.delivery.cancelUninstall} onConfirm={() => void store.delivery.confirmUninstall()} />
+    <UninstallDialog
+      title={asked.title}
+      askedFrom={manageToggleId(asked.id)}
+      onCancel={store.delivery.cancelUninstall}
+      onConfirm={() => void store.delivery.confirmUninstall()}
+    />
   ) : null;
 }
 

@@ -2,15 +2,23 @@ import { DialogButton, DialogButtons, DialogCard, DimmingLayer } from '../compon
 
 export interface UninstallDialogProps {
   title: string;
+  /** The id of the control that asked, which gets the focus back. */
+  askedFrom?: string;
   onCancel: () => void;
   onConfirm: () => void;
 }
 
 /** The question before a game's folder is removed; "Annuler" comes first and has the focus. */
-export function UninstallDialog({ title, onCancel, onConfirm }: UninstallDialogProps) {
+export function UninstallDialog({ title, askedFrom, onCancel, onConfirm }: UninstallDialogProps) {
   return (
     <DimmingLayer>
-      <DialogCard title={`Désinstaller « ${title} » ?`} titleId="uninstall-dialog-title" describedBy="uninstall-dialog-text" onEscape={onCancel}>
+      <DialogCard
+        title={`Désinstaller « ${title} » ?`}
+        titleId="uninstall-dialog-title"
+        describedBy="uninstall-dialog-text"
+        onEscape={onCancel}
+        returnTo={askedFrom}
+      >
         <p id="uninstall-dialog-text" class="mb-4 text-sm text-neutral-400">
           Le dossier du jeu sera supprimé.
         </p>

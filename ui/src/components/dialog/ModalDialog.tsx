@@ -20,13 +20,15 @@ export interface DialogCardProps {
   busy?: boolean;
   /** What Escape does; without it, nothing. */
   onEscape?: () => void;
+  /** The id of the control that gets the focus back when the dialog goes. */
+  returnTo?: string;
   children: ComponentChildren;
 }
 
 /** A modal card: it takes the focus and keeps Tab inside until it goes. */
-export function DialogCard({ title, titleId, describedBy, busy = false, onEscape, children }: DialogCardProps) {
+export function DialogCard({ title, titleId, describedBy, busy = false, onEscape, returnTo, children }: DialogCardProps) {
   const card = useRef<HTMLDivElement>(null);
-  const onKeyDown = useModalFocus(card, busy, onEscape);
+  const onKeyDown = useModalFocus(card, busy, onEscape, returnTo);
   return (
     <div
       ref={card}

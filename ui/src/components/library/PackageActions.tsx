@@ -59,6 +59,9 @@ function DownloadRow({ game, delivery, download }: { game: Game; delivery: Games
   );
 }
 
+/** The id of a game's "Gérer" button, where the focus comes back from the uninstall question. */
+export const manageToggleId = (id: number) => `manage-game-${id}`;
+
 function ManageMenu({ game, delivery, enabled }: { game: Game; delivery: GamesStore; enabled: boolean }) {
   const [open, setOpen] = useState(false);
   const menu = useRef<HTMLDivElement>(null);
@@ -86,6 +89,7 @@ function ManageMenu({ game, delivery, enabled }: { game: Game; delivery: GamesSt
     <div class="relative">
       <button
         ref={toggle}
+        id={manageToggleId(game.id)}
         type="button"
         disabled={!enabled}
         aria-haspopup="menu"
