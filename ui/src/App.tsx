@@ -164,10 +164,10 @@ function UpdatePart({ store }: { store: Store }) {
  */
 export function App({ store }: { store: Store }) {
   useLayoutEffect(() => store.start(), []);
-  // Bound to the page as signals: a change of screen or an offer does not redraw the frame here.
+  // Bound to the page as signals: a change of screen or a dialog does not redraw the frame here.
   const screen = useComputed(() => screenName(store.screens.view.value, store.screens.selectedGame.value));
   // A dialog is open: the frame below is out of reach of the keyboard and the reader.
-  const offered = useComputed(() => store.update.offer.value !== null || store.delivery.uninstallAsked.value !== null);
+  const dialogOpen = useComputed(() => store.update.offer.value !== null || store.delivery.uninstallAsked.value !== null);
   // The window title follows the screen at once, not after the next paint.
   useLayoutEffect(
     () =>
@@ -188,7 +188,7 @@ export function App({ store }: { store: Store }) {
 
   return (
     <>
-      <Frame label={screen} inert={offered} top={<TopBarPart store={store} />} side={<SideBarPart store={store} />}>
+      <Frame label={screen} inert={dialogOpen} top={<TopBarPart store={store} />} side={<SideBarPart store={store} />}>
         <MainView store={store} />
       </Frame>
       <ToastPart store={store} />
