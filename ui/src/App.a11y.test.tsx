@@ -1,8 +1,8 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { createStore, type Services } from './state/store';
-import { fakeServices, tick } from './test/fixtures';
+import { fakeServices, noGamesHost, starForge, tick } from './test/fixtures';
 
 const ana = { username: 'ana', email: 'ana@example.org', is_admin: false };
 const offer = { version: '0.2.0', notes: 'Corrections', downloadAndInstall: async () => undefined };
@@ -128,6 +128,66 @@ describe('the update dialog as a modal', () => {
     finish(false);
     await tick(0);
     expect(focused()).toBe(dialogButton('Mettre à jour'));
+  });
+});
+
+describe('the uninstall question as a modal', () => {
+  async function libraryWithInstalledGame() {
+    const uninstall = vi.fn(async () => null);
+    const gamesHost = {
+      ...noGamesHost,
+      status: vi.fn(async () => ({ installed: [{ id: starForge.id, version: '1.0.0', size: 9_000_000, launch: 'x' }], downloads: [] })),
+      uninstall,
+    };
+    const mounted = await mount({ gamesHost });
+    await act(() => mounted.store.pickEntry('library'));
+    await tick(0);
+    return { ...mounted, uninstall };
+  }
+
+  const askFromMenu = async () => {
+    const manage = screen.getByText('Gérer').closest('button')!;
+    manage.focus();
+    fireEvent.click(manage);
+    fireEvent.click(screen.getByText('Désinstaller', { selector: '[role=menuitem]' }));
+    await tick(0);
+    return manage;
+  };
+
+  it('takes the focus on "Annuler", keeps Tab inside, and Escape cancels with the focus back on "Gérer"', async () => {
+    const { view, uninstall } = await libraryWithInstalledGame();
+    const manage = await askFromMenu();
+    const dialog = screen.getByRole('dialog', { name: 'Désinstaller « Star Forge » ?' });
+    expect(dialog.getAttribute('aria-modal')).toBe('true');
+    expect(screen.getByText('Le dossier du jeu sera supprimé.').id).toBe(dialog.getAttribute('aria-describedby'));
+    expect(view.container.querySelector('main')!.closest('[inert]')).not.toBeNull();
+    expect(focused()).toBe(dialogButton('Annuler'));
+    key(dialog, 'Tab');
+    expect(focused()).toBe(dialogButton('Désinstaller'));
+    key(dialog, 'Tab');
+    expect(focused()).toBe(dialogButton('Annuler'));
+    key(dialog, 'Tab', true);
+    expect(focused()).toBe(dialogButton('Désinstaller'));
+    key(dialog, 'Escape');
+    await tick(0);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(view.container.querySelector('[inert]')).toBeNull();
+    expect(focused()).toBe(manage);
+    expect(uninstall).not.toHaveBeenCalled();
+  });
+
+  it('uninstalls on "Désinstaller" only, and says so', async () => {
+    const { uninstall } = await libraryWithInstalledGame();
+    await askFromMenu();
+    fireEvent.click(dialogButton('Annuler'));
+    await tick(0);
+    expect(uninstall).not.toHaveBeenCalled();
+    await askFromMenu();
+    fireEvent.click(dialogButton('Désinstaller'));
+    await tick(0);
+    expect(uninstall).toHaveBeenCalledWith(starForge.id);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(screen.getByRole('status').textContent).toBe('« Star Forge » a été désinstallé');
   });
 });
 

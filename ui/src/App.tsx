@@ -8,30 +8,18 @@ import { ToastRegion } from './components/frame/Toast';
 import { screenName, useScreenFocus, windowTitle } from './components/frame/screenFocus';
 import { TopBar } from './components/frame/TopBar';
 import { UserArea } from './components/frame/UserArea';
+import { manageToggleId } from './components/library/PackageActions';
 import { AdminView } from './views/AdminView';
 import { CartView } from './views/CartView';
 import { GamePage } from './views/GamePage';
 import { LibraryView } from './views/LibraryView';
-import { createGamesStore, type GamesStore } from './state/gamesStore';
-import { gamesHost } from './bridge/games';
-import { fetchPackage } from './services/gamePackages';
 import { SignInView } from './views/SignInView';
 import { StoreView } from './views/StoreView';
+import { UninstallDialog } from './views/UninstallDialog';
 import { UpdateDialog } from './views/UpdateDialog';
 
 // Each part of the frame below is its own component and reads only the signals it
 // shows, so a change redraws that part alone: a toast does not redraw the catalogue.
-
-// One games store per frame store, made when the library is first shown.
-const deliveries = new WeakMap<Store, GamesStore>();
-function deliveryOf(store: Store): GamesStore {
-  let delivery = deliveries.get(store);
-  if (!delivery) {
-    delivery = createGamesStore(gamesHost, (id) => fetchPackage(id), store.toasts.notify);
-    deliveries.set(store, delivery);
-  }
-  return delivery;
-}
 
 function Screen({ store }: { store: Store }) {
   switch (store.screens.view.value) {
@@ -60,7 +48,7 @@ function Screen({ store }: { store: Store }) {
     }
     case 'library': {
       const owned = store.session.ownedIds.value;
-      const delivery = deliveryOf(store);
+      const { delivery } = store;
       // Installed games, and downloads waiting to go on, are listed offline and signed out too.
       const installed = delivery.installed.value;
       const downloads = delivery.downloads.value;
@@ -139,7 +127,22 @@ function SideBarPart({ store }: { store: Store }) {
 // tree, so it is never created together with its text; it shows nothing over the
 // full-window screens.
 function ToastPart({ store }: { store: Store }) {
-  return <ToastRegion text={store.catalogue.hasGames.value ? store.toasts.text.value : null} kind={store.toasts.kind.value} />;
+  const shown = store.catalogue.hasGames.value;
+  return (
+    <ToastRegion text={shown ? store.toasts.text.value : null} kind={store.toasts.kind.value} spoken={shown ? store.toasts.spoken.value : null} />
+  );
+}
+
+function UninstallPart({ store }: { store: Store }) {
+  const asked = store.delivery.uninstallAsked.value;
+  return asked ? (
+    <UninstallDialog
+      title={asked.title}
+      askedFrom={manageToggleId(asked.id)}
+      onCancel={store.delivery.cancelUninstall}
+      onConfirm={() => void store.delivery.confirmUninstall()}
+    />
+  ) : null;
 }
 
 function UpdatePart({ store }: { store: Store }) {
@@ -156,14 +159,15 @@ function UpdatePart({ store }: { store: Store }) {
 }
 
 /**
- * The frame: bars, the current view, the toast and the update offer, or a full-window screen
- * while there is no game (the offer waits for the catalogue).
+ * The frame: bars, the current view, the toast, the uninstall question and the update offer,
+ * or a full-window screen while there is no game (the offer waits for the catalogue).
  */
 export function App({ store }: { store: Store }) {
   useLayoutEffect(() => store.start(), []);
-  // Bound to the page as signals: a change of screen or an offer does not redraw the frame here.
+  // Bound to the page as signals: a change of screen or a dialog does not redraw the frame here.
   const screen = useComputed(() => screenName(store.screens.view.value, store.screens.selectedGame.value));
-  const offered = useComputed(() => store.update.offer.value !== null);
+  // A dialog is open: the frame below is out of reach of the keyboard and the reader.
+  const dialogOpen = useComputed(() => store.update.offer.value !== null || store.delivery.uninstallAsked.value !== null);
   // The window title follows the screen at once, not after the next paint.
   useLayoutEffect(
     () =>
@@ -184,10 +188,11 @@ export function App({ store }: { store: Store }) {
 
   return (
     <>
-      <Frame label={screen} inert={offered} top={<TopBarPart store={store} />} side={<SideBarPart store={store} />}>
+      <Frame label={screen} inert={dialogOpen} top={<TopBarPart store={store} />} side={<SideBarPart store={store} />}>
         <MainView store={store} />
       </Frame>
       <ToastPart store={store} />
+      <UninstallPart store={store} />
       <UpdatePart store={store} />
     </>
   );

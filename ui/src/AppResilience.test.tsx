@@ -5,6 +5,9 @@ import { App } from './App';
 import { FeaturedBanner, GameCard } from './components/store/StoreSections';
 import { drawableGames } from './model/game';
 import { createStore, type Services } from './state/store';
+import { loadCatalog } from './services/catalog';
+import { STORE_TIME_LIMIT_MS } from './services/request';
+import { hangingFetch, installFetch, reply, useFakeStore } from './test/fakeFetch';
 import { catalogue, fakeServices, game, tick } from './test/fixtures';
 
 const BROKEN = "Cet écran n'a pas pu s'afficher.";
@@ -60,6 +63,28 @@ describe('records whose texts name built-in members', () => {
     });
     expect(view.container.textContent).not.toContain(BROKEN);
     expect(view.container.textContent).toContain('constructor');
+  });
+});
+
+describe('a store that accepts and never answers', () => {
+  useFakeStore();
+
+  it('gives up the refresh at the time limit and shows the local copy as offline', async () => {
+    localStorage.clear();
+    installFetch(() => reply(200, catalogue));
+    const { view } = await mount({ loadCatalog });
+    expect(screen.getByText('En ligne')).toBeTruthy();
+    hangingFetch(false);
+    const refresh = screen.getByLabelText('Rafraîchir le catalogue depuis le serveur') as HTMLButtonElement;
+    fireEvent.click(refresh);
+    await tick(STORE_TIME_LIMIT_MS - 1);
+    expect(refresh.disabled).toBe(true);
+    expect(screen.getByText('En ligne')).toBeTruthy();
+    await tick(1);
+    expect(refresh.disabled).toBe(false);
+    expect(screen.getByText('Hors-ligne · catalogue local')).toBeTruthy();
+    expect(screen.getByRole('status').textContent).toBe('Serveur injoignable — catalogue local affiché');
+    expect(view.container.textContent).toContain(catalogue[0].title);
   });
 });
 

@@ -1,6 +1,6 @@
-// Real games against the reference store: buy, install with a real bar, pause, quit, resume
-// after a restart, play, repair a changed file, uninstall; then an installed game started
-// with the store gone.
+// Real games against the reference store: buy, install with a real bar that says when the
+// store stops sending, pause, quit, resume after a restart, play, repair a changed file,
+// uninstall from the keyboard alone; then an installed game started with the store gone.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -8,7 +8,8 @@ import path from 'node:path';
 import { auditScreen } from '../lib/axe.js';
 import { journey, waitFor } from '../lib/index.js';
 import { endProcesses, gameFolder, processesIn, publishDemoPackage, publishSeededDemoGames, slowDoor } from '../lib/games.js';
-import { addUser, keepScreenshot, openEntry, press, pressFound, signIn, waitForText, waitForToast } from '../lib/interface.js';
+import { addUser, dialogText, keepScreenshot, openEntry, press, pressFound, signIn, waitForText, waitForToast } from '../lib/interface.js';
+import { KEY, focused, pressKeys, tabTo, waitForFocus } from '../lib/keyboard.js';
 import { interfaceOrigin } from '../lib/store.js';
 
 const STAR_FORGE = 1;
@@ -54,6 +55,48 @@ async function manage(session, item) {
   await press(session, item, '[role=menuitem]');
 }
 
+const button = (text) => (f) => f.tag === 'button' && f.text === text;
+
+/** The caption under the game's bar. */
+const barCaption = (session) => session.execute("return document.querySelector('main [role=progressbar]')?.nextElementSibling?.textContent ?? null;");
+
+/** Uninstalls from the keyboard alone: "Gérer", the menu, the question; once left with Escape, then answered. */
+async function uninstallByKeyboard(session) {
+  const askFromMenu = async () => {
+    await tabTo(session, '"Gérer"', button('Gérer'), { backwards: true });
+    await pressKeys(session, [KEY.enter]);
+    await waitForFocus(session, 'the first item of the menu', button('Vérifier les fichiers'));
+    await pressKeys(session, [KEY.arrowDown, KEY.arrowDown]);
+    await waitForFocus(session, '"Désinstaller" in the menu', button('Désinstaller'));
+    await pressKeys(session, [KEY.enter]);
+    await waitFor(() => dialogText(session), { what: 'the uninstall question' });
+  };
+
+  await askFromMenu();
+  assert.match(await dialogText(session), /Désinstaller « Star Forge » \?.*Le dossier du jeu sera supprimé\./s);
+  // The safe answer has the focus, and Tab and Shift+Tab go round the two buttons only.
+  await waitForFocus(session, '"Annuler"', (f) => f.inDialog && button('Annuler')(f));
+  const seen = [];
+  for (const backwards of [false, false, true]) {
+    await pressKeys(session, [KEY.tab], backwards ? [KEY.shift] : []);
+    const now = await focused(session);
+    assert.ok(now?.inDialog, `Tab left the dialog for ${JSON.stringify(now)}`);
+    seen.push(now.text);
+  }
+  assert.deepEqual(seen, ['Désinstaller', 'Annuler', 'Désinstaller']);
+  await keepScreenshot(session, 'uninstall-dialog.png');
+  assert.deepEqual(await auditScreen(session, 'library, uninstall question'), []);
+  // Escape is "Annuler": nothing removed, the focus back on "Gérer".
+  await pressKeys(session, [KEY.escape]);
+  await waitFor(async () => (await dialogText(session)) === null, { what: 'the question to go' });
+  await waitForFocus(session, '"Gérer"', button('Gérer'));
+
+  await askFromMenu();
+  await pressKeys(session, [KEY.tab]);
+  await waitForFocus(session, '"Désinstaller" in the dialog', (f) => f.inDialog && button('Désinstaller')(f));
+  await pressKeys(session, [KEY.enter]);
+}
+
 journey(
   'a game installs for real, resumes after a restart, plays, is repaired and uninstalled',
   async ({ referenceStore, launch, defer }) => {
@@ -74,8 +117,16 @@ journey(
     await waitFor(async () => /\d+,\d \/ \d+,\d Mo · \d+,\d Mo\/s · /.test(await first.session.bodyText()), { what: 'the download bar' });
     await keepScreenshot(first.session, 'library-game-downloading.png');
     const failures = await auditScreen(first.session, 'library, downloading');
+    // The store stops sending: the caption says it waits instead of keeping the last speed.
+    door.hold(true);
+    await waitFor(async () => (await barCaption(first.session))?.endsWith(' Mo · En attente du serveur…'), { what: 'the stalled caption' });
+    await keepScreenshot(first.session, 'library-game-stalled.png');
+    door.hold(false);
+    await waitFor(async () => / Mo\/s/.test((await barCaption(first.session)) ?? ''), { what: 'the speed again' });
     await press(first.session, 'Pause');
     await waitForText(first.session, 'Reprendre');
+    await waitFor(async () => (await barCaption(first.session))?.endsWith(' Mo · En pause'), { what: 'the paused caption' });
+    await keepScreenshot(first.session, 'library-game-paused.png');
     assert.equal(await first.close(), 0);
 
     const second = await launch({ storeUrl: served.url, dataHome: first.dataHome });
@@ -104,8 +155,7 @@ journey(
     await waitForToast(second.session, 'Fichiers de « Star Forge » réparés (1)', { timeout: 60000 });
     assert.equal(fs.readFileSync(path.join(folder, 'title.txt'), 'utf8'), 'Star Forge\n');
 
-    await second.session.execute('window.confirm = () => true;');
-    await manage(second.session, 'Désinstaller');
+    await uninstallByKeyboard(second.session);
     await waitForToast(second.session, '« Star Forge » a été désinstallé');
     assert.equal(fs.existsSync(folder), false);
     await waitForText(second.session, 'Installer (');

@@ -55,19 +55,25 @@ export async function publishSeededDemoGames(store) {
 
 /**
  * An HTTP door that lets the answers of the server on `door.target(port)` through at
- * `bytesPerSecond`, so a download on loopback lasts long enough to be paused.
+ * `bytesPerSecond`, so a download on loopback lasts long enough to be paused;
+ * `door.hold(true)` stops the flow (a stalled server) until `door.hold(false)`.
  */
 export async function slowDoor(bytesPerSecond) {
   const port = await freePort();
   let targetPort = 0;
+  // While held, the door lets nothing more through: the answers wait, their connections open.
+  let held = false;
+  /** @type {(() => void)[]} */
+  let waiting = [];
   const server = http.createServer((request, response) => {
     const upstream = http.request(
       { host: '127.0.0.1', port: targetPort, path: request.url, method: request.method, headers: request.headers },
       (answer) => {
         response.writeHead(answer.statusCode ?? 502, answer.headers);
+        const next = () => (held ? waiting.push(() => answer.resume()) : answer.resume());
         answer.on('data', (chunk) => {
           answer.pause();
-          response.write(chunk, () => setTimeout(() => answer.resume(), (chunk.length / bytesPerSecond) * 1000));
+          response.write(chunk, () => setTimeout(next, (chunk.length / bytesPerSecond) * 1000));
         });
         answer.on('end', () => response.end());
       },
@@ -80,6 +86,14 @@ export async function slowDoor(bytesPerSecond) {
   return {
     url: `http://127.0.0.1:${port}`,
     target: (serverPort) => (targetPort = serverPort),
+    /** @param {boolean} on */
+    hold: (on) => {
+      held = on;
+      if (!on) {
+        for (const resume of waiting) resume();
+        waiting = [];
+      }
+    },
     close: () =>
       new Promise((/** @type {(value?: undefined) => void} */ resolve) => {
         server.closeAllConnections?.();

@@ -97,11 +97,16 @@ export async function startReferenceStore({ seed = true, dbPath, serveArgs = [] 
     db,
     port: Number(new URL(url).port),
     log: () => log,
+    // A stopped server still accepts connections (the kernel does) and never answers them.
+    stop: () => child.kill('SIGSTOP'),
+    carryOn: () => child.kill('SIGCONT'),
     close: () =>
       new Promise((/** @type {(value?: undefined) => void} */ resolve) => {
         if (child.exitCode !== null) return resolve();
         child.on('exit', () => resolve());
         child.kill('SIGTERM');
+        // A stopped server ends only once it runs again.
+        child.kill('SIGCONT');
       }),
   };
 }

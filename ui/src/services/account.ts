@@ -1,10 +1,10 @@
-import { storeRequest } from './request';
+import { STORE_TIME_LIMIT_MS, storeRequest } from './request';
 import { authResult, unreachable, type AuthResult } from './types';
 
 export type { AuthResult } from './types';
 
 /** From the start of a call to the end of reading its body. */
-export const AUTH_TIME_LIMIT_MS = 15_000;
+export const AUTH_TIME_LIMIT_MS = STORE_TIME_LIMIT_MS;
 
 /**
  * The one routine behind the account calls; it never throws. The body goes without any

@@ -1,7 +1,7 @@
 // The catalogue calls of the store server.
 import { drawableGames, type Game } from '../model/game';
 import { keepLocalCatalog, readLocalCatalog } from './localCatalog';
-import { StatusError, storeRequest, type StoreAnswer } from './request';
+import { STORE_TIME_LIMIT_MS, StatusError, storeRequest, type StoreAnswer } from './request';
 
 export { readLocalCatalog } from './localCatalog';
 
@@ -10,11 +10,14 @@ export interface CatalogResult {
   live: boolean;
 }
 
-/** The catalogue from the server, or the local copy (live false) when the server fails. */
+/**
+ * The catalogue from the server, or the local copy (live false) when the server fails,
+ * including when it gives no answer within the time limit.
+ */
 export async function loadCatalog(): Promise<CatalogResult> {
   let answer: StoreAnswer;
   try {
-    answer = await storeRequest('/api/games.php');
+    answer = await storeRequest('/api/games.php', { timeLimitMs: STORE_TIME_LIMIT_MS });
   } catch {
     return { games: readLocalCatalog(), live: false };
   }
@@ -28,13 +31,14 @@ export async function loadCatalog(): Promise<CatalogResult> {
 export function catalogRequest(method: 'POST' | 'PUT' | 'DELETE', game?: Game, id?: number): Promise<StoreAnswer> {
   const path = id === undefined ? '/api/games.php' : `/api/games.php/${id}`;
   // A deletion's answer is not read: its status says it all.
-  return storeRequest(path, { method, body: game, jsonType: true, readBody: method !== 'DELETE' });
+  return storeRequest(path, { method, body: game, jsonType: true, readBody: method !== 'DELETE', timeLimitMs: STORE_TIME_LIMIT_MS });
 }
 
 /**
  * Creates the record when its id is 0, updates it otherwise; resolves with the server's JSON
  * answer. A refusal rejects with a StatusError ("Erreur <status>"); a transport failure with
- * the transport's own error, and a success whose body is not JSON with a SyntaxError.
+ * the transport's own error, no answer in time with a TimeLimitError, and a success whose
+ * body is not JSON with a SyntaxError.
  */
 export async function saveGame(game: Game): Promise<unknown> {
   const answer = game.id !== 0 ? await catalogRequest('PUT', game, game.id) : await catalogRequest('POST', game);

@@ -1,5 +1,5 @@
 import type { GamePackageOffer } from '../bridge/commands';
-import { storeRequest } from './request';
+import { STORE_TIME_LIMIT_MS, storeRequest } from './request';
 
 /** The platform whose packages this program installs. */
 export function packagePlatform(userAgent: string = navigator.userAgent): string {
@@ -8,11 +8,13 @@ export function packagePlatform(userAgent: string = navigator.userAgent): string
 
 /**
  * The store's package of an owned game: its offer, or null when there is none for this
- * platform, nobody is signed in, or the store cannot be reached. Never throws.
+ * platform, nobody is signed in, or the store cannot be reached in time. Never throws.
  */
 export async function fetchPackage(id: number, platform: string = packagePlatform()): Promise<GamePackageOffer | null> {
   try {
-    const answer = await storeRequest(`/api/library.php?action=package&id=${id}&platform=${encodeURIComponent(platform)}`);
+    const answer = await storeRequest(`/api/library.php?action=package&id=${id}&platform=${encodeURIComponent(platform)}`, {
+      timeLimitMs: STORE_TIME_LIMIT_MS,
+    });
     return answer.ok && isOffer(answer.data) ? answer.data : null;
   } catch {
     return null;

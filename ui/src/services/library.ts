@@ -1,13 +1,17 @@
-import { storeRequest } from './request';
+import { STORE_TIME_LIMIT_MS, storeRequest } from './request';
 import { authResult, member, unreachable, type AuthResult } from './types';
 
-/** Never throws: a request that fails or answers something other than JSON gives "Serveur injoignable". */
+/**
+ * Never throws: a request that fails, gets no answer in time or answers something other
+ * than JSON gives "Serveur injoignable".
+ */
 export async function libraryRequest(action: string, body?: unknown): Promise<AuthResult> {
   try {
     const answer = await storeRequest(`/api/library.php?action=${action}`, {
       method: body === undefined ? 'GET' : 'POST',
       body,
       jsonType: body !== undefined,
+      timeLimitMs: STORE_TIME_LIMIT_MS,
     });
     return authResult(answer);
   } catch {

@@ -24,6 +24,13 @@ export interface StoreRequest {
   readBody?: boolean;
 }
 
+/**
+ * How long the window waits for the store's answer to a call it depends on (the catalogue,
+ * the account, the library): a server that accepts and never answers must not leave the
+ * user waiting on it.
+ */
+export const STORE_TIME_LIMIT_MS = 15_000;
+
 /** The rejection of a call abandoned at its time limit. */
 export class TimeLimitError extends Error {
   constructor(limitMs: number) {

@@ -15,6 +15,13 @@ export interface GameDownload extends GameProgress {
 
 type FetchOffer = (id: number) => Promise<GamePackageOffer | null>;
 type Notify = (text: string, kind?: ToastKind) => void;
+type Announce = (text: string) => void;
+
+/** The game whose uninstallation waits for the user's yes. */
+export interface UninstallQuestion {
+  id: number;
+  title: string;
+}
 
 const failedOutcome = (error: unknown): GameOutcome => ({
   status: 'failed',
@@ -26,11 +33,13 @@ const failedOutcome = (error: unknown): GameOutcome => ({
  * Real games: which owned games have a package (asked of the store once per game shown),
  * which are installed and which downloads run or wait (asked of the host), and the actions
  * on them. A game without a package is not this store's: the library keeps its simulated bar.
+ * `announce` speaks what the bars show without a notice on screen.
  */
-export function createGamesStore(host: GamesHost, fetchOffer: FetchOffer, notify: Notify) {
+export function createGamesStore(host: GamesHost, fetchOffer: FetchOffer, notify: Notify, announce: Announce = () => {}) {
   const offers = signal<ReadonlyMap<number, GamePackageOffer | null>>(new Map());
   const installed = signal<ReadonlyMap<number, InstalledGame>>(new Map());
   const downloads = signal<ReadonlyMap<number, GameDownload>>(new Map());
+  const uninstallAsked = signal<UninstallQuestion | null>(null);
 
   const setDownload = (id: number, download: GameDownload | null) => {
     const next = new Map(downloads.value);
@@ -127,10 +136,17 @@ export function createGamesStore(host: GamesHost, fetchOffer: FetchOffer, notify
     }
   }
 
+  async function uninstall(id: number, title: string) {
+    if (await attempt(host.uninstall(id), 'Désinstallation impossible')) notify(`« ${title} » a été désinstallé`);
+    await refresh();
+  }
+
   return {
     offers,
     installed,
     downloads,
+    uninstallAsked,
+    announce,
     refresh,
     lookUp,
     install: (id: number, title: string) => run(id, title, false),
@@ -143,9 +159,15 @@ export function createGamesStore(host: GamesHost, fetchOffer: FetchOffer, notify
     launch: (id: number, title: string) => attempt(host.launch(id), `Impossible de lancer « ${title} »`),
     verify,
     openFolder: (id: number) => attempt(host.openFolder(id), 'Impossible d’ouvrir le dossier'),
-    async uninstall(id: number, title: string) {
-      if (await attempt(host.uninstall(id), 'Désinstallation impossible')) notify(`« ${title} » a été désinstallé`);
-      await refresh();
+    uninstall,
+    /** Uninstalling removes the game's folder: it waits for the user's answer to the question. */
+    askUninstall: (id: number, title: string) => (uninstallAsked.value = { id, title }),
+    cancelUninstall: () => (uninstallAsked.value = null),
+    async confirmUninstall() {
+      const asked = uninstallAsked.value;
+      if (!asked) return;
+      uninstallAsked.value = null;
+      await uninstall(asked.id, asked.title);
     },
   };
 }

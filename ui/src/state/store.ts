@@ -8,8 +8,12 @@ import type { CatalogResult } from '../services/catalog';
 import type { Game } from '../model/game';
 import { userIn, type User } from '../model/user';
 import { checkForUpdate, installUpdate, type DownloadProgress, type UpdateInfo } from '../bridge';
+import type { GamePackageOffer } from '../bridge/commands';
+import { gamesHost, type GamesHost } from '../bridge/games';
+import { fetchPackage } from '../services/gamePackages';
 import { createCartStore } from './cartStore';
 import { createCatalogueStore } from './catalogueStore';
+import { createGamesStore } from './gamesStore';
 import { createSessionStore } from './sessionStore';
 import { createToastStore } from './toastStore';
 import { createUpdateStore } from './updateStore';
@@ -36,6 +40,10 @@ export interface Services {
   checkForUpdate(): Promise<UpdateInfo | null>;
   /** Installs an offer, reporting the download's progress; false when it failed. Never rejects. */
   installUpdate(info: UpdateInfo, onProgress?: (progress: DownloadProgress) => void): Promise<boolean>;
+  /** The games installed on this computer and their downloads. */
+  gamesHost: GamesHost;
+  /** The store's package of an owned game for this platform, or null (none, or no answer). Never rejects. */
+  fetchPackage(id: number): Promise<GamePackageOffer | null>;
 }
 
 /** The sign-in form's calls. */
@@ -57,6 +65,8 @@ export const storeServices: Services = {
   buyGames: library.buyGames,
   checkForUpdate,
   installUpdate,
+  gamesHost,
+  fetchPackage: (id) => fetchPackage(id),
 };
 
 const without = (ids: number[], gone: number[]) => {
@@ -66,7 +76,7 @@ const without = (ids: number[], gone: number[]) => {
 
 /**
  * The frame's state and operations, made of smaller stores (catalogue, session, cart,
- * screens, toasts, update), each a member of its own, whose signals each part of the
+ * screens, toasts, update, delivery of real games), each a member of its own, whose signals each part of the
  * window reads where it draws them, so a toast or the menu does not redraw the
  * catalogue. Views read the signals and call the operations, never write them, and
  * reach the store server only through the calls handed out here.
@@ -78,6 +88,7 @@ export function createStore(services: Services = storeServices) {
   const screens = createViewStore();
   const toasts = createToastStore();
   const update = createUpdateStore((info, onProgress) => services.installUpdate(info, onProgress), toasts.notify);
+  const delivery = createGamesStore(services.gamesHost, services.fetchPackage, toasts.notify, toasts.announce);
   const { games, live, loading } = catalogue;
   const { user, owned } = session;
   const { items } = cart;
@@ -243,6 +254,7 @@ export function createStore(services: Services = storeServices) {
     screens,
     toasts,
     update,
+    delivery,
     accounts: {
       signIn: services.signIn,
       registerAccount: services.registerAccount,

@@ -2,6 +2,22 @@ import { vi } from 'vitest';
 import type { AuthResult, Services, UpdateInfo } from '../state/store';
 import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
 import { blankGame, type Game } from '../model/game';
+import type { GamePackageOffer } from '../bridge/commands';
+import type { GamesHost } from '../bridge/games';
+
+const noHost = () => Promise.reject(new Error('no host'));
+/** A page outside the desktop host: no installed games, every games command refused. */
+export const noGamesHost: GamesHost = {
+  status: noHost,
+  install: noHost,
+  resume: noHost,
+  verify: noHost,
+  pause: noHost,
+  cancel: noHost,
+  launch: noHost,
+  uninstall: noHost,
+  openFolder: noHost,
+};
 
 /** A blank game with a genre and a price, and `extra` on top. */
 export function game(id: number, title: string, extra: Partial<Game> = {}): Game {
@@ -15,7 +31,8 @@ export const catalogue = [starForge, forgeTactics, tideRunner];
 
 /**
  * Services that answer at once: the catalogue above, nobody signed in, every sign-in refused,
- * every write accepted, nothing owned, no update; the remembered e-mail in the page's storage.
+ * every write accepted, nothing owned, no update, no games host and no package; the remembered
+ * e-mail in the page's storage.
  */
 export function fakeServices(overrides: Partial<Services> = {}) {
   return {
@@ -34,6 +51,8 @@ export function fakeServices(overrides: Partial<Services> = {}) {
     buyGames: vi.fn(async (ids: number[]) => ids.length as number | null),
     checkForUpdate: vi.fn(async () => null as UpdateInfo | null),
     installUpdate: vi.fn(async (_info: UpdateInfo) => false),
+    gamesHost: noGamesHost,
+    fetchPackage: vi.fn(async (_id: number) => null as GamePackageOffer | null),
     ...overrides,
   } satisfies Services;
 }

@@ -1,6 +1,7 @@
 import type { DownloadProgress, UpdateInfo } from '../bridge';
 import { DownloadProgressBar } from '../components/update/DownloadProgressBar';
-import { DialogButton, DialogButtons, DialogCard, DimmingLayer, NotesBox, VersionLine } from '../components/update/UpdateDialogSections';
+import { DialogButton, DialogButtons, DialogCard, DimmingLayer } from '../components/dialog/ModalDialog';
+import { NotesBox, VersionLine } from '../components/update/UpdateDialogSections';
 
 export interface UpdateDialogProps {
   info: UpdateInfo;
@@ -18,7 +19,7 @@ export interface UpdateDialogProps {
 export function UpdateDialog({ info, installing, progress = null, onClose, onInstall }: UpdateDialogProps) {
   return (
     <DimmingLayer>
-      <DialogCard title="Mise à jour disponible 🎉" busy={installing}>
+      <DialogCard title="Mise à jour disponible 🎉" titleId="update-dialog-title" busy={installing}>
         <VersionLine version={info.version} />
         {info.notes !== '' && <NotesBox notes={info.notes} />}
         <DialogButtons>

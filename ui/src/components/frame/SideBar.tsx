@@ -41,9 +41,10 @@ export function SideBar({ entries, current, live, onPick }: { entries: SideEntry
           <br />
           WebKitGTK 2 + Preact
         </p>
-        <div class="mt-2 flex items-center gap-2 px-3 pt-2">
-          <span aria-hidden="true" class={`size-2 rounded-full ${live ? 'bg-accent' : 'animate-pulse bg-amber-500'}`} />
-          <span class={`text-2xs font-semibold ${live ? 'text-neutral-500' : 'text-amber-400'}`}>
+        {/* "Hors-ligne · catalogue local" needs the bar's whole inner width to stay on one line. */}
+        <div class="mt-2 flex items-center gap-2 pt-2">
+          <span aria-hidden="true" class={`size-2 shrink-0 rounded-full ${live ? 'bg-accent' : 'animate-pulse bg-amber-500'}`} />
+          <span class={`text-2xs font-semibold whitespace-nowrap ${live ? 'text-neutral-500' : 'text-amber-400'}`}>
             {live ? 'En ligne' : 'Hors-ligne · catalogue local'}
           </span>
         </div>

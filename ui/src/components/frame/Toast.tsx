@@ -2,13 +2,14 @@ import type { ToastKind } from '../../state/store';
 import { Icon } from '../Icon';
 
 /**
- * The notices' live region. It is on the page from the start, empty, so that the first
- * notice is read too; a failure inside it is an alert, read at once.
+ * The page's one polite live region. It is on the page from the start, empty, so that the
+ * first notice is read too; a failure inside it is an alert, read at once. `spoken` is read
+ * and not shown (a change the screen shows already), and gives way to a notice.
  */
-export function ToastRegion({ text, kind }: { text: string | null; kind: ToastKind }) {
+export function ToastRegion({ text, kind, spoken = null }: { text: string | null; kind: ToastKind; spoken?: string | null }) {
   return (
     <div role="status" aria-live="polite" aria-atomic="true">
-      {text !== null && <Toast text={text} kind={kind} />}
+      {text !== null ? <Toast text={text} kind={kind} /> : spoken !== null && <span class="sr-only">{spoken}</span>}
     </div>
   );
 }

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { ProgressBar } from '../ProgressBar';
 import { INSTALL_TICK_MS, installCaption, installSpeed, nextProgress } from './installProgress';
 
 export interface InstallBarProps {
@@ -30,19 +31,5 @@ export function InstallBar({ onDone, random = Math.random }: InstallBarProps) {
     return () => clearInterval(timer);
   }, []);
 
-  return (
-    <div class="w-40 shrink-0">
-      <div
-        role="progressbar"
-        aria-label="Installation"
-        aria-valuemin={0}
-        aria-valuemax={100}
-        aria-valuenow={Math.round(Math.min(progress, 100))}
-        class="mb-1 h-1.5 overflow-hidden rounded-full bg-white/10"
-      >
-        <div class="h-full rounded-full bg-accent transition-[width]" style={{ width: `${Math.min(progress, 100)}%` }} />
-      </div>
-      <p class="text-2xs text-neutral-500">{installCaption(progress, speed)}</p>
-    </div>
-  );
+  return <ProgressBar label="Installation" percent={progress} caption={installCaption(progress, speed)} class="w-40 shrink-0" />;
 }

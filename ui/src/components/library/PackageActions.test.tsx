@@ -5,7 +5,6 @@ import type { GameOutcome, GamePackageOffer, GameProgress } from '../../bridge/c
 import type { GamesHost } from '../../bridge/games';
 import { createGamesStore } from '../../state/gamesStore';
 import { catalogue, forgeTactics, starForge } from '../../test/fixtures';
-import { downloadCaption, installLabel, timeLeft } from './deliveryText';
 
 const offer: GamePackageOffer = {
   version: '1.2.0',
@@ -52,16 +51,20 @@ function fakeHost() {
 function renderLibrary(fetchOffer = vi.fn(async (id: number) => (id === starForge.id ? offer : null))) {
   const fake = fakeHost();
   const notify = vi.fn();
-  const delivery = createGamesStore(fake.host, fetchOffer, notify);
+  const announce = vi.fn();
+  const delivery = createGamesStore(fake.host, fetchOffer, notify, announce);
   render(<LibraryView games={catalogue} installing={[]} setInstalling={vi.fn()} delivery={delivery} />);
-  return { ...fake, notify, fetchOffer, delivery };
+  return { ...fake, notify, announce, fetchOffer, delivery };
 }
+
+const caption = () => screen.getByRole('progressbar').nextElementSibling?.textContent;
 
 const settle = () => act(async () => {});
 
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
+  vi.useRealTimers();
 });
 
 describe('real game delivery in the library', () => {
@@ -82,12 +85,14 @@ describe('real game delivery in the library', () => {
     fireEvent.click(screen.getByText('Installer (3,5 Mo)'));
     await settle();
     progress({ done: 1_000_000, total: 3_500_000, bytesPerSecond: 500_000, secondsLeft: 5 });
-    expect(screen.getByText('1,0 / 3,5 Mo · 0,5 Mo/s · 5 s')).toBeTruthy();
+    expect(caption()).toBe('1,0 / 3,5 Mo · …');
     expect(screen.getByRole('progressbar').getAttribute('aria-valuenow')).toBe('29');
+    expect(screen.getByRole('progressbar').closest('[aria-live]')).toBeNull();
 
     fireEvent.click(screen.getByText('Pause'));
     expect(host.pause).toHaveBeenCalledWith(starForge.id);
     await finish({ status: 'paused' });
+    expect(caption()).toBe('1,0 / 3,5 Mo · En pause');
     fireEvent.click(screen.getByText('Reprendre'));
     await settle();
     expect(host.resume).toHaveBeenCalledTimes(1);
@@ -115,7 +120,7 @@ describe('real game delivery in the library', () => {
   });
 
   it('manages an installed game from a keyboard menu, uninstalling only once confirmed', async () => {
-    const { host, finish } = renderLibrary();
+    const { host, finish, delivery } = renderLibrary();
     await settle();
     fireEvent.click(screen.getByText('Installer (3,5 Mo)'));
     await settle();
@@ -131,14 +136,19 @@ describe('real game delivery in the library', () => {
     expect(screen.queryByRole('menu')).toBeNull();
     expect(document.activeElement).toBe(manage);
 
-    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
-    for (let i = 0; i < 2; i += 1) {
-      fireEvent.click(manage);
-      fireEvent.click(screen.getByText('Désinstaller'));
-      await settle();
-    }
-    expect(confirm).toHaveBeenCalledWith('Désinstaller « Star Forge » ? Le dossier du jeu sera supprimé.');
+    // The question is the frame's dialog; the menu only asks it, with the focus back on "Gérer".
+    fireEvent.click(manage);
+    fireEvent.click(screen.getByText('Désinstaller'));
+    expect(delivery.uninstallAsked.value).toEqual({ id: starForge.id, title: 'Star Forge' });
+    expect(document.activeElement).toBe(manage);
+    delivery.cancelUninstall();
+    await delivery.confirmUninstall();
+    expect(host.uninstall).not.toHaveBeenCalled();
+    fireEvent.click(manage);
+    fireEvent.click(screen.getByText('Désinstaller'));
+    await act(() => delivery.confirmUninstall());
     expect(host.uninstall).toHaveBeenCalledTimes(1);
+    expect(delivery.uninstallAsked.value).toBeNull();
 
     fireEvent.click(manage);
     fireEvent.click(screen.getByText('Vérifier les fichiers'));
@@ -159,18 +169,30 @@ describe('real game delivery in the library', () => {
   });
 });
 
-describe('delivery texts', () => {
-  it.each([
-    [null, '…'],
-    [4.2, '5 s'],
-    [125, '2 min 05 s'],
-    [3 * 3600 + 180, '3 h 03 min'],
-  ])('time left %s reads %s', (seconds, text) => expect(timeLeft(seconds)).toBe(text));
-
-  it('writes sizes in Mo, and in Go from 1 Go', () => {
-    expect(installLabel(52_428_800)).toBe('Installer (52,4 Mo)');
-    expect(installLabel(2_300_000_000)).toBe('Installer (2,3 Go)');
-    expect(installLabel(20_000)).toBe('Installer (0,1 Mo)');
-    expect(downloadCaption(12_400_000, 200_000_000, 43_700_000, 4)).toBe('12,4 / 200,0 Mo · 43,7 Mo/s · 4 s');
+describe('the caption of a running download', () => {
+  it('counts the speed itself, lets it fall when nothing arrives, then says it waits', async () => {
+    vi.useFakeTimers();
+    const { progress, announce } = renderLibrary();
+    await settle();
+    fireEvent.click(screen.getByText('Installer (3,5 Mo)'));
+    await settle();
+    const at = async (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+    // 0.5 Mo every second for two seconds.
+    for (const done of [500_000, 1_000_000]) {
+      await at(1000);
+      progress({ done, total: 3_500_000, bytesPerSecond: 9e9, secondsLeft: 1 });
+    }
+    expect(caption()).toBe('1,0 / 3,5 Mo · 0,5 Mo/s · 5 s');
+    // Nothing more: the host's last speed is not kept, the window's own falls.
+    await at(1500);
+    expect(caption()).toMatch(/^1,0 \/ 3,5 Mo · 0,[1-3] Mo\/s · \d+ s$/);
+    expect(announce).not.toHaveBeenCalled();
+    await at(1500);
+    expect(caption()).toBe('1,0 / 3,5 Mo · En attente du serveur…');
+    expect(announce).toHaveBeenCalledWith('Téléchargement de « Star Forge » : en attente du serveur…');
+    await at(1000);
+    progress({ done: 1_500_000, total: 3_500_000, bytesPerSecond: 0, secondsLeft: null });
+    expect(caption()).toMatch(/ Mo\/s · /);
+    expect(announce).toHaveBeenLastCalledWith('Téléchargement de « Star Forge » repris');
   });
 });

@@ -1,10 +1,12 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Game } from '../../model/game';
-import type { GamesStore } from '../../state/gamesStore';
+import type { GameDownload, GamesStore } from '../../state/gamesStore';
 import { Button } from '../Button';
 import { Icon } from '../Icon';
+import { ProgressBar } from '../ProgressBar';
 import { PlayButton } from './LibrarySections';
 import { downloadCaption, installLabel } from './deliveryText';
+import { useTransfer } from './useTransfer';
 
 /** The actions of a game whose store publishes a package: real install, play and manage. */
 export function PackageActions({ game, delivery }: { game: Game; delivery: GamesStore }) {
@@ -31,25 +33,16 @@ export function PackageActions({ game, delivery }: { game: Game; delivery: Games
 
 function DownloadBar({ game, delivery }: { game: Game; delivery: GamesStore }) {
   const download = delivery.downloads.value.get(game.id);
-  if (!download) return null;
-  const fraction = download.total > 0 ? Math.min(download.done / download.total, 1) : 0;
+  return download ? <DownloadRow game={game} delivery={delivery} download={download} /> : null;
+}
+
+function DownloadRow({ game, delivery, download }: { game: Game; delivery: GamesStore; download: GameDownload }) {
+  const transfer = useTransfer(game.title, download.done, download.total, download.paused, delivery.announce);
+  const percent = download.total > 0 ? (download.done / download.total) * 100 : 0;
   return (
     <div class="flex items-center gap-3">
-      <div class="w-64 shrink-0">
-        <div
-          role="progressbar"
-          aria-label={`Téléchargement de ${game.title}`}
-          aria-valuemin={0}
-          aria-valuemax={100}
-          aria-valuenow={Math.round(fraction * 100)}
-          class="mb-1 h-1.5 overflow-hidden rounded-full bg-white/10"
-        >
-          <div class="h-full rounded-full bg-accent transition-[width]" style={{ width: `${fraction * 100}%` }} />
-        </div>
-        <p class="text-2xs text-neutral-500" aria-live="polite">
-          {downloadCaption(download.done, download.total, download.bytesPerSecond, download.secondsLeft)}
-        </p>
-      </div>
+      {/* Its changes of pace are spoken through the page's live region, not read at every tick. */}
+      <ProgressBar label={`Téléchargement de ${game.title}`} percent={percent} caption={downloadCaption(transfer)} class="w-64 shrink-0" />
       {download.paused ? (
         <Button variant="ghost" narrow onClick={() => void delivery.resume(game.id, game.title)}>
           Reprendre
@@ -66,6 +59,9 @@ function DownloadBar({ game, delivery }: { game: Game; delivery: GamesStore }) {
   );
 }
 
+/** The id of a game's "Gérer" button, where the focus comes back from the uninstall question. */
+export const manageToggleId = (id: number) => `manage-game-${id}`;
+
 function ManageMenu({ game, delivery, enabled }: { game: Game; delivery: GamesStore; enabled: boolean }) {
   const [open, setOpen] = useState(false);
   const menu = useRef<HTMLDivElement>(null);
@@ -79,24 +75,21 @@ function ManageMenu({ game, delivery, enabled }: { game: Game; delivery: GamesSt
   };
   const choose = (action: () => void) => () => {
     setOpen(false);
+    // The toggle holds the focus once the menu is gone, so that a dialog opened from the
+    // menu gives it back there.
+    toggle.current?.focus();
     action();
   };
   const items = [
     { text: 'Vérifier les fichiers', run: () => void delivery.verify(game.id, game.title) },
     { text: 'Ouvrir le dossier', run: () => void delivery.openFolder(game.id) },
-    {
-      text: 'Désinstaller',
-      run: () => {
-        if (window.confirm(`Désinstaller « ${game.title} » ? Le dossier du jeu sera supprimé.`)) {
-          void delivery.uninstall(game.id, game.title);
-        }
-      },
-    },
+    { text: 'Désinstaller', run: () => delivery.askUninstall(game.id, game.title) },
   ];
   return (
     <div class="relative">
       <button
         ref={toggle}
+        id={manageToggleId(game.id)}
         type="button"
         disabled={!enabled}
         aria-haspopup="menu"

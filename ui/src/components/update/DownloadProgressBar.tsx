@@ -1,4 +1,5 @@
 import type { DownloadProgress } from '../../bridge';
+import { ProgressBar } from '../ProgressBar';
 
 const megabytes = (bytes: number) => (bytes / 1_000_000).toLocaleString('fr-FR', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
 
@@ -9,18 +10,6 @@ export function DownloadProgressBar({ progress }: { progress: DownloadProgress |
   const percent = total ? Math.min(100, Math.floor((received * 100) / total)) : null;
   const figures = percent === null ? `${megabytes(received)} Mo` : `${percent} % · ${megabytes(received)} / ${megabytes(total ?? 0)} Mo`;
   return (
-    <div class="mt-3" data-testid="update-progress">
-      <div
-        role="progressbar"
-        aria-valuemin={0}
-        aria-valuemax={100}
-        aria-valuenow={percent ?? undefined}
-        aria-label="Téléchargement de la mise à jour"
-        class="h-2 overflow-hidden rounded bg-white/10"
-      >
-        <div class="h-full bg-accent transition-[width]" style={{ width: `${percent ?? 0}%` }} />
-      </div>
-      <p class="mt-1 text-right text-xs text-neutral-400">{figures}</p>
-    </div>
+    <ProgressBar label="Téléchargement de la mise à jour" percent={percent} caption={figures} look="dialog" class="mt-3" testId="update-progress" />
   );
 }

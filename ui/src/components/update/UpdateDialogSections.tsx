@@ -1,37 +1,4 @@
-import type { ComponentChildren } from 'preact';
-import { useRef } from 'preact/hooks';
-import { useModalFocus } from './useModalFocus';
-
-/**
- * Dims the whole window above the frame and the toast and centres the card. It has no click
- * handler on purpose: the offer is left only through its two buttons.
- */
-export function DimmingLayer({ children }: { children: ComponentChildren }) {
-  return <div class="fixed inset-0 z-50 flex items-center justify-center bg-black/60 font-sans">{children}</div>;
-}
-
-/** The dialog itself; `busy` while the installation runs, which disables its buttons. */
-export function DialogCard({ title, busy = false, children }: { title: string; busy?: boolean; children: ComponentChildren }) {
-  const card = useRef<HTMLDivElement>(null);
-  const onKeyDown = useModalFocus(card, busy);
-  return (
-    <div
-      ref={card}
-      role="dialog"
-      aria-modal="true"
-      aria-labelledby="update-dialog-title"
-      aria-busy={busy}
-      tabIndex={-1}
-      onKeyDown={onKeyDown}
-      class="w-96 rounded-xl border border-accent/40 bg-card p-6 shadow-2xl focus:outline-none"
-    >
-      <h2 id="update-dialog-title" class="mb-2 text-lg font-extrabold text-white">
-        {title}
-      </h2>
-      {children}
-    </div>
-  );
-}
+// The update offer's own parts; the card and its buttons are the common modal dialog's.
 
 export function VersionLine({ version }: { version: string }) {
   return (
@@ -55,37 +22,5 @@ export function NotesBox({ notes }: { notes: string }) {
     >
       {notes}
     </div>
-  );
-}
-
-export function DialogButtons({ children }: { children: ComponentChildren }) {
-  return <div class="flex gap-2">{children}</div>;
-}
-
-const looks = {
-  later: 'bg-white/5 text-neutral-300 hover:bg-white/10',
-  install: 'bg-accent font-bold text-accent-ink hover:bg-accent-hover',
-} as const;
-
-export function DialogButton({
-  look,
-  disabled,
-  onClick,
-  children,
-}: {
-  look: keyof typeof looks;
-  disabled: boolean;
-  onClick: () => void;
-  children: ComponentChildren;
-}) {
-  return (
-    <button
-      type="button"
-      disabled={disabled}
-      onClick={onClick}
-      class={`flex-1 cursor-pointer rounded py-2 text-sm transition-colors disabled:opacity-50 ${looks[look]}`}
-    >
-      {children}
-    </button>
   );
 }

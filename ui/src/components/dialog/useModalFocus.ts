@@ -5,12 +5,14 @@ const focusable = 'button:not([disabled]), [href], input:not([disabled]), [tabin
 
 /**
  * Keeps the keyboard inside a modal card: the focus moves in when it opens, Tab and
- * Shift+Tab go round its controls, Escape does nothing (the choice is made with the
- * buttons). While `busy` disables every control the card itself holds the focus, and the
- * last control gets it back afterwards. On closing, the focus returns where it was, or
- * to the screen below.
+ * Shift+Tab go round its controls, Escape runs `onEscape` (without one it does nothing: the
+ * choice is made with the buttons). While `busy` disables every control the card itself
+ * holds the focus, and the last control gets it back afterwards. On closing, the focus
+ * returns to the element with the id `returnTo`, else where it was, else to the screen
+ * below. (The frame turns inert as a dialog opens, which takes the focus away from the
+ * control that opened it before the card is drawn: that control is named by its id.)
  */
-export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolean) {
+export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolean, onEscape?: () => void, returnTo?: string) {
   const wasBusy = useRef(busy);
 
   useLayoutEffect(() => {
@@ -18,9 +20,15 @@ export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolea
     const element = card.current!;
     (element.querySelector<HTMLElement>('button:not([disabled])') ?? element).focus();
     return () => {
-      if (before && before !== document.body && before.isConnected) before.focus();
-      // Opened at start-up, with nothing focused: carry on from the screen below.
-      else focusScreen();
+      // The frame below is inert until the card is gone, and an inert control takes no focus:
+      // the focus goes back once this drawing is over.
+      setTimeout(() => {
+        const opener = returnTo ? document.getElementById(returnTo) : null;
+        if (opener) opener.focus();
+        else if (before && before !== document.body && before.isConnected) before.focus();
+        // Opened at start-up, with nothing focused: carry on from the screen below.
+        else focusScreen();
+      }, 0);
     };
   }, []);
 
@@ -34,6 +42,7 @@ export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolea
   return (event: KeyboardEvent) => {
     if (event.key === 'Escape') {
       event.preventDefault();
+      if (!busy) onEscape?.();
       return;
     }
     if (event.key !== 'Tab') return;
