@@ -36,8 +36,12 @@ int install(const std::vector<std::string>& args) {
     offer.installed_size = std::stoull(args[6]);
     offer.signature = base64_of_file(args[7]);
     const auto pubkey = base64_of_file(args[8]);
-    const games::TransferSettings transfer{
-        "brambledock-games-bench", std::chrono::milliseconds(30'000), std::uint64_t{1} << 34, true, {}};
+    const games::TransferSettings transfer{"brambledock-games-bench",
+                                           std::chrono::milliseconds(30'000),
+                                           std::uint64_t{1} << 34,
+                                           true,
+                                           {},
+                                           nullptr};
     const games::StopFlag stop;
     std::uint64_t reports = 0;
     auto downloaded =

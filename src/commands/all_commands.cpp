@@ -23,7 +23,7 @@ void register_all_commands(bridge::Bridge& bridge, const CommandSources& sources
     bridge.register_component(make_updater_component(sources.updater));
     if (sources.games)
         bridge.register_component(
-            make_games_component(sources.games, platform::open_path_with_default_handler));
+            make_games_component(sources.games, platform::open_path_with_default_handler, sources.downloads));
 }
 
 } // namespace brambledock::commands

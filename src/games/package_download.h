@@ -5,6 +5,7 @@
 // file again.
 #pragma once
 
+#include "games/bandwidth_limit.h"
 #include "games/game_failure.h"
 #include "games/game_folders.h"
 #include "games/progress_meter.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stop_token>
 #include <string>
@@ -58,6 +60,7 @@ struct TransferSettings {
     std::uint64_t max_bytes = 0; // the build's largest download
     bool allow_loopback_http = false;
     update::TlsChecks tls;
+    std::shared_ptr<BandwidthLimit> limit; // shared by every game transfer; none: no limit
 };
 
 using ProgressSink = std::function<void(const Progress&)>;
