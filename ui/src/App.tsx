@@ -14,6 +14,9 @@ import { GamePage } from './views/GamePage';
 import { LibraryView } from './views/LibraryView';
 import { createGamesStore, type GamesStore } from './state/gamesStore';
 import { gamesHost } from './bridge/games';
+import { downloadsHost } from './bridge/downloads';
+import { createQueueStore, type QueueStore } from './state/queueStore';
+import { SettingsView } from './views/SettingsView';
 import { fetchPackage } from './services/gamePackages';
 import { SignInView } from './views/SignInView';
 import { StoreView } from './views/StoreView';
@@ -31,6 +34,16 @@ function deliveryOf(store: Store): GamesStore {
     deliveries.set(store, delivery);
   }
   return delivery;
+}
+
+const queues = new WeakMap<Store, QueueStore>();
+function queueOf(store: Store): QueueStore {
+  let queue = queues.get(store);
+  if (!queue) {
+    queue = createQueueStore(downloadsHost, store.toasts.notify);
+    queues.set(store, queue);
+  }
+  return queue;
 }
 
 function Screen({ store }: { store: Store }) {
@@ -67,6 +80,7 @@ function Screen({ store }: { store: Store }) {
       return (
         <LibraryView
           delivery={delivery}
+          queue={queueOf(store)}
           games={store.catalogue.games.value.filter((game) => owned.has(game.id) || installed.has(game.id) || downloads.has(game.id))}
           installing={store.session.installing.value}
           setInstalling={store.session.setInstalling}
@@ -86,6 +100,18 @@ function Screen({ store }: { store: Store }) {
           writes={store.writes}
         />
       ) : null;
+    case 'settings': {
+      const delivery = deliveryOf(store);
+      const installed = delivery.installed.value;
+      return (
+        <SettingsView
+          host={downloadsHost}
+          notify={store.toasts.notify}
+          installedGames={store.catalogue.games.value.filter((game) => installed.has(game.id))}
+          onRefresh={() => void delivery.refresh()}
+        />
+      );
+    }
     case 'login':
       return store.session.user.value ? null : <SignInView onLogin={store.onLogin} accounts={store.accounts} />;
   }
@@ -114,6 +140,10 @@ function UserAreaPart({ store }: { store: Store }) {
       onToggle={store.screens.toggleMenu}
       onClose={store.screens.closeMenu}
       onProfile={store.openProfile}
+      onSettings={() => {
+        store.screens.closeMenu();
+        store.pickEntry('settings');
+      }}
       onSignOut={() => void store.signOut()}
     />
   );
@@ -129,6 +159,7 @@ function SideBarPart({ store }: { store: Store }) {
     { id: 'library', label: 'Bibliothèque', icon: 'library' },
     ...(store.session.admin.value ? [{ id: 'admin', label: 'Admin', icon: 'settings' } as const] : []),
     { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cart.count.value },
+    { id: 'settings', label: 'Paramètres', icon: 'sliders' },
   ];
   return (
     <SideBar entries={entries} current={store.screens.view.value} live={store.catalogue.live.value} onPick={(id) => store.pickEntry(id as ViewId)} />
