@@ -36,8 +36,8 @@ Json settings_answer(const games::PlayerSettings& settings, const std::filesyste
     auto answer = Json::parse(games::settings_json(settings).dump());
     std::error_code error;
     const auto space = std::filesystem::space(folder, error);
-    answer["libraryFolders"] = Json::array(
-        {{{"path", folder.string()}, {"free", error ? Json(nullptr) : Json(space.available)}}});
+    answer["libraryFolders"] =
+        Json::array({{{"path", folder.string()}, {"free", error ? Json(nullptr) : Json(space.available)}}});
     return answer;
 }
 
@@ -50,8 +50,8 @@ std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::Game
     downloads->queue = std::make_shared<games::DownloadScheduler>(library, data_folder / "downloads.json", 1);
     downloads->settings = std::make_shared<games::SettingsFile>(
         data_folder / "settings.json",
-        [limit = library->bandwidth_limit(), queue = std::weak_ptr(downloads->queue)](
-            const games::PlayerSettings& settings) {
+        [limit = library->bandwidth_limit(),
+         queue = std::weak_ptr(downloads->queue)](const games::PlayerSettings& settings) {
             if (limit) {
                 limit->set_bytes_per_second(settings.bandwidth_bytes_per_second());
             }
@@ -65,9 +65,8 @@ std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::Game
 
 void add_download_commands(bridge::Component& component, const std::shared_ptr<GameDownloads>& downloads) {
     const auto queue = downloads->queue;
-    component.add("queue", bridge::RunOn::WorkerPool, [queue](Invocation&) -> bridge::Payload {
-        return Json::parse(queue->snapshot().dump());
-    });
+    component.add("queue", bridge::RunOn::WorkerPool,
+                  [queue](Invocation&) -> bridge::Payload { return Json::parse(queue->snapshot().dump()); });
     component.add("queue_move", bridge::RunOn::WorkerPool, [queue](Invocation& call) -> bridge::Payload {
         bridge::value_or_throw(queue->move(game_id(call.args()), move_argument(call.args())));
         return nullptr;
@@ -75,18 +74,19 @@ void add_download_commands(bridge::Component& component, const std::shared_ptr<G
     component.add("settings", bridge::RunOn::WorkerPool, [downloads](Invocation&) -> bridge::Payload {
         return settings_answer(downloads->settings->current(), downloads->library_folder);
     });
-    component.add("set_settings", bridge::RunOn::WorkerPool, [downloads](Invocation& call) -> bridge::Payload {
-        const auto& args = call.args().json();
-        if (!args.is_object() || !args.contains("settings")) {
-            throw bridge::CommandError("invalid args `settings` for command `" + call.args().command() +
-                                       "`: missing");
-        }
-        auto changed = downloads->settings->change(nlohmann::json::parse(args.at("settings").dump()));
-        if (!changed) {
-            throw bridge::CommandError(changed.error());
-        }
-        return settings_answer(*changed, downloads->library_folder);
-    });
+    component.add(
+        "set_settings", bridge::RunOn::WorkerPool, [downloads](Invocation& call) -> bridge::Payload {
+            const auto& args = call.args().json();
+            if (!args.is_object() || !args.contains("settings")) {
+                throw bridge::CommandError("invalid args `settings` for command `" + call.args().command() +
+                                           "`: missing");
+            }
+            auto changed = downloads->settings->change(nlohmann::json::parse(args.at("settings").dump()));
+            if (!changed) {
+                throw bridge::CommandError(changed.error());
+            }
+            return settings_answer(*changed, downloads->library_folder);
+        });
 }
 
 } // namespace brambledock::commands

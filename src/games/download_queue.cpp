@@ -9,7 +9,8 @@ namespace {
 using Json = nlohmann::json;
 
 std::optional<QueueState> state_named(std::string_view name) {
-    for (const auto state : {QueueState::Waiting, QueueState::Running, QueueState::Paused, QueueState::Failed}) {
+    for (const auto state :
+         {QueueState::Waiting, QueueState::Running, QueueState::Paused, QueueState::Failed}) {
         if (state_name(state) == name) {
             return state;
         }
@@ -71,7 +72,8 @@ bool DownloadQueue::move(std::int64_t game_id, QueueMove move) {
 }
 
 bool DownloadQueue::remove(std::int64_t game_id) {
-    return std::erase_if(m_items, [game_id](const QueueItem& item) { return item.offer.game_id == game_id; }) > 0;
+    return std::erase_if(m_items,
+                         [game_id](const QueueItem& item) { return item.offer.game_id == game_id; }) > 0;
 }
 
 QueueItem* DownloadQueue::find(std::int64_t game_id) {
@@ -81,9 +83,10 @@ QueueItem* DownloadQueue::find(std::int64_t game_id) {
 }
 
 std::vector<std::int64_t> DownloadQueue::to_start(int slots) const {
-    auto free = slots - static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [](const QueueItem& item) {
-                    return item.state == QueueState::Running;
-                }));
+    auto free =
+        slots - static_cast<int>(std::count_if(m_items.begin(), m_items.end(), [](const QueueItem& item) {
+            return item.state == QueueState::Running;
+        }));
     std::vector<std::int64_t> start;
     for (const auto& item : m_items) {
         if (free <= 0) {

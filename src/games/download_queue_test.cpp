@@ -35,8 +35,8 @@ TEST(DownloadQueue, KeepsThePlayersOrder) {
         QueueMove move;
         std::vector<std::int64_t> expected;
     } cases[] = {
-        {3, QueueMove::Up, {1, 3, 2, 4}},   {1, QueueMove::Up, {1, 2, 3, 4}},  // the first stays first
-        {2, QueueMove::Down, {1, 3, 2, 4}}, {4, QueueMove::Down, {1, 2, 3, 4}}, // the last stays last
+        {3, QueueMove::Up, {1, 3, 2, 4}},    {1, QueueMove::Up, {1, 2, 3, 4}},   // the first stays first
+        {2, QueueMove::Down, {1, 3, 2, 4}},  {4, QueueMove::Down, {1, 2, 3, 4}}, // the last stays last
         {3, QueueMove::First, {3, 1, 2, 4}}, {4, QueueMove::First, {4, 1, 2, 3}},
         {1, QueueMove::First, {1, 2, 3, 4}},
     };
@@ -114,14 +114,15 @@ TEST(DownloadQueue, WhatIsKeptOnDiskComesBackRunningOnesWaiting) {
 class RefusingStore {
 public:
     RefusingStore() {
-        m_server.routes().Get(R"(/p/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
-            {
-                const std::lock_guard lock(m_mutex);
-                m_asked.push_back(std::stoll(request.matches[1].str()));
-            }
-            m_changed.notify_all();
-            response.status = 404;
-        });
+        m_server.routes().Get(R"(/p/(\d+))",
+                              [this](const httplib::Request& request, httplib::Response& response) {
+                                  {
+                                      const std::lock_guard lock(m_mutex);
+                                      m_asked.push_back(std::stoll(request.matches[1].str()));
+                                  }
+                                  m_changed.notify_all();
+                                  response.status = 404;
+                              });
         m_server.start();
     }
     std::string url(std::int64_t id) const { return m_server.url("/p/" + std::to_string(id)); }
@@ -141,8 +142,9 @@ private:
 bool all_failed(const DownloadScheduler& scheduler, std::size_t count) {
     for (int i = 0; i < 200; ++i) {
         const auto items = scheduler.snapshot()["items"];
-        if (items.size() == count &&
-            std::all_of(items.begin(), items.end(), [](const auto& item) { return item["state"] == "failed"; })) {
+        if (items.size() == count && std::all_of(items.begin(), items.end(), [](const auto& item) {
+                return item["state"] == "failed";
+            })) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -184,9 +186,8 @@ TEST(DownloadScheduler, PicksTheQueueUpInTheSavedOrderAndKeepsFailuresWithTheirR
     const auto kept = DownloadQueue::from_json(Json::parse(std::ifstream(file)));
     EXPECT_EQ(kept.items()[2].state, QueueState::Failed);
     std::promise<Outcome> answered;
-    scheduler->add(offer_for(1, store.url(1)), nullptr, [&answered](const Outcome& outcome) {
-        answered.set_value(outcome);
-    });
+    scheduler->add(offer_for(1, store.url(1)), nullptr,
+                   [&answered](const Outcome& outcome) { answered.set_value(outcome); });
     auto outcome = answered.get_future();
     ASSERT_EQ(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(outcome.get()["status"], "failed");
@@ -194,7 +195,8 @@ TEST(DownloadScheduler, PicksTheQueueUpInTheSavedOrderAndKeepsFailuresWithTheirR
 
     // Cancelling takes a game out of the queue, on disk too.
     ASSERT_TRUE(scheduler->cancel(3));
-    EXPECT_EQ(order(DownloadQueue::from_json(Json::parse(std::ifstream(file)))), (std::vector<std::int64_t>{2, 1}));
+    EXPECT_EQ(order(DownloadQueue::from_json(Json::parse(std::ifstream(file)))),
+              (std::vector<std::int64_t>{2, 1}));
 }
 
 } // namespace

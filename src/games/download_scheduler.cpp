@@ -48,7 +48,9 @@ void DownloadScheduler::add(const PackageOffer& offer, ProgressSink on_progress,
         if (const auto* item = m_queue.find(offer.game_id); item && item->state == QueueState::Running) {
             lock.unlock();
             if (done) {
-                done({{"status", "failed"}, {"reason", "busy"}, {"message", "Ce jeu est déjà en cours d'installation"}});
+                done({{"status", "failed"},
+                      {"reason", "busy"},
+                      {"message", "Ce jeu est déjà en cours d'installation"}});
             }
             return;
         }
@@ -132,9 +134,8 @@ nlohmann::ordered_json DownloadScheduler::snapshot() const {
                          {"state", state_name(item.state)},
                          {"done", item.done},
                          {"total", item.offer.size},
-                         {"bytesPerSecond", item.state == QueueState::Running && speed != m_speed.end()
-                                                ? speed->second
-                                                : 0.0},
+                         {"bytesPerSecond",
+                          item.state == QueueState::Running && speed != m_speed.end() ? speed->second : 0.0},
                          {"reason", item.reason},
                          {"message", item.message}});
     }
@@ -222,7 +223,8 @@ void DownloadScheduler::on_outcome(std::int64_t game_id, const Outcome& outcome)
     pump();
 }
 
-void DownloadScheduler::answer(std::int64_t game_id, const Outcome& outcome, std::unique_lock<std::mutex>& lock) {
+void DownloadScheduler::answer(std::int64_t game_id, const Outcome& outcome,
+                               std::unique_lock<std::mutex>& lock) {
     const auto listeners = m_listeners.find(game_id);
     if (listeners == m_listeners.end()) {
         return;
@@ -244,7 +246,9 @@ void DownloadScheduler::save_locked() {
     // Best effort: a queue that cannot be written still runs; it is only not remembered.
     (void)platform::replace_file_atomically(
         m_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-        [&text](platform::NewFile& out) { return out.write(std::as_bytes(std::span(text.data(), text.size()))); });
+        [&text](platform::NewFile& out) {
+            return out.write(std::as_bytes(std::span(text.data(), text.size())));
+        });
 }
 
 } // namespace brambledock::games

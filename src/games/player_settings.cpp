@@ -21,8 +21,8 @@ Result<Ok> apply(PlayerSettings& settings, const std::string& key, const Json& v
             settings.bandwidth_limit.reset();
             return Ok{};
         }
-        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < smallest_limit ||
-            value.get<double>() > largest_limit) {
+        if (!value.is_number() || !std::isfinite(value.get<double>()) ||
+            value.get<double>() < smallest_limit || value.get<double>() > largest_limit) {
             return Error("La limite de débit doit être un nombre de Mo/s entre 0,1 et 10 000, ou aucune");
         }
         settings.bandwidth_limit = value.get<double>();
@@ -49,7 +49,8 @@ Result<Ok> apply(PlayerSettings& settings, const std::string& key, const Json& v
         std::set<std::int64_t> ids;
         for (const auto& id : value) {
             if (!id.is_number_integer() || id.get<std::int64_t>() <= 0) {
-                return Error("Les jeux à ne pas mettre à jour automatiquement forment une liste d'identifiants");
+                return Error(
+                    "Les jeux à ne pas mettre à jour automatiquement forment une liste d'identifiants");
             }
             ids.insert(id.get<std::int64_t>());
         }
@@ -110,7 +111,9 @@ Result<Ok> save_settings(const std::filesystem::path& file, const PlayerSettings
     const auto text = settings_json(settings).dump(2) + "\n";
     auto saved = platform::replace_file_atomically(
         file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-        [&text](platform::NewFile& out) { return out.write(std::as_bytes(std::span(text.data(), text.size()))); });
+        [&text](platform::NewFile& out) {
+            return out.write(std::as_bytes(std::span(text.data(), text.size())));
+        });
     if (!saved) {
         return Error("Les réglages n'ont pas pu être enregistrés : " + saved.error());
     }

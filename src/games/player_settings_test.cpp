@@ -27,16 +27,21 @@ TEST(PlayerSettings, ChangesAreCheckedMemberByMember) {
         {{{"bandwidthLimit", 1.5}}, nullptr},
         {{{"bandwidthLimit", nullptr}}, nullptr},
         {{{"bandwidthLimit", 0.1}}, nullptr},
-        {{{"bandwidthLimit", 0}}, "La limite de débit doit être un nombre de Mo/s entre 0,1 et 10 000, ou aucune"},
-        {{{"bandwidthLimit", -2}}, "La limite de débit doit être un nombre de Mo/s entre 0,1 et 10 000, ou aucune"},
-        {{{"bandwidthLimit", "5"}}, "La limite de débit doit être un nombre de Mo/s entre 0,1 et 10 000, ou aucune"},
-        {{{"bandwidthLimit", 1e9}}, "La limite de débit doit être un nombre de Mo/s entre 0,1 et 10 000, ou aucune"},
+        {{{"bandwidthLimit", 0}},
+         "La limite de débit doit être un nombre de Mo/s entre 0,1 et 10 000, ou aucune"},
+        {{{"bandwidthLimit", -2}},
+         "La limite de débit doit être un nombre de Mo/s entre 0,1 et 10 000, ou aucune"},
+        {{{"bandwidthLimit", "5"}},
+         "La limite de débit doit être un nombre de Mo/s entre 0,1 et 10 000, ou aucune"},
+        {{{"bandwidthLimit", 1e9}},
+         "La limite de débit doit être un nombre de Mo/s entre 0,1 et 10 000, ou aucune"},
         {{{"transfersAtOnce", 3}}, nullptr},
         {{{"transfersAtOnce", 0}}, "Le nombre de téléchargements simultanés doit être 1, 2 ou 3"},
         {{{"transfersAtOnce", 4}}, "Le nombre de téléchargements simultanés doit être 1, 2 ou 3"},
         {{{"transfersAtOnce", 2.5}}, "Le nombre de téléchargements simultanés doit être 1, 2 ou 3"},
         {{{"automaticUpdates", false}}, nullptr},
-        {{{"automaticUpdates", "non"}}, "Les mises à jour automatiques sont activées ou désactivées (vrai ou faux)"},
+        {{{"automaticUpdates", "non"}},
+         "Les mises à jour automatiques sont activées ou désactivées (vrai ou faux)"},
         {{{"notUpdatedAutomatically", {4, 2, 4}}}, nullptr},
         {{{"notUpdatedAutomatically", {0}}},
          "Les jeux à ne pas mettre à jour automatiquement forment une liste d'identifiants"},
@@ -85,7 +90,8 @@ TEST(PlayerSettings, TheFileKeepsThemAndADamagedOneCostsOnlyItsBadValues) {
     EXPECT_EQ(again.bandwidth_limit, 2.0);
     EXPECT_EQ(again.transfers_at_once, 3);
 
-    update::testing::write_file(file, R"({"bandwidthLimit": -4, "transfersAtOnce": 2, "automaticUpdates": false})");
+    update::testing::write_file(file,
+                                R"({"bandwidthLimit": -4, "transfersAtOnce": 2, "automaticUpdates": false})");
     const auto damaged = load_settings(file);
     EXPECT_FALSE(damaged.bandwidth_limit);
     EXPECT_EQ(damaged.transfers_at_once, 2);

@@ -13,7 +13,8 @@ using std::chrono::seconds;
 
 // Sends `piece`-byte pieces as fast as the bucket lets them go for `span`, from `start`;
 // answers the bytes sent.
-std::uint64_t send_for(TokenBucket& bucket, Clock::time_point& now, Clock::duration span, std::uint64_t piece) {
+std::uint64_t send_for(TokenBucket& bucket, Clock::time_point& now, Clock::duration span,
+                       std::uint64_t piece) {
     const auto end = now + span;
     std::uint64_t sent = 0;
     while (now < end) {
@@ -33,11 +34,11 @@ TEST(TokenBucket, HoldsTheRateWhateverThePieceSize) {
         std::uint64_t rate;
         std::uint64_t piece;
     } cases[] = {
-        {1'000'000, 16 * 1024},    // pieces far below the burst
-        {1'000'000, 512 * 1024},   // pieces larger than the burst: the bucket goes into debt
-        {5'000'000, 64 * 1024},    //
-        {20'000'000, 512 * 1024},  //
-        {100'000, 512 * 1024},     // one piece is five seconds' worth
+        {1'000'000, 16 * 1024},   // pieces far below the burst
+        {1'000'000, 512 * 1024},  // pieces larger than the burst: the bucket goes into debt
+        {5'000'000, 64 * 1024},   //
+        {20'000'000, 512 * 1024}, //
+        {100'000, 512 * 1024},    // one piece is five seconds' worth
     };
     for (const auto& c : cases) {
         Clock::time_point now{};
