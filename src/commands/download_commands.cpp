@@ -1,6 +1,7 @@
 #include "commands/download_commands.h"
 
 #include "bridge/command_error.h"
+#include "common/utf8_path.h"
 
 namespace brambledock::commands {
 namespace {
@@ -37,7 +38,7 @@ Json settings_answer(const games::PlayerSettings& settings, const std::filesyste
     std::error_code error;
     const auto space = std::filesystem::space(folder, error);
     answer["libraryFolders"] =
-        Json::array({{{"path", folder.string()}, {"free", error ? Json(nullptr) : Json(space.available)}}});
+        Json::array({{{"path", utf8_text(folder)}, {"free", error ? Json(nullptr) : Json(space.available)}}});
     return answer;
 }
 
