@@ -41,7 +41,8 @@ int install(const std::vector<std::string>& args) {
                                             .allow_insecure = false,
                                             .max_bytes = std::uint64_t{1} << 34,
                                             .stall_limit = std::chrono::milliseconds(30'000)},
-                                           {}};
+                                           {},
+                                           nullptr};
     const games::StopFlag stop;
     std::uint64_t reports = 0;
     auto downloaded =

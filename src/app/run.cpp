@@ -154,12 +154,14 @@ int run(int argc, char** argv) {
         return fatal(running_failed, installed.error());
     const auto test_commands =
         build::webdriver ? commands::TestCommands::Include : commands::TestCommands::Exclude;
+    const auto games = commands::start_game_library(config.data_folder);
     commands::register_all_commands(
         installed.value()->bridge(),
         {.ending = {.request_restart = [&lifecycle] { lifecycle.request_restart(); },
                     .request_exit = [&lifecycle](int code) { lifecycle.request_exit(code); }},
          .updater = context.updater,
-         .games = commands::start_game_library(config.data_folder),
+         .games = games,
+         .downloads = commands::start_downloads(games, config.data_folder),
          .test_commands = test_commands});
 
     if constexpr (build::webdriver) {

@@ -22,7 +22,8 @@ void register_all_commands(bridge::Bridge& bridge, const CommandSources& sources
     bridge.register_component(make_app_component(app_info_of(this_build())));
     bridge.register_component(make_updater_component(sources.updater));
     if (sources.games)
-        bridge.register_component(make_games_component(sources.games, platform::open_folder_in_file_manager));
+        bridge.register_component(
+            make_games_component(sources.games, platform::open_folder_in_file_manager, sources.downloads));
 }
 
 } // namespace brambledock::commands

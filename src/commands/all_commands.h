@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bridge/bridge.h"
+#include "commands/download_commands.h"
 #include "commands/program_commands.h"
 #include "commands/program_ending.h"
 #include "games/game_library.h"
@@ -18,6 +19,7 @@ struct CommandSources {
     ProgramEnding ending;
     std::shared_ptr<const update::Updater> updater;
     std::shared_ptr<games::GameLibrary> games; // none: no games component
+    std::shared_ptr<GameDownloads> downloads;  // the queue and settings of the games component
     TestCommands test_commands = TestCommands::Exclude;
 };
 

@@ -1,6 +1,7 @@
 #include "commands/games.h"
 
 #include "bridge/command_error.h"
+#include "commands/download_commands.h"
 #include "commands/game_answer.h"
 #include "platform/os/process.h"
 
@@ -71,20 +72,22 @@ template <class T> T value_or_french(games::GameResult<T> result, std::int64_t i
 
 } // namespace
 
-bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library,
-                                       FolderOpener open_folder) {
+bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library, FolderOpener open_folder,
+                                       std::shared_ptr<GameDownloads> downloads) {
     bridge::Component component("games");
 
     component.add("status", bridge::RunOn::WorkerPool, [library](Invocation&) -> bridge::Payload {
         return Json::parse(library->status().dump());
     });
 
-    const auto install = [library](Invocation& call, bridge::Responder& responder) {
+    const auto install = [library, downloads](Invocation& call, bridge::Responder& responder) {
         const auto id = game_id(call.args());
         auto offer = offer_argument(call.args(), id);
         auto progress = progress_to(call.optional_channel("onProgress"));
         auto done = answer_with(responder, id);
-        if (auto started = library->install(offer, std::move(progress), done); !started) {
+        if (downloads) {
+            downloads->queue->add(offer, std::move(progress), done);
+        } else if (auto started = library->install(offer, std::move(progress), done); !started) {
             done({{"status", "failed"},
                   {"reason", "busy"},
                   {"message", "Ce jeu est déjà en cours d'installation"}});
@@ -92,6 +95,10 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
     };
     component.add_deferred("install", install);
     component.add_deferred("resume", install);
+    if (downloads) {
+        component.add_deferred("retry", install);
+        add_download_commands(component, downloads);
+    }
 
     component.add_deferred("verify", [library](Invocation& call, bridge::Responder& responder) {
         const auto id = game_id(call.args());
@@ -108,14 +115,18 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
         }
     });
 
-    component.add("pause", bridge::RunOn::MainThread, [library](Invocation& call) -> bridge::Payload {
-        bridge::value_or_throw(library->pause(game_id(call.args())));
-        return nullptr;
-    });
-    component.add("cancel", bridge::RunOn::MainThread, [library](Invocation& call) -> bridge::Payload {
-        bridge::value_or_throw(library->cancel(game_id(call.args())));
-        return nullptr;
-    });
+    component.add("pause", bridge::RunOn::MainThread,
+                  [library, downloads](Invocation& call) -> bridge::Payload {
+                      const auto id = game_id(call.args());
+                      bridge::value_or_throw(downloads ? downloads->queue->pause(id) : library->pause(id));
+                      return nullptr;
+                  });
+    component.add("cancel", bridge::RunOn::MainThread,
+                  [library, downloads](Invocation& call) -> bridge::Payload {
+                      const auto id = game_id(call.args());
+                      bridge::value_or_throw(downloads ? downloads->queue->cancel(id) : library->cancel(id));
+                      return nullptr;
+                  });
     component.add("launch", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
         const auto id = game_id(call.args());
         value_or_french(library->launch(id), id);
@@ -144,6 +155,7 @@ std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::pa
     settings.transfer.policy.max_bytes = build::max_download_bytes;
     settings.transfer.policy.loopback_http =
         build::allow_loopback_http ? delivery::LoopbackHttp::Allowed : delivery::LoopbackHttp::Refused;
+    settings.transfer.limit = std::make_shared<games::BandwidthLimit>();
     // Test builds take the stall limit from the environment, as the updater does, so a
     // journey need not wait half a minute.
     if (const char* text =

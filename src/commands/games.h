@@ -16,7 +16,10 @@ using FolderOpener = std::function<Result<Ok>(const std::filesystem::path&)>;
 
 // install, resume and verify answer when they end, from a thread of their own; progress
 // goes to their "onProgress" channel as {"done", "total", "bytesPerSecond", "secondsLeft"}.
-bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library, FolderOpener open_folder);
+// With `downloads`, installs and resumes wait their turn in its queue.
+struct GameDownloads;
+bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library, FolderOpener open_folder,
+                                       std::shared_ptr<GameDownloads> downloads = nullptr);
 
 // The library as the program starts it: "<data folder>/games", this build's games key,
 // download cap and transport rule, the updater's stall limit, games started detached.

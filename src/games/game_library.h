@@ -49,6 +49,10 @@ public:
     GameResult<Ok> launch(std::int64_t game_id) const;
     GameResult<Ok> uninstall(std::int64_t game_id);
     GameResult<std::filesystem::path> folder_of(std::int64_t game_id) const;
+    [[nodiscard]] const GameFolders& folders() const { return m_folders; }
+    [[nodiscard]] const std::shared_ptr<BandwidthLimit>& bandwidth_limit() const {
+        return m_settings.transfer.limit;
+    }
 
 private:
     struct Job {

@@ -94,9 +94,9 @@ Error<GameFailure> disk_failure() {
 class PackageReceiver final : public delivery::ResponseReceiver {
 public:
     PackageReceiver(const GameFolders& folders, const PackageOffer& offer, PartialState& state,
-                    std::uint64_t have, const StopFlag& stop, const ProgressSink& sink)
+                    std::uint64_t have, const StopFlag& stop, const ProgressSink& sink, BandwidthLimit* limit)
         : m_folders(folders), m_offer(offer), m_state(state), m_have(have), m_stop(stop), m_sink(sink),
-          m_meter(have, offer.size, Clock::now()) {}
+          m_limit(limit), m_meter(have, offer.size, Clock::now()) {}
 
     std::optional<GameFailure> failure;
     bool stopped = false;
@@ -171,6 +171,11 @@ public:
             stopped = true;
             return delivery::Flow::Stop;
         }
+        // Holding the piece back holds the socket: the server slows down to the limit.
+        if (m_limit && !m_limit->take(piece.size(), m_stop.token())) {
+            stopped = true;
+            return delivery::Flow::Stop;
+        }
         if (piece.size() > m_offer.size - m_have) {
             failure = failure_value(FailureKind::Package, "Le paquet est plus grand que la taille annoncée");
             return delivery::Flow::Stop;
@@ -200,6 +205,7 @@ private:
     std::uint64_t m_have;
     const StopFlag& m_stop;
     const ProgressSink& m_sink;
+    BandwidthLimit* m_limit;
     ProgressMeter m_meter;
     std::ofstream m_out;
     BackgroundHash m_hash; // the digest goes along on a thread of its own while we write
@@ -273,7 +279,7 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
     } else if (const auto known = read_state(folders, offer.game_id)) {
         state.etag = known->etag;
     }
-    PackageReceiver receiver(folders, offer, state, have, stop, on_progress);
+    PackageReceiver receiver(folders, offer, state, have, stop, on_progress, settings.limit.get());
     if (auto hashed = receiver.hash_existing(); !hashed) {
         remove_partial(folders, offer.game_id);
         return failure(FailureKind::Disk, "Le téléchargement partiel est illisible : il a été supprimé");

@@ -7,6 +7,7 @@
 
 #include "delivery/signed_file.h"
 #include "delivery/transport_policy.h"
+#include "games/bandwidth_limit.h"
 #include "games/game_failure.h"
 #include "games/game_folders.h"
 #include "games/progress_meter.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stop_token>
 #include <string>
@@ -56,6 +58,7 @@ struct TransferSettings {
     std::string user_agent;
     delivery::TransportPolicy policy; // its size cap is the build's largest download
     delivery::TlsChecks tls;
+    std::shared_ptr<BandwidthLimit> limit; // shared by every game transfer; none: no limit
 };
 
 using ProgressSink = std::function<void(const Progress&)>;

@@ -202,6 +202,8 @@ describe('the user menu', () => {
     expect(toggle.getAttribute('aria-expanded')).toBe('true');
     expect(focused().textContent).toBe(' Profil');
     key(focused(), 'ArrowDown');
+    expect(focused().textContent).toBe(' Paramètres');
+    key(focused(), 'ArrowDown');
     expect(focused().textContent).toBe('Se déconnecter');
     key(focused(), 'ArrowDown');
     expect(focused().textContent).toBe(' Profil');

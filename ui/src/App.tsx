@@ -13,6 +13,7 @@ import { AdminView } from './views/AdminView';
 import { CartView } from './views/CartView';
 import { GamePage } from './views/GamePage';
 import { LibraryView } from './views/LibraryView';
+import { SettingsView } from './views/SettingsView';
 import { SignInView } from './views/SignInView';
 import { StoreView } from './views/StoreView';
 import { UninstallDialog } from './views/UninstallDialog';
@@ -55,6 +56,7 @@ function Screen({ store }: { store: Store }) {
       return (
         <LibraryView
           delivery={delivery}
+          queue={store.queue}
           games={store.catalogue.games.value.filter((game) => owned.has(game.id) || installed.has(game.id) || downloads.has(game.id))}
           installing={store.session.installing.value}
           setInstalling={store.session.setInstalling}
@@ -74,6 +76,18 @@ function Screen({ store }: { store: Store }) {
           writes={store.writes}
         />
       ) : null;
+    case 'settings': {
+      const { delivery } = store;
+      const installed = delivery.installed.value;
+      return (
+        <SettingsView
+          host={store.downloadsHost}
+          notify={store.toasts.notify}
+          installedGames={store.catalogue.games.value.filter((game) => installed.has(game.id))}
+          onRefresh={() => void delivery.refresh()}
+        />
+      );
+    }
     case 'login':
       return store.session.user.value ? null : <SignInView onLogin={store.onLogin} accounts={store.accounts} />;
   }
@@ -102,6 +116,10 @@ function UserAreaPart({ store }: { store: Store }) {
       onToggle={store.screens.toggleMenu}
       onClose={store.screens.closeMenu}
       onProfile={store.openProfile}
+      onSettings={() => {
+        store.screens.closeMenu();
+        store.pickEntry('settings');
+      }}
       onSignOut={() => void store.signOut()}
     />
   );
@@ -117,6 +135,7 @@ function SideBarPart({ store }: { store: Store }) {
     { id: 'library', label: 'Bibliothèque', icon: 'library' },
     ...(store.session.admin.value ? [{ id: 'admin', label: 'Admin', icon: 'settings' } as const] : []),
     { id: 'cart', label: 'Panier', icon: 'cart', badge: store.cart.count.value },
+    { id: 'settings', label: 'Paramètres', icon: 'sliders' },
   ];
   return (
     <SideBar entries={entries} current={store.screens.view.value} live={store.catalogue.live.value} onPick={(id) => store.pickEntry(id as ViewId)} />

@@ -48,7 +48,7 @@ journey('a signed-out checkout asks for a sign-in, then two games are bought int
   await signIn(session, 'nora@example.org', 'nora password');
   await waitForText(session, '(14 jeux)');
   await addCard(session, 'Gambit Royal');
-  assert.deepEqual(await sideEntries(session), ['Boutique', 'Bibliothèque', 'Panier2']);
+  assert.deepEqual(await sideEntries(session), ['Boutique', 'Bibliothèque', 'Panier2', 'Paramètres']);
   await openEntry(session, 'Panier');
   await waitForText(session, 'TVA (incluse)');
   assert.deepEqual(await cartLines(session), ['Abysses', 'Gambit Royal']);
@@ -60,7 +60,7 @@ journey('a signed-out checkout asks for a sign-in, then two games are bought int
   await press(session, PAY);
   await waitForToast(session, 'Paiement accepté · 2 jeu(x) ajouté(s) à votre bibliothèque');
   await waitForText(session, 'Votre panier est vide.');
-  assert.deepEqual(await sideEntries(session), ['Boutique', 'Bibliothèque', 'Panier']);
+  assert.deepEqual(await sideEntries(session), ['Boutique', 'Bibliothèque', 'Panier', 'Paramètres']);
 
   await openEntry(session, 'Bibliothèque');
   // The heading is drawn in capitals; its text is as written.
@@ -117,5 +117,5 @@ journey('a cart already owned buys nothing, and a server gone keeps the cart', a
   await press(session, PAY);
   await waitForToast(session, 'Erreur serveur — réessayez');
   assert.deepEqual(await cartLines(session), ['Forge Tactics']);
-  assert.deepEqual(await sideEntries(session), ['Boutique', 'Bibliothèque', 'Panier1']);
+  assert.deepEqual(await sideEntries(session), ['Boutique', 'Bibliothèque', 'Panier1', 'Paramètres']);
 });

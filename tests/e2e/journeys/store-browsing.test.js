@@ -44,6 +44,6 @@ journey('the catalogue shows, narrows by search, opens a game page and fills the
   const starForge = await session.find('article:first-child button[title="Ajouter au panier"]');
   await session.click(starForge);
   await waitForToast(session, '« Star Forge » ajouté au panier');
-  assert.deepEqual(await sideEntries(session), ['Boutique', 'Bibliothèque', 'Panier2']);
+  assert.deepEqual(await sideEntries(session), ['Boutique', 'Bibliothèque', 'Panier2', 'Paramètres']);
   await waitFor(async () => (await session.findAll('[title="Déjà dans le panier"]')).length === 2, { what: 'two carted cards' });
 });

@@ -65,6 +65,35 @@ export interface GameOutcome {
   files?: string[];
 }
 
+// One game of the host's download queue, in the player's order.
+export interface QueueItem {
+  id: number;
+  version: string;
+  state: 'waiting' | 'running' | 'paused' | 'failed';
+  done: number;
+  total: number;
+  bytesPerSecond: number;
+  reason: string;
+  message: string;
+}
+
+export interface GamesQueue {
+  items: QueueItem[];
+}
+
+export type QueueMove = 'up' | 'down' | 'first';
+
+// The player's settings as the host keeps them; the folders are the host's to say.
+export interface PlayerSettings {
+  bandwidthLimit: number | null;
+  transfersAtOnce: number;
+  automaticUpdates: boolean;
+  notUpdatedAutomatically: number[];
+  libraryFolders: Array<{ path: string; free: number | null }>;
+}
+
+export type SettingsChange = Partial<Omit<PlayerSettings, 'libraryFolders'>>;
+
 interface GameInstallArgs {
   id: number;
   offer: GamePackageOffer;
@@ -100,6 +129,11 @@ export interface Commands {
   'plugin:games|launch': { args: { id: number }; result: null };
   'plugin:games|uninstall': { args: { id: number }; result: null };
   'plugin:games|open_folder': { args: { id: number }; result: null };
+  'plugin:games|retry': { args: GameInstallArgs; result: GameOutcome };
+  'plugin:games|queue': { args: undefined; result: GamesQueue };
+  'plugin:games|queue_move': { args: { id: number; to: QueueMove }; result: null };
+  'plugin:games|settings': { args: undefined; result: PlayerSettings };
+  'plugin:games|set_settings': { args: { settings: SettingsChange }; result: PlayerSettings };
 }
 
 export type CommandName = keyof Commands;

@@ -11,6 +11,8 @@ import { checkForUpdate, installUpdate, type DownloadProgress, type UpdateInfo }
 import type { GamePackageOffer } from '../bridge/commands';
 import { gamesHost, type GamesHost } from '../bridge/games';
 import { fetchPackage } from '../services/gamePackages';
+import { downloadsHost, type DownloadsHost } from '../bridge/downloads';
+import { createQueueStore } from './queueStore';
 import { createCartStore } from './cartStore';
 import { createCatalogueStore } from './catalogueStore';
 import { createGamesStore } from './gamesStore';
@@ -44,6 +46,8 @@ export interface Services {
   gamesHost: GamesHost;
   /** The store's package of an owned game for this platform, or null (none, or no answer). Never rejects. */
   fetchPackage(id: number): Promise<GamePackageOffer | null>;
+  /** The host's download queue and the player's settings. */
+  downloadsHost: DownloadsHost;
 }
 
 /** The sign-in form's calls. */
@@ -67,6 +71,7 @@ export const storeServices: Services = {
   installUpdate,
   gamesHost,
   fetchPackage: (id) => fetchPackage(id),
+  downloadsHost,
 };
 
 const without = (ids: number[], gone: number[]) => {
@@ -89,6 +94,7 @@ export function createStore(services: Services = storeServices) {
   const toasts = createToastStore();
   const update = createUpdateStore((info, onProgress) => services.installUpdate(info, onProgress), toasts.notify);
   const delivery = createGamesStore(services.gamesHost, services.fetchPackage, toasts.notify, toasts.announce);
+  const queue = createQueueStore(services.downloadsHost, toasts.notify);
   const { games, live, loading } = catalogue;
   const { user, owned } = session;
   const { items } = cart;
@@ -255,6 +261,8 @@ export function createStore(services: Services = storeServices) {
     toasts,
     update,
     delivery,
+    queue,
+    downloadsHost: services.downloadsHost,
     accounts: {
       signIn: services.signIn,
       registerAccount: services.registerAccount,

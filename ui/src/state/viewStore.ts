@@ -1,7 +1,7 @@
 import { signal } from '@preact/signals';
 import type { Game } from '../model/game';
 
-export type ViewId = 'store' | 'game' | 'library' | 'cart' | 'admin' | 'login';
+export type ViewId = 'store' | 'game' | 'library' | 'cart' | 'admin' | 'login' | 'settings';
 
 /** Which screen is shown, the game whose page is open, and the user menu. */
 export function createViewStore() {

@@ -4,6 +4,7 @@ import { readRememberedEmail, writeRememberedEmail } from '../services/remembere
 import { blankGame, type Game } from '../model/game';
 import type { GamePackageOffer } from '../bridge/commands';
 import type { GamesHost } from '../bridge/games';
+import type { DownloadsHost } from '../bridge/downloads';
 
 const noHost = () => Promise.reject(new Error('no host'));
 /** A page outside the desktop host: no installed games, every games command refused. */
@@ -17,6 +18,13 @@ export const noGamesHost: GamesHost = {
   launch: noHost,
   uninstall: noHost,
   openFolder: noHost,
+};
+/** The same page's download queue and settings: every call refused. */
+export const noDownloadsHost: DownloadsHost = {
+  queue: noHost,
+  move: noHost,
+  settings: noHost,
+  setSettings: noHost,
 };
 
 /** A blank game with a genre and a price, and `extra` on top. */
@@ -53,6 +61,7 @@ export function fakeServices(overrides: Partial<Services> = {}) {
     installUpdate: vi.fn(async (_info: UpdateInfo) => false),
     gamesHost: noGamesHost,
     fetchPackage: vi.fn(async (_id: number) => null as GamePackageOffer | null),
+    downloadsHost: noDownloadsHost,
     ...overrides,
   } satisfies Services;
 }

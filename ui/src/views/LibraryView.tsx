@@ -5,7 +5,9 @@ import { Icon } from '../components/Icon';
 import { ScreenHeading } from '../components/frame/ScreenHeading';
 import { InstallBar } from '../components/library/InstallBar';
 import { PackageActions } from '../components/library/PackageActions';
+import { DownloadQueuePanel } from '../components/library/DownloadQueuePanel';
 import type { GamesStore } from '../state/gamesStore';
+import type { QueueStore } from '../state/queueStore';
 import { EmptyLibrary, LibraryColumns, LibraryList, PlayButton, ShownGame } from '../components/library/LibrarySections';
 
 export interface LibraryViewProps {
@@ -14,9 +16,11 @@ export interface LibraryViewProps {
   setInstalling: (id: number, running: boolean) => void;
   /** Real games: a game with a package installs and starts for real; others keep the simulated bar. */
   delivery?: GamesStore;
+  /** The host's download queue, shown beside the game while it holds anything. */
+  queue?: QueueStore;
 }
 
-export function LibraryView({ games, installing, setInstalling, delivery }: LibraryViewProps) {
+export function LibraryView({ games, installing, setInstalling, delivery, queue }: LibraryViewProps) {
   // Forgotten whenever the view is left: the frame mounts a fresh one each time.
   const [selected, setSelected] = useState<number | null>(games[0]?.id ?? null);
   const shownId = (games.find((game) => game.id === selected) ?? games[0])?.id;
@@ -62,6 +66,9 @@ export function LibraryView({ games, installing, setInstalling, delivery }: Libr
           )
         }
       />
+      {delivery && queue && (
+        <DownloadQueuePanel queue={queue} delivery={delivery} titleOf={(id) => games.find((game) => game.id === id)?.title ?? `Jeu ${id}`} />
+      )}
     </LibraryColumns>
   );
 }

@@ -9,13 +9,15 @@ export interface UserAreaProps {
   onToggle: () => void;
   onClose: () => void;
   onProfile: () => void;
+  /** "Paramètres"; the menu has no such item without it. */
+  onSettings?: () => void;
   onSignOut: () => void;
 }
 
 const menuItem = 'flex w-full cursor-pointer items-center gap-2 px-3 py-2 text-left text-xs transition-colors';
 
 /** "Se connecter", or the signed-in name with its menu. */
-export function UserArea({ user, menuOpen, onSignIn, onToggle, onClose, onProfile, onSignOut }: UserAreaProps) {
+export function UserArea({ user, menuOpen, onSignIn, onToggle, onClose, onProfile, onSettings, onSignOut }: UserAreaProps) {
   if (!user) {
     return (
       <button type="button" onClick={onSignIn} class="flex cursor-pointer items-center gap-1.5 transition-colors hover:text-white">
@@ -24,14 +26,24 @@ export function UserArea({ user, menuOpen, onSignIn, onToggle, onClose, onProfil
       </button>
     );
   }
-  return <SignedInArea user={user} menuOpen={menuOpen} onToggle={onToggle} onClose={onClose} onProfile={onProfile} onSignOut={onSignOut} />;
+  return (
+    <SignedInArea
+      user={user}
+      menuOpen={menuOpen}
+      onToggle={onToggle}
+      onClose={onClose}
+      onProfile={onProfile}
+      onSettings={onSettings}
+      onSignOut={onSignOut}
+    />
+  );
 }
 
 /**
  * The name with its menu, a disclosure: opening moves the focus to the first item, the
  * arrow keys go through the items, Escape closes and the focus returns to the name.
  */
-function SignedInArea({ user, menuOpen, onToggle, onClose, onProfile, onSignOut }: Omit<UserAreaProps, 'onSignIn'> & { user: User }) {
+function SignedInArea({ user, menuOpen, onToggle, onClose, onProfile, onSettings, onSignOut }: Omit<UserAreaProps, 'onSignIn'> & { user: User }) {
   const toggle = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
   const wasOpen = useRef(menuOpen);
@@ -88,6 +100,11 @@ function SignedInArea({ user, menuOpen, onToggle, onClose, onProfile, onSignOut 
             <button type="button" onClick={onProfile} class={`${menuItem} text-neutral-300 hover:bg-white/5 hover:text-white`}>
               <Icon name="user" size={14} /> Profil
             </button>
+            {onSettings && (
+              <button type="button" onClick={onSettings} class={`${menuItem} text-neutral-300 hover:bg-white/5 hover:text-white`}>
+                <Icon name="sliders" size={14} /> Paramètres
+              </button>
+            )}
             <button type="button" onClick={onSignOut} class={`${menuItem} text-red-400 hover:bg-red-400/10`}>
               Se déconnecter
             </button>

@@ -9,6 +9,7 @@ const names: Record<ViewId, string> = {
   cart: 'Panier',
   admin: 'Admin',
   login: 'Connexion',
+  settings: 'Paramètres',
 };
 
 /** What the window title and the main region call the screen: a game's page is named after the game. */

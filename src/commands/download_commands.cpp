@@ -1,0 +1,93 @@
+#include "commands/download_commands.h"
+
+#include "bridge/command_error.h"
+#include "common/utf8_path.h"
+
+namespace brambledock::commands {
+namespace {
+
+using bridge::Invocation;
+using bridge::Json;
+
+std::int64_t game_id(const bridge::Arguments& args) {
+    const auto id = args.get<std::int64_t>("id");
+    if (id <= 0) {
+        throw bridge::CommandError("invalid args `id` for command `" + args.command() +
+                                   "`: a game id is expected");
+    }
+    return id;
+}
+
+games::QueueMove move_argument(const bridge::Arguments& args) {
+    const auto to = args.get<std::string>("to");
+    if (to == "up") {
+        return games::QueueMove::Up;
+    }
+    if (to == "down") {
+        return games::QueueMove::Down;
+    }
+    if (to == "first") {
+        return games::QueueMove::First;
+    }
+    throw bridge::CommandError("invalid args `to` for command `" + args.command() +
+                               "`: \"up\", \"down\" or \"first\" is expected");
+}
+
+Json settings_answer(const games::PlayerSettings& settings, const std::filesystem::path& folder) {
+    auto answer = Json::parse(games::settings_json(settings).dump());
+    std::error_code error;
+    const auto space = std::filesystem::space(folder, error);
+    answer["libraryFolders"] =
+        Json::array({{{"path", utf8_text(folder)}, {"free", error ? Json(nullptr) : Json(space.available)}}});
+    return answer;
+}
+
+} // namespace
+
+std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::GameLibrary>& library,
+                                               const std::filesystem::path& data_folder) {
+    auto downloads = std::make_shared<GameDownloads>();
+    downloads->library_folder = library->folders().root();
+    downloads->queue = std::make_shared<games::DownloadScheduler>(library, data_folder / "downloads.json", 1);
+    downloads->settings = std::make_shared<games::SettingsFile>(
+        data_folder / "settings.json",
+        [limit = library->bandwidth_limit(),
+         queue = std::weak_ptr(downloads->queue)](const games::PlayerSettings& settings) {
+            if (limit) {
+                limit->set_bytes_per_second(settings.bandwidth_bytes_per_second());
+            }
+            if (const auto running = queue.lock()) {
+                running->set_slots(settings.transfers_at_once);
+            }
+        });
+    downloads->queue->start();
+    return downloads;
+}
+
+void add_download_commands(bridge::Component& component, const std::shared_ptr<GameDownloads>& downloads) {
+    const auto queue = downloads->queue;
+    component.add("queue", bridge::RunOn::WorkerPool,
+                  [queue](Invocation&) -> bridge::Payload { return Json::parse(queue->snapshot().dump()); });
+    component.add("queue_move", bridge::RunOn::WorkerPool, [queue](Invocation& call) -> bridge::Payload {
+        bridge::value_or_throw(queue->move(game_id(call.args()), move_argument(call.args())));
+        return nullptr;
+    });
+    component.add("settings", bridge::RunOn::WorkerPool, [downloads](Invocation&) -> bridge::Payload {
+        return settings_answer(downloads->settings->current(), downloads->library_folder);
+    });
+    component.add(
+        "set_settings", bridge::RunOn::WorkerPool, [downloads](Invocation& call) -> bridge::Payload {
+            const auto& args = call.args().json();
+            if (!args.is_object() || !args.contains("settings")) {
+                throw bridge::CommandError("invalid args `settings` for command `" + call.args().command() +
+                                           "`: missing");
+            }
+            auto changed = downloads->settings->change(nlohmann::json::parse(args.at("settings").dump()));
+            if (!changed) {
+                throw bridge::CommandError(changed.error());
+            }
+            return settings_answer(*changed, downloads->library_folder);
+        });
+}
+
+} // namespace brambledock::commands
