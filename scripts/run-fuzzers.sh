@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of build/fuzz (or those named after SECONDS) for SECONDS each (first
-# argument, default 300), one after the other, starting from its committed corpus (fuzz/corpus/<target>/) and keeping what
-# it finds in build/fuzz/corpus/<target>/. Prints executions and coverage per target; fails
-# when any target found a crash, a leak or a sanitizer report (the input is kept in
-# build/fuzz/artifacts/: add it to the committed corpus once fixed).
+# argument, default 300), one after the other, starting from its committed corpus
+# (fuzz/corpus/<target>/), with its dictionary when it has one (fuzz/dict/<target>.dict), and
+# keeping what it finds in build/fuzz/corpus/<target>/. Prints executions and coverage per
+# target; fails when any target found a crash, a leak or a sanitizer report (the input is kept
+# in build/fuzz/artifacts/: add it to the committed corpus once fixed).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
@@ -26,10 +27,12 @@ for target in $targets; do
   mkdir -p "$work/corpus/$target"
   log="$work/logs/$target.log"
   status=0
+  dictionary=()
+  [[ -f $root/fuzz/dict/$target.dict ]] && dictionary=("-dict=$root/fuzz/dict/$target.dict")
   # Leaks are reported at exit; -rss_limit_mb keeps a runaway input from taking the machine.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$bin/$target" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 -timeout=10 \
-    -artifact_prefix="$work/artifacts/$target-" "$work/corpus/$target" "$root/fuzz/corpus/$target" \
+    "${dictionary[@]}" -artifact_prefix="$work/artifacts/$target-" "$work/corpus/$target" "$root/fuzz/corpus/$target" \
     >"$log" 2>&1 || status=$?
   executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
   speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
