@@ -53,7 +53,15 @@ protected:
         for (const int pid : m_started) {
             (void)kill(-pid, SIGKILL);
         }
-        std::filesystem::remove_all(m_dir);
+        // Their watchers write the records once more as they see the ends.
+        for (const auto& play : m_sessions) {
+            for (int i = 0; i < 300 && play->status().dump().find("\"running\"") != std::string::npos; ++i) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        std::this_thread::sleep_for(20ms);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
     }
 
     // A game: a shell script started in the test's folder; it writes its process id first.
@@ -76,10 +84,12 @@ protected:
         return 0;
     }
     std::shared_ptr<PlaySessions> sessions(std::chrono::milliseconds grace = 300ms) {
-        return std::make_shared<PlaySessions>(
+        auto play = std::make_shared<PlaySessions>(
             PlayOptions{.records = m_dir / "play", .grace = grace, .seen_interval = 50ms, .now = [this] {
                             return m_clock.load();
                         }});
+        m_sessions.push_back(play);
+        return play;
     }
     static std::string state_of(const PlaySessions& play, std::int64_t id) {
         const auto status = play.status();
@@ -103,6 +113,7 @@ protected:
 
     std::filesystem::path m_dir;
     std::vector<int> m_started;
+    std::vector<std::shared_ptr<PlaySessions>> m_sessions;
     std::atomic<std::int64_t> m_clock{1'000'000};
 };
 
