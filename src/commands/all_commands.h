@@ -7,6 +7,7 @@
 #include "commands/program_commands.h"
 #include "commands/program_ending.h"
 #include "games/game_library.h"
+#include "play/play_sessions.h"
 #include "update/updater.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ struct CommandSources {
     ProgramEnding ending;
     std::shared_ptr<const update::Updater> updater;
     std::shared_ptr<games::GameLibrary> games; // none: no games component
+    std::shared_ptr<play::PlaySessions> play;  // none: no play component
     TestCommands test_commands = TestCommands::Exclude;
 };
 

@@ -19,7 +19,8 @@ using FolderOpener = std::function<Result<Ok>(const std::filesystem::path&)>;
 bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library, FolderOpener open_folder);
 
 // The library as the program starts it: "<data folder>/games", this build's games key,
-// download cap and transport rule, the updater's stall limit, games started detached.
-std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder);
+// download cap and transport rule, the updater's stall limit, games started by `launcher`.
+std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder,
+                                                       games::Launcher launcher);
 
 } // namespace brambledock::commands
