@@ -14,6 +14,8 @@ import { GamePage } from './views/GamePage';
 import { LibraryView } from './views/LibraryView';
 import { createGamesStore, type GamesStore } from './state/gamesStore';
 import { gamesHost } from './bridge/games';
+import { playHost } from './bridge/play';
+import { createPlayStore, type PlayStore } from './state/playStore';
 import { fetchPackage } from './services/gamePackages';
 import { SignInView } from './views/SignInView';
 import { StoreView } from './views/StoreView';
@@ -31,6 +33,17 @@ function deliveryOf(store: Store): GamesStore {
     deliveries.set(store, delivery);
   }
   return delivery;
+}
+
+// And one play store, for the running state and play figures of the games it started.
+const plays = new WeakMap<Store, PlayStore>();
+function playOf(store: Store): PlayStore {
+  let play = plays.get(store);
+  if (!play) {
+    play = createPlayStore(playHost, store.toasts.notify);
+    plays.set(store, play);
+  }
+  return play;
 }
 
 function Screen({ store }: { store: Store }) {
@@ -67,6 +80,7 @@ function Screen({ store }: { store: Store }) {
       return (
         <LibraryView
           delivery={delivery}
+          play={playOf(store)}
           games={store.catalogue.games.value.filter((game) => owned.has(game.id) || installed.has(game.id) || downloads.has(game.id))}
           installing={store.session.installing.value}
           setInstalling={store.session.setInstalling}
