@@ -13,6 +13,7 @@
 #include "bridge/shell_bridge.h"
 #include "commands/all_commands.h"
 #include "commands/games.h"
+#include "commands/play.h"
 #include "commands/updater.h"
 #include "platform/os/thread.h"
 #include "platform/ui/web_view.h"
@@ -154,7 +155,10 @@ int run(int argc, char** argv) {
         return fatal(running_failed, installed.error());
     const auto test_commands =
         build::webdriver ? commands::TestCommands::Include : commands::TestCommands::Exclude;
-    const auto games = commands::start_game_library(config.data_folder);
+    // Games started from the library are watched until they end, for their running state and
+    // play time.
+    const auto play = commands::start_play_sessions(config.data_folder);
+    const auto games = commands::start_game_library(config.data_folder, commands::launch_through(play));
     commands::register_all_commands(
         installed.value()->bridge(),
         {.ending = {.request_restart = [&lifecycle] { lifecycle.request_restart(); },
@@ -162,6 +166,7 @@ int run(int argc, char** argv) {
          .updater = context.updater,
          .games = games,
          .downloads = commands::start_downloads(games, config.data_folder),
+         .play = play,
          .test_commands = test_commands});
 
     if constexpr (build::webdriver) {
@@ -213,6 +218,8 @@ int run(int argc, char** argv) {
     // returning keeps the lifecycle alive for an installation still running on its thread.
     installed.value().reset();
     created.value().reset();
+    // The games started keep running: the player closed the store, not them.
+    play->quit(play::OnQuit::KeepGamesRunning);
     lifecycle.finish(exit_code);
 }
 

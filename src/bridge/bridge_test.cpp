@@ -346,9 +346,9 @@ TEST(BridgeWebViews, EachWebViewHasItsOwnResourcesAndNothingReachesOneThatWentAw
     EXPECT_TRUE(other_log.empty());
 }
 
-TEST(BridgePermissions, MainWindowHas113GrantsWithoutExitAndOpenPath) {
+TEST(BridgePermissions, MainWindowHas116GrantsWithoutExitAndOpenPath) {
     const auto permissions = main_window_permissions();
-    EXPECT_EQ(permissions.grant_count("main"), 113U);
+    EXPECT_EQ(permissions.grant_count("main"), 116U);
     EXPECT_EQ(permissions.grant_count("other"), 0U);
     for (const auto* granted :
          {"plugin:updater|check", "plugin:updater|download_and_install", "plugin:updater|download",

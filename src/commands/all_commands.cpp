@@ -4,6 +4,7 @@
 #include "commands/app_info.h"
 #include "commands/games.h"
 #include "commands/opener.h"
+#include "commands/play.h"
 #include "commands/process.h"
 #include "commands/updater.h"
 #include "platform/shell/desktop_open.h"
@@ -24,6 +25,8 @@ void register_all_commands(bridge::Bridge& bridge, const CommandSources& sources
     if (sources.games)
         bridge.register_component(
             make_games_component(sources.games, platform::open_folder_in_file_manager, sources.downloads));
+    if (sources.play)
+        bridge.register_component(make_play_component(sources.play));
 }
 
 } // namespace brambledock::commands

@@ -8,6 +8,7 @@
 #include "commands/program_commands.h"
 #include "commands/program_ending.h"
 #include "games/game_library.h"
+#include "play/play_sessions.h"
 #include "update/updater.h"
 
 #include <memory>
@@ -20,6 +21,7 @@ struct CommandSources {
     std::shared_ptr<const update::Updater> updater;
     std::shared_ptr<games::GameLibrary> games; // none: no games component
     std::shared_ptr<GameDownloads> downloads;  // the queue and settings of the games component
+    std::shared_ptr<play::PlaySessions> play;  // none: no play component
     TestCommands test_commands = TestCommands::Exclude;
 };
 

@@ -147,7 +147,8 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
     return component;
 }
 
-std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder) {
+std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder,
+                                                       games::Launcher launcher) {
     games::LibrarySettings settings;
     settings.root = data_folder / "games";
     settings.games_pubkey = std::string(build::games_pubkey);
@@ -166,10 +167,7 @@ std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::pa
                 std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
         }
     }
-    return std::make_shared<games::GameLibrary>(
-        std::move(settings), [](const std::filesystem::path& program, const std::filesystem::path& folder) {
-            return platform::spawn_detached(program, {}, folder);
-        });
+    return std::make_shared<games::GameLibrary>(std::move(settings), std::move(launcher));
 }
 
 } // namespace brambledock::commands

@@ -22,7 +22,8 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
                                        std::shared_ptr<GameDownloads> downloads = nullptr);
 
 // The library as the program starts it: "<data folder>/games", this build's games key,
-// download cap and transport rule, the updater's stall limit, games started detached.
-std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder);
+// download cap and transport rule, the updater's stall limit, games started by `launcher`.
+std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder,
+                                                       games::Launcher launcher);
 
 } // namespace brambledock::commands

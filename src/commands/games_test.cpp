@@ -19,7 +19,7 @@ protected:
         settings.transfer.policy.max_bytes = 1 << 20;
         h.bridge.register_component(make_games_component(
             std::make_shared<games::GameLibrary>(settings,
-                                                 [this](const std::filesystem::path& program,
+                                                 [this](std::int64_t, const std::filesystem::path& program,
                                                         const std::filesystem::path& folder) -> Result<Ok> {
                                                      launched.emplace_back(program, folder);
                                                      return Ok{};

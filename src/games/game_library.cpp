@@ -234,7 +234,7 @@ GameResult<Ok> GameLibrary::launch(std::int64_t game_id) const {
     if (!program) {
         return Error(program.error());
     }
-    if (auto started = m_launcher(*program, m_folders.game(game_id)); !started) {
+    if (auto started = m_launcher(game_id, *program, m_folders.game(game_id)); !started) {
         return Error(GameFailure{FailureKind::Package, "Le jeu n'a pas pu être lancé", PackageFault::None,
                                  started.error()});
     }

@@ -24,9 +24,9 @@ struct LibrarySettings {
 // "failed" | "intact" | "repaired", "reason": kind, "message": French text}.
 using Outcome = nlohmann::ordered_json;
 using OutcomeSink = std::function<void(const Outcome&)>;
-// Starts a program detached from the store, in a working folder.
-using Launcher =
-    std::function<Result<Ok>(const std::filesystem::path& program, const std::filesystem::path& folder)>;
+// Starts a game's program detached from the store, in a working folder.
+using Launcher = std::function<Result<Ok>(std::int64_t game_id, const std::filesystem::path& program,
+                                          const std::filesystem::path& folder)>;
 
 class GameLibrary : public std::enable_shared_from_this<GameLibrary> {
 public:

@@ -455,9 +455,10 @@ TEST_F(GameInstallTest, APauseOrCancelDuringAStallEndsTheTransferAtOnce) {
 TEST_F(GameInstallTest, TheLibrarysPauseEndsAStalledInstallationAndListsItAsPaused) {
     using namespace std::chrono_literals;
     const auto offer = publish_stalling(good_entries);
-    const auto library = std::make_shared<GameLibrary>(
-        LibrarySettings{folders.root(), transfer, key.pubkey_setting()},
-        [](const std::filesystem::path&, const std::filesystem::path&) -> Result<Ok> { return Ok{}; });
+    const auto library =
+        std::make_shared<GameLibrary>(LibrarySettings{folders.root(), transfer, key.pubkey_setting()},
+                                      [](std::int64_t, const std::filesystem::path&,
+                                         const std::filesystem::path&) -> Result<Ok> { return Ok{}; });
 
     std::mutex mutex;
     std::condition_variable ended;

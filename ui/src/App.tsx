@@ -57,6 +57,7 @@ function Screen({ store }: { store: Store }) {
         <LibraryView
           delivery={delivery}
           queue={store.queue}
+          play={store.play}
           games={store.catalogue.games.value.filter((game) => owned.has(game.id) || installed.has(game.id) || downloads.has(game.id))}
           installing={store.session.installing.value}
           setInstalling={store.session.setInstalling}

@@ -49,6 +49,20 @@ export interface GamesStatus {
   downloads: Array<{ id: number; version: string; done: number; total: number; state: 'running' | 'paused' }>;
 }
 
+// A game the store started or saw played: its state and its play figures (seconds since the
+// epoch for lastPlayed).
+export interface PlayEntry {
+  id: number;
+  state: 'running' | 'stopping' | 'idle';
+  seconds: number;
+  lastPlayed: number | null;
+  sessions: number;
+}
+
+export interface PlayStatus {
+  games: PlayEntry[];
+}
+
 // The messages of an installation's progress channel.
 export interface GameProgress {
   done: number;
@@ -134,6 +148,9 @@ export interface Commands {
   'plugin:games|queue_move': { args: { id: number; to: QueueMove }; result: null };
   'plugin:games|settings': { args: undefined; result: PlayerSettings };
   'plugin:games|set_settings': { args: { settings: SettingsChange }; result: PlayerSettings };
+  'plugin:play|status': { args: undefined; result: PlayStatus };
+  'plugin:play|stop': { args: { id: number }; result: null };
+  'plugin:play|watch': { args: { onEvent: Channel<PlayEntry> }; result: null };
 }
 
 export type CommandName = keyof Commands;

@@ -13,6 +13,8 @@ import { gamesHost, type GamesHost } from '../bridge/games';
 import { fetchPackage } from '../services/gamePackages';
 import { downloadsHost, type DownloadsHost } from '../bridge/downloads';
 import { createQueueStore } from './queueStore';
+import { playHost, type PlayHost } from '../bridge/play';
+import { createPlayStore } from './playStore';
 import { createCartStore } from './cartStore';
 import { createCatalogueStore } from './catalogueStore';
 import { createGamesStore } from './gamesStore';
@@ -48,6 +50,8 @@ export interface Services {
   fetchPackage(id: number): Promise<GamePackageOffer | null>;
   /** The host's download queue and the player's settings. */
   downloadsHost: DownloadsHost;
+  /** The games the host started: their running state and play time. */
+  playHost: PlayHost;
 }
 
 /** The sign-in form's calls. */
@@ -72,6 +76,7 @@ export const storeServices: Services = {
   gamesHost,
   fetchPackage: (id) => fetchPackage(id),
   downloadsHost,
+  playHost,
 };
 
 const without = (ids: number[], gone: number[]) => {
@@ -95,6 +100,7 @@ export function createStore(services: Services = storeServices) {
   const update = createUpdateStore((info, onProgress) => services.installUpdate(info, onProgress), toasts.notify);
   const delivery = createGamesStore(services.gamesHost, services.fetchPackage, toasts.notify, toasts.announce);
   const queue = createQueueStore(services.downloadsHost, toasts.notify);
+  const play = createPlayStore(services.playHost, toasts.notify);
   const { games, live, loading } = catalogue;
   const { user, owned } = session;
   const { items } = cart;
@@ -262,6 +268,7 @@ export function createStore(services: Services = storeServices) {
     update,
     delivery,
     queue,
+    play,
     downloadsHost: services.downloadsHost,
     accounts: {
       signIn: services.signIn,

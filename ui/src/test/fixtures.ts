@@ -5,6 +5,7 @@ import { blankGame, type Game } from '../model/game';
 import type { GamePackageOffer } from '../bridge/commands';
 import type { GamesHost } from '../bridge/games';
 import type { DownloadsHost } from '../bridge/downloads';
+import type { PlayHost } from '../bridge/play';
 
 const noHost = () => Promise.reject(new Error('no host'));
 /** A page outside the desktop host: no installed games, every games command refused. */
@@ -25,6 +26,12 @@ export const noDownloadsHost: DownloadsHost = {
   move: noHost,
   settings: noHost,
   setSettings: noHost,
+};
+/** And the games it started: none, every call refused. */
+export const noPlayHost: PlayHost = {
+  status: noHost,
+  stop: noHost,
+  watch: noHost,
 };
 
 /** A blank game with a genre and a price, and `extra` on top. */
@@ -62,6 +69,7 @@ export function fakeServices(overrides: Partial<Services> = {}) {
     gamesHost: noGamesHost,
     fetchPackage: vi.fn(async (_id: number) => null as GamePackageOffer | null),
     downloadsHost: noDownloadsHost,
+    playHost: noPlayHost,
     ...overrides,
   } satisfies Services;
 }

@@ -28,17 +28,21 @@ export function LibraryList({
   selected,
   onSelect,
   installed,
+  controls,
 }: {
   games: Game[];
   selected: number;
   onSelect: (id: number) => void;
   /** Games installed on this computer, marked as such. */
   installed?: ReadonlySet<number>;
+  /** The sort and filters, under the heading. */
+  controls?: ComponentChildren;
 }) {
   const [listRef, { first, end }] = useRowWindow(games.length, ENTRY_PITCH, 2);
   return (
     <div class="flex shrink-0 flex-col gap-1 lg:w-60">
       <h2 class="mb-2 px-1 text-xs font-bold tracking-widest text-neutral-500 uppercase">Bibliothèque ({games.length})</h2>
+      {controls}
       <div ref={listRef} class="flex flex-col gap-1" style={{ paddingTop: first * ENTRY_PITCH, paddingBottom: (games.length - end) * ENTRY_PITCH }}>
         {games.slice(first, end).map((game) => (
           <button
@@ -67,7 +71,14 @@ export function LibraryList({
   );
 }
 
-export function ShownGame({ game, actions }: { game: Game; actions: ComponentChildren }) {
+/** The fixed details of a game the store does not run. */
+const fixedFacts: Array<[string, string]> = [
+  ['Temps de jeu', '128 h'],
+  ['Dernière partie', 'hier'],
+  ['Succès', '34 / 52'],
+];
+
+export function ShownGame({ game, actions, facts = fixedFacts }: { game: Game; actions: ComponentChildren; facts?: Array<[string, string]> }) {
   return (
     <div class="flex min-w-0 flex-1 flex-col gap-5">
       <div class="flex h-52 items-center justify-center overflow-hidden rounded-xl" style={backdrop(game.color)}>
@@ -76,9 +87,9 @@ export function ShownGame({ game, actions }: { game: Game; actions: ComponentChi
       <div class="flex flex-wrap items-center gap-3">{actions}</div>
       <div class="flex flex-col gap-2 rounded-lg border border-white/5 bg-card p-4 text-xs text-neutral-400">
         <p class="mb-1 text-sm font-bold text-neutral-300">Détails</p>
-        <FactRow label="Temps de jeu" value="128 h" />
-        <FactRow label="Dernière partie" value="hier" />
-        <FactRow label="Succès" value="34 / 52" />
+        {facts.map(([label, value]) => (
+          <FactRow key={label} label={label} value={value} />
+        ))}
       </div>
     </div>
   );

@@ -1,21 +1,22 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { Game } from '../../model/game';
 import type { GameDownload, GamesStore } from '../../state/gamesStore';
+import type { PlayStore } from '../../state/playStore';
 import { Button } from '../Button';
 import { Icon } from '../Icon';
 import { ProgressBar } from '../ProgressBar';
-import { PlayButton } from './LibrarySections';
+import { PlayControl } from './PlayControl';
 import { downloadCaption, installLabel } from './deliveryText';
 import { useTransfer } from './useTransfer';
 
 /** The actions of a game whose store publishes a package: real install, play and manage. */
-export function PackageActions({ game, delivery }: { game: Game; delivery: GamesStore }) {
+export function PackageActions({ game, delivery, play }: { game: Game; delivery: GamesStore; play?: PlayStore }) {
   const installed = delivery.installed.value.get(game.id);
   const download = delivery.downloads.value.get(game.id);
   const offer = delivery.offers.value.get(game.id);
   return (
     <>
-      <PlayButton disabled={!installed} onClick={() => void delivery.launch(game.id, game.title)} />
+      <PlayControl game={game} delivery={delivery} play={play} installed={Boolean(installed)} />
       {download ? (
         <DownloadBar game={game} delivery={delivery} />
       ) : (

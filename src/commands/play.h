@@ -1,0 +1,25 @@
+// The `play` component of the command bridge: plugin:play|status, |stop and |watch, thin
+// adapters over PlaySessions. "Jouer" itself is plugin:games|launch, which starts the game
+// through the sessions, so that every game the store starts is watched.
+#pragma once
+
+#include "bridge/component.h"
+#include "games/game_library.h"
+#include "play/play_sessions.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace brambledock::commands {
+
+// watch hands its "onEvent" channel every change of a game's state, as status lists it;
+// a later watch (the page loaded again) takes the place of the earlier one.
+bridge::Component make_play_component(std::shared_ptr<play::PlaySessions> play);
+
+// The sessions as the program keeps them: "<data folder>/play".
+std::shared_ptr<play::PlaySessions> start_play_sessions(const std::filesystem::path& data_folder);
+
+// The game library's launcher: through the sessions.
+games::Launcher launch_through(std::shared_ptr<play::PlaySessions> play);
+
+} // namespace brambledock::commands
