@@ -7,6 +7,7 @@
 #include "server/credentials.h"
 #include "server/database_backup.h"
 #include "server/database_schema.h"
+#include "server/feed_commands.h"
 #include "server/game_package_commands.h"
 #include "server/http_probe.h"
 #include "server/release_formats.h"
@@ -218,6 +219,9 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
     if (const auto done = run_game_package_command(arguments, out, err)) {
         return *done;
     }
+    if (const auto done = run_feed_command(arguments, out, err)) {
+        return *done;
+    }
     auto command = parse_command_line(arguments);
     if (!command) {
         err << "brambledock-store: " << command.error() << "\n" << usage_text();
@@ -229,7 +233,7 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
             [&](auto& chosen) -> Done {
                 using Chosen = std::decay_t<decltype(chosen)>;
                 if constexpr (std::is_same_v<Chosen, HelpCommand>) {
-                    out << usage_text() << game_package_usage_text;
+                    out << usage_text() << game_package_usage_text << feed_usage_text;
                     return Ok{};
                 } else if constexpr (std::is_same_v<Chosen, ServeCommand>) {
                     return serve(std::move(chosen), out);
