@@ -39,7 +39,7 @@ using Blake2b512 = std::array<unsigned char, 64>;
 inline constexpr std::size_t max_feed_bytes = std::size_t{1024} * 1024;
 
 // The longest a timestamp may vouch for a feed: the store re-signs it well within.
-inline constexpr std::int64_t max_timestamp_lifetime_seconds = 24 * 3600;
+inline constexpr std::int64_t max_timestamp_lifetime_seconds = std::int64_t{24} * 3600;
 
 struct FeedFile {
     std::string name; // the last segment of the address it is downloaded from
