@@ -23,6 +23,8 @@ set(BRAMBLEDOCK_MAX_DOWNLOAD_BYTES "2147483648" CACHE STRING "Largest release fi
 option(BRAMBLEDOCK_ALLOW_LOOPBACK_HTTP "Allow plain HTTP to loopback store addresses (dev and test builds only)" OFF)
 option(BRAMBLEDOCK_WEBDRIVER "Compile in WebDriver automation support (test builds only)" OFF)
 option(BRAMBLEDOCK_DEVTOOLS "Enable the web view's developer tools (never in release builds)" OFF)
+option(BRAMBLEDOCK_REQUIRE_SIGNED_FEED
+  "Hold every update check to the store's signed, timestamped feed (release builds)" OFF)
 option(BRAMBLEDOCK_STORE_URL_FROM_ENV
   "Let BRAMBLEDOCK_STORE_URL in the environment override the store address (test builds only)" OFF)
 

@@ -10,6 +10,8 @@ if(NOT BRAMBLEDOCK_UNIT_TESTS_ONLY)
   install(TARGETS brambledock-store RUNTIME DESTINATION bin COMPONENT store)
   # Debian 12 keeps system units under /lib, whatever the prefix.
   install(FILES "${PROJECT_SOURCE_DIR}/packaging/brambledock-store.service"
+    "${PROJECT_SOURCE_DIR}/packaging/brambledock-store-feed-timestamp@.service"
+    "${PROJECT_SOURCE_DIR}/packaging/brambledock-store-feed-timestamp@.timer"
     DESTINATION /lib/systemd/system COMPONENT store)
   install(FILES "${PROJECT_SOURCE_DIR}/packaging/brambledock-store.1" DESTINATION share/man/man1 COMPONENT store)
   install(FILES "${PROJECT_SOURCE_DIR}/packaging/brambledock-store.default"

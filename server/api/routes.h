@@ -11,6 +11,7 @@ void add_account_routes(Router& router, ApiContext& context);
 void add_library_routes(Router& router, ApiContext& context);
 void add_release_routes(Router& router, ApiContext& context);
 void add_package_routes(Router& router, ApiContext& context);
+void add_feed_routes(Router& router, ApiContext& context);
 // "/api/library.php?action=package": the library route hands this action over.
 void answer_package_request(ApiContext& context, const Request& request, Response& response);
 void add_health_routes(Router& router, ApiContext& context);

@@ -91,8 +91,9 @@ int run(int argc, char** argv) {
         }
         // The store address in effect: a test build's BRAMBLEDOCK_STORE_URL moves the update
         // endpoint along with the catalogue.
-        auto updater = commands::start_updater(config->store_url, lifecycle.arguments(),
-                                               std::make_shared<LifecycleExit>(lifecycle));
+        auto updater =
+            commands::start_updater(config->store_url, lifecycle.arguments(),
+                                    std::make_shared<LifecycleExit>(lifecycle), config->data_folder);
         if (!updater) {
             built.emplace(Error{updater.error()});
             return;

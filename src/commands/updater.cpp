@@ -102,7 +102,8 @@ Result<Ok> apply_test_stall_limit(UpdaterSettings& settings) {
 
 Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
                                                      const std::vector<std::string>& arguments,
-                                                     std::shared_ptr<update::HostExit> host_exit) {
+                                                     std::shared_ptr<update::HostExit> host_exit,
+                                                     const std::filesystem::path& data_folder) {
     auto context = UpdaterContext::for_this_build(arguments);
     if (!context)
         return Error{"cannot start the updater: " + context.error()};
@@ -113,6 +114,15 @@ Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
         return Error{update::updater_settings_error(settings.error())};
     if (auto stall = apply_test_stall_limit(settings.value()); !stall)
         return Error{update::updater_settings_error(stall.error())};
+    if (build::require_signed_feed) {
+        if (data_folder.empty())
+            return Error{update::updater_settings_error("the signed update feed needs a data folder")};
+        settings->signed_feed = update::SignedFeedSettings{
+            std::string(store_url) + "/api/feed.php?name=program",
+            std::string(build::update_pubkey),
+            data_folder / "update-feed.json",
+        };
+    }
     return std::make_shared<const Updater>(
         Updater::create(std::move(settings).value(), std::move(context).value(), std::move(host_exit)));
 }

@@ -2,6 +2,7 @@
 // installs it or lets it go; and the short description the page receives.
 #pragma once
 
+#include "release/feed.h"
 #include "release/rfc3339.h"
 #include "update/delivery_names.h"
 #include "update/settings.h"
@@ -39,6 +40,9 @@ struct PendingUpdate {
     std::vector<std::string> program_args; // without the program path
     std::string product_name;
     bool relaunch = true;
+    // The release file's digest and size as the signed feed lists them, when one is required:
+    // the download is cut at that size and must match both.
+    std::optional<release::FeedFile> listed_file;
 };
 
 // The check command's answer: {"rid", "currentVersion", "version", "date", "body", "rawJson"}.

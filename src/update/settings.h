@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,15 @@ struct WindowsSettings {
     std::vector<std::string> installer_args;
 };
 
+// The signed feed the check's answer is held to, when the build requires one (see
+// check/signed_feed.h): where the store serves it, the key that signs it until a feed announces
+// its successor, and the file in the data folder that remembers what was seen.
+struct SignedFeedSettings {
+    std::string url;
+    std::string key; // Base64 of a minisign public-key text
+    std::filesystem::path state_file;
+};
+
 struct UpdaterSettings {
     std::vector<std::string> endpoints; // absolute URLs, normalised
     std::string pubkey;                 // Base64 of a minisign public-key text
@@ -39,6 +50,7 @@ struct UpdaterSettings {
     // "zipMaxEntries", "zipMaxBytes": caps on a ZIP release (entries, bytes once extracted).
     ZipLimits zip_limits;
     LoopbackHttp loopback_http = LoopbackHttp::Refused; // what the build allows, not a key
+    std::optional<SignedFeedSettings> signed_feed;      // what the build requires, not a key
 };
 
 inline constexpr std::string_view insecure_endpoint_text =

@@ -2,6 +2,7 @@
 
 #include "platform/files/files.h"
 #include "platform/os/process.h"
+#include "update/check/signed_feed.h"
 #ifdef _WIN32
 #include "update/install/install_windows.h"
 #else
@@ -9,7 +10,9 @@
 #include "update/install/install_linux.h"
 #endif
 
+#include <algorithm>
 #include <brambledock/build_settings.h>
+#include <chrono>
 
 namespace brambledock::update {
 
@@ -54,7 +57,14 @@ Result<Updater> Updater::create(std::string_view settings_json, LoopbackHttp loo
 }
 
 Result<std::optional<PendingUpdate>> Updater::check(const CheckOptions& options) const {
-    return check_for_update(m_settings, m_context.build, m_context.program_args, options);
+    auto offered = check_for_update(m_settings, m_context.build, m_context.program_args, options);
+    if (!offered || !m_settings.signed_feed)
+        return offered;
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    return hold_to_signed_feed(*m_settings.signed_feed, m_settings, m_context.build, options,
+                               std::move(offered).value(), now);
 }
 
 namespace {
@@ -63,6 +73,17 @@ ReleaseSignature signature_of(const PendingUpdate& update) {
     return {update.pubkey, update.signature, update.version,
             update.require_signed_version ? release::RequireSignedVersion::Yes
                                           : release::RequireSignedVersion::No};
+}
+
+// The signature check, then the feed's digest and size when the signed feed listed the file.
+Result<VerifiedRelease> verify_listed_release(const std::filesystem::path& file,
+                                              const PendingUpdate& update) {
+    auto verified = verify_release_file(file, signature_of(update));
+    if (!verified || !update.listed_file)
+        return verified;
+    if (auto listed = check_listed_file(*update.listed_file, verified->digest, verified->size); !listed)
+        return Error{listed.error()};
+    return verified;
 }
 
 // A packaged program is replaced by the system's package tool; any other replaces its own file.
@@ -89,11 +110,14 @@ struct Updater::VerifiedDownload {
 
 Result<Updater::VerifiedDownload> Updater::download_verified(const PendingUpdate& copy,
                                                              const DownloadEventSink& on_event) const {
-    auto release = download_release(copy, m_context.build.user_agent(),
-                                    {m_context.temp_root, m_context.max_download_bytes}, on_event);
+    // A file the signed feed lists is cut at its listed size.
+    const auto max_bytes = copy.listed_file ? std::min(m_context.max_download_bytes, copy.listed_file->size)
+                                            : m_context.max_download_bytes;
+    auto release =
+        download_release(copy, m_context.build.user_agent(), {m_context.temp_root, max_bytes}, on_event);
     if (!release)
         return Error{release.error()};
-    auto verified = verify_release_file(release->file(), signature_of(copy));
+    auto verified = verify_listed_release(release->file(), copy);
     if (!verified)
         return Error{verified.error()};
     return VerifiedDownload{std::move(release).value(), verified.value()};
@@ -116,7 +140,7 @@ Result<Ok> Updater::install(const PendingUpdate& update, const ReleaseFile& rele
     auto pass = m_install_gate->enter();
     if (!pass)
         return Error{std::string(install_running_text)};
-    auto verified = verify_release_file(release.file(), signature_of(copy));
+    auto verified = verify_listed_release(release.file(), copy);
     if (!verified)
         return Error{verified.error()};
     return install_with_pass(*pass, copy, release, verified.value());

@@ -160,6 +160,7 @@ Result<std::optional<PendingUpdate>> check_for_update(const UpdaterSettings& set
         .program_args = program_args,
         .product_name = build.product_name,
         .relaunch = true,
+        .listed_file = std::nullopt,
     }};
 }
 
