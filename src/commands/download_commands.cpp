@@ -1,6 +1,7 @@
 #include "commands/download_commands.h"
 
 #include "bridge/command_error.h"
+#include "commands/game_id_argument.h"
 #include "common/utf8_path.h"
 
 namespace brambledock::commands {
@@ -8,15 +9,6 @@ namespace {
 
 using bridge::Invocation;
 using bridge::Json;
-
-std::int64_t game_id(const bridge::Arguments& args) {
-    const auto id = args.get<std::int64_t>("id");
-    if (id <= 0) {
-        throw bridge::CommandError("invalid args `id` for command `" + args.command() +
-                                   "`: a game id is expected");
-    }
-    return id;
-}
 
 games::QueueMove move_argument(const bridge::Arguments& args) {
     const auto to = args.get<std::string>("to");
@@ -69,7 +61,7 @@ void add_download_commands(bridge::Component& component, const std::shared_ptr<G
     component.add("queue", bridge::RunOn::WorkerPool,
                   [queue](Invocation&) -> bridge::Payload { return Json::parse(queue->snapshot().dump()); });
     component.add("queue_move", bridge::RunOn::WorkerPool, [queue](Invocation& call) -> bridge::Payload {
-        bridge::value_or_throw(queue->move(game_id(call.args()), move_argument(call.args())));
+        bridge::value_or_throw(queue->move(game_id_argument(call.args()), move_argument(call.args())));
         return nullptr;
     });
     component.add("settings", bridge::RunOn::WorkerPool, [downloads](Invocation&) -> bridge::Payload {

@@ -3,6 +3,7 @@
 #include "bridge/command_error.h"
 #include "commands/download_commands.h"
 #include "commands/game_answer.h"
+#include "commands/game_id_argument.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
@@ -14,15 +15,6 @@ namespace {
 
 using bridge::Invocation;
 using bridge::Json;
-
-std::int64_t game_id(const bridge::Arguments& args) {
-    const auto id = args.get<std::int64_t>("id");
-    if (id <= 0) {
-        throw bridge::CommandError("invalid args `id` for command `" + args.command() +
-                                   "`: a game id is expected");
-    }
-    return id;
-}
 
 bool has_offer(const bridge::Arguments& args) {
     return args.json().is_object() && args.json().contains("offer") && !args.json().at("offer").is_null();
@@ -81,7 +73,7 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
     });
 
     const auto install = [library, downloads](Invocation& call, bridge::Responder& responder) {
-        const auto id = game_id(call.args());
+        const auto id = game_id_argument(call.args());
         auto offer = offer_argument(call.args(), id);
         auto progress = progress_to(call.optional_channel("onProgress"));
         auto done = answer_with(responder, id);
@@ -101,7 +93,7 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
     }
 
     component.add_deferred("verify", [library](Invocation& call, bridge::Responder& responder) {
-        const auto id = game_id(call.args());
+        const auto id = game_id_argument(call.args());
         std::optional<games::PackageOffer> offer;
         if (has_offer(call.args())) {
             offer = offer_argument(call.args(), id);
@@ -117,29 +109,29 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
 
     component.add("pause", bridge::RunOn::MainThread,
                   [library, downloads](Invocation& call) -> bridge::Payload {
-                      const auto id = game_id(call.args());
+                      const auto id = game_id_argument(call.args());
                       bridge::value_or_throw(downloads ? downloads->queue->pause(id) : library->pause(id));
                       return nullptr;
                   });
     component.add("cancel", bridge::RunOn::MainThread,
                   [library, downloads](Invocation& call) -> bridge::Payload {
-                      const auto id = game_id(call.args());
+                      const auto id = game_id_argument(call.args());
                       bridge::value_or_throw(downloads ? downloads->queue->cancel(id) : library->cancel(id));
                       return nullptr;
                   });
     component.add("launch", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
-        const auto id = game_id(call.args());
+        const auto id = game_id_argument(call.args());
         value_or_french(library->launch(id), id);
         return nullptr;
     });
     component.add("uninstall", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
-        const auto id = game_id(call.args());
+        const auto id = game_id_argument(call.args());
         value_or_french(library->uninstall(id), id);
         return nullptr;
     });
     component.add("open_folder", bridge::RunOn::WorkerPool,
                   [library, open_folder](Invocation& call) -> bridge::Payload {
-                      const auto id = game_id(call.args());
+                      const auto id = game_id_argument(call.args());
                       const auto folder = value_or_french(library->folder_of(id), id);
                       bridge::value_or_throw(open_folder(folder));
                       return nullptr;

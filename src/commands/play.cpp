@@ -1,24 +1,12 @@
 #include "commands/play.h"
 
 #include "bridge/command_error.h"
+#include "commands/game_id_argument.h"
 
 #include <brambledock/build_settings.h>
 #include <cstdlib>
 
 namespace brambledock::commands {
-
-namespace {
-
-std::int64_t game_id(const bridge::Arguments& args) {
-    const auto id = args.get<std::int64_t>("id");
-    if (id <= 0) {
-        throw bridge::CommandError("invalid args `id` for command `" + args.command() +
-                                   "`: a game id is expected");
-    }
-    return id;
-}
-
-} // namespace
 
 bridge::Component make_play_component(std::shared_ptr<play::PlaySessions> play) {
     bridge::Component component("play");
@@ -26,7 +14,7 @@ bridge::Component make_play_component(std::shared_ptr<play::PlaySessions> play) 
         return bridge::Json::parse(play->status().dump());
     });
     component.add("stop", bridge::RunOn::WorkerPool, [play](bridge::Invocation& call) -> bridge::Payload {
-        bridge::value_or_throw(play->stop(game_id(call.args())));
+        bridge::value_or_throw(play->stop(game_id_argument(call.args())));
         return nullptr;
     });
     component.add("watch", bridge::RunOn::MainThread, [play](bridge::Invocation& call) -> bridge::Payload {
