@@ -21,7 +21,7 @@ public:
 
 private:
     // libsodium's crypto_generichash_state (384 bytes, 64-aligned), without its header here.
-    alignas(64) unsigned char m_state[384];
+    alignas(64) unsigned char m_state[384]{};
 };
 
 std::string content_digest_hex(std::span<const std::byte> bytes);
