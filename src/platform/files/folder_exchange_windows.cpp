@@ -19,11 +19,11 @@ std::filesystem::path aside_of(const std::filesystem::path& live) {
     return live.parent_path() / name;
 }
 
-bool move(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool move_entry(const std::filesystem::path& from, const std::filesystem::path& to) {
     return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool exists(const std::filesystem::path& path) {
+bool present(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
 }
@@ -70,15 +70,15 @@ std::optional<std::filesystem::path> read_record(const std::filesystem::path& re
 // three names in a state of their own, so the next start can tell how far it went.
 Result<Ok> complete(const std::filesystem::path& live, const std::filesystem::path& staged) {
     const auto aside = aside_of(live);
-    if (exists(live) && exists(staged) && !exists(aside) && !move(live, aside))
+    if (present(live) && present(staged) && !present(aside) && !move_entry(live, aside))
         return Error{failed(live)};
-    if (!exists(live) && exists(aside) && !move(staged, live))
+    if (!present(live) && present(aside) && !move_entry(staged, live))
         return Error{failed(live)};
     std::error_code error;
     std::filesystem::remove(record_of(live), error);
     if (error)
         return Error{"cannot remove the record of the exchange beside " + live.string()};
-    if (exists(aside) && !exists(staged) && !move(aside, staged))
+    if (present(aside) && !present(staged) && !move_entry(aside, staged))
         return Error{failed(live)};
     return Ok{};
 }
@@ -86,7 +86,7 @@ Result<Ok> complete(const std::filesystem::path& live, const std::filesystem::pa
 } // namespace
 
 Result<Ok> exchange_folders(const std::filesystem::path& live, const std::filesystem::path& staged) {
-    if (!exists(live) || !exists(staged))
+    if (!present(live) || !present(staged))
         return Error{"cannot exchange " + live.string() + ": one of the two folders is missing"};
     if (!write_record(record_of(live), staged))
         return Error{"cannot write the record of the exchange beside " + live.string()};
@@ -96,7 +96,7 @@ Result<Ok> exchange_folders(const std::filesystem::path& live, const std::filesy
 Result<Ok> finish_folder_exchange(const std::filesystem::path& live) {
     const auto record = record_of(live);
     std::error_code ignored;
-    if (!exists(record)) {
+    if (!present(record)) {
         // Without a record the new version is in place: a folder still aside is the old one.
         std::filesystem::remove_all(aside_of(live), ignored);
         return Ok{};
