@@ -1,3 +1,4 @@
+#include "common/utf8_path.h"
 #include "platform/files/folder_exchange.h"
 
 #include <fstream>
@@ -29,7 +30,7 @@ bool present(const std::filesystem::path& path) {
 }
 
 std::string failed(const std::filesystem::path& live) {
-    return "cannot exchange " + live.string() + " with its staged copy (error " +
+    return "cannot exchange " + utf8_text(live) + " with its staged copy (error " +
            std::to_string(::GetLastError()) + ")";
 }
 
@@ -77,7 +78,7 @@ Result<Ok> complete(const std::filesystem::path& live, const std::filesystem::pa
     std::error_code error;
     std::filesystem::remove(record_of(live), error);
     if (error)
-        return Error{"cannot remove the record of the exchange beside " + live.string()};
+        return Error{"cannot remove the record of the exchange beside " + utf8_text(live)};
     if (present(aside) && !present(staged) && !move_entry(aside, staged))
         return Error{failed(live)};
     return Ok{};
@@ -86,10 +87,13 @@ Result<Ok> complete(const std::filesystem::path& live, const std::filesystem::pa
 } // namespace
 
 Result<Ok> exchange_folders(const std::filesystem::path& live, const std::filesystem::path& staged) {
-    if (!present(live) || !present(staged))
-        return Error{"cannot exchange " + live.string() + ": one of the two folders is missing"};
+    for (const auto* side : {&live, &staged}) {
+        if (!present(*side))
+            return Error{"cannot exchange " + utf8_text(live) + " and " + utf8_text(staged) + ": " +
+                         utf8_text(*side) + " is missing"};
+    }
     if (!write_record(record_of(live), staged))
-        return Error{"cannot write the record of the exchange beside " + live.string()};
+        return Error{"cannot write the record of the exchange beside " + utf8_text(live)};
     return complete(live, staged);
 }
 
