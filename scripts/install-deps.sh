@@ -13,6 +13,8 @@ packages=(
   # desktop host
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev glib-networking libsodium-dev
   libbrotli-dev libarchive-dev nlohmann-json3-dev
+  # game patches: zstd deltas against the installed files (make-patch and the applier)
+  libzstd-dev
   # linked into the sanitizer build of the update tests (src/update/CMakeLists.txt)
   libgnutls28-dev
   # reference store server (Boost.Beast and Asio are header-only; TLS through OpenSSL);

@@ -10,6 +10,7 @@
 #include "server/cli/feed_commands.h"
 #include "server/cli/game_package_commands.h"
 #include "server/cli/http_probe.h"
+#include "server/cli/patch_commands.h"
 #include "server/cli/serve_options.h"
 #include "server/operations/database_backup.h"
 #include "server/releases/release_formats.h"
@@ -239,6 +240,9 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
     if (const auto done = run_feed_command(arguments, out, err)) {
         return *done;
     }
+    if (const auto done = run_patch_command(arguments, out, err)) {
+        return *done;
+    }
     auto command = parse_command_line(arguments);
     if (!command) {
         err << "brambledock-store: " << command.error() << "\n" << usage_text();
@@ -250,7 +254,7 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
             [&](auto& chosen) -> Done {
                 using Chosen = std::decay_t<decltype(chosen)>;
                 if constexpr (std::is_same_v<Chosen, HelpCommand>) {
-                    out << usage_text() << game_package_usage_text << feed_usage_text;
+                    out << usage_text() << game_package_usage_text << feed_usage_text << patch_usage_text;
                     return Ok{};
                 } else if constexpr (std::is_same_v<Chosen, ServeCommand>) {
                     return serve(std::move(chosen), out);

@@ -1,0 +1,147 @@
+#include "server/packages/package_unpack.h"
+
+#include "common/utf8_path.h"
+#include "release/content_digest.h"
+#include "release/entry_path.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace brambledock::store {
+
+namespace {
+
+namespace fs = std::filesystem;
+using ArchiveReader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+std::string archive_text(archive* reader) {
+    const char* text = archive_error_string(reader);
+    return text ? text : "unknown error";
+}
+
+// Writes the entry's data to `path`, answering its digest and size.
+Result<UnpackedFile> write_entry(archive* reader, const fs::path& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return Error("cannot write " + path.string());
+    }
+    UnpackedFile file;
+    release::ContentDigest digest;
+    while (true) {
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF) {
+            break;
+        }
+        if (status < ARCHIVE_WARN) {
+            return Error("the package's data cannot be read: " + archive_text(reader));
+        }
+        if (static_cast<std::uint64_t>(offset) != file.size) {
+            return Error("the package holds a sparse file, which the program does not install: " +
+                         path.string());
+        }
+        const std::span bytes(static_cast<const std::byte*>(block), size);
+        digest.add(bytes);
+        out.write(static_cast<const char*>(block), static_cast<std::streamsize>(size));
+        file.size += size;
+    }
+    out.close();
+    if (!out) {
+        return Error("cannot write " + path.string());
+    }
+    file.digest = digest.finish_hex();
+    return file;
+}
+
+} // namespace
+
+Result<UnpackedPackage> unpack_package(const fs::path& archive_path, const fs::path& into) {
+    ArchiveReader reader(archive_read_new(), &archive_read_free);
+    archive_read_support_filter_gzip(reader.get());
+    archive_read_support_filter_zstd(reader.get());
+    archive_read_support_format_tar(reader.get());
+    archive_read_support_format_zip(reader.get());
+    if (archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK) {
+        return Error("the package " + archive_path.string() +
+                     " is not a readable archive: " + archive_text(reader.get()));
+    }
+    std::error_code error;
+    if (!fs::create_directory(into, error)) {
+        return Error("cannot make the folder " + into.string());
+    }
+    UnpackedPackage package;
+    std::map<std::string, std::size_t> file_index;
+    std::map<std::string, bool> names; // every entry, so that none is given twice
+    archive_entry* entry = nullptr;
+    while (true) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF) {
+            break;
+        }
+        if (status < ARCHIVE_WARN) {
+            return Error("the package " + archive_path.string() +
+                         " is not a readable archive: " + archive_text(reader.get()));
+        }
+        const char* raw = archive_entry_pathname(entry);
+        const auto name = release::normalised_entry_path(raw ? raw : "");
+        if (!name) {
+            return Error("the package holds an entry the program refuses: " + name.error());
+        }
+        const auto type = archive_entry_filetype(entry);
+        if (type == AE_IFDIR) {
+            fs::create_directories(into / path_from_utf8(*name), error);
+            continue;
+        }
+        if (names.contains(*name)) {
+            return Error("the package names " + *name + " twice");
+        }
+        names.emplace(*name, true);
+        const auto path = into / path_from_utf8(*name);
+        fs::create_directories(path.parent_path(), error);
+        if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (!target || !release::link_stays_inside(*name, target)) {
+                return Error("the package holds a link out of its folder: " + *name);
+            }
+            package.links.push_back({*name, target});
+            continue;
+        }
+        if (type != AE_IFREG) {
+            return Error("the package holds an entry that is neither a file, a folder nor a link: " + *name);
+        }
+        const bool executable = (archive_entry_perm(entry) & 0111) != 0;
+        if (const char* hard = archive_entry_hardlink(entry)) {
+            const auto target = release::normalised_entry_path(hard);
+            if (!target || !file_index.contains(*target)) {
+                return Error("the package holds a hard link to no file of its own: " + *name);
+            }
+            auto file = package.files[file_index.at(*target)];
+            fs::copy_file(into / path_from_utf8(*target), path, error);
+            if (error) {
+                return Error("cannot write " + path.string());
+            }
+            file.path = *name;
+            file.executable = executable;
+            file.recorded = false;
+            file_index.emplace(*name, package.files.size());
+            package.files.push_back(std::move(file));
+            continue;
+        }
+        auto file = write_entry(reader.get(), path);
+        if (!file) {
+            return Error(file.error());
+        }
+        file->path = *name;
+        file->executable = executable;
+        file_index.emplace(*name, package.files.size());
+        package.files.push_back(std::move(file).value());
+    }
+    return package;
+}
+
+} // namespace brambledock::store

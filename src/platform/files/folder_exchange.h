@@ -1,0 +1,24 @@
+// Two folders trading places in one step, so that whoever looks at either name sees the old
+// contents or the new, never a mix: how an updated game replaces the installed one.
+#pragma once
+
+#include "common/result.h"
+
+#include <filesystem>
+
+namespace brambledock::platform {
+
+// Afterwards `live` holds what `staged` held and `staged` what `live` held. Both must exist,
+// on one file system. Linux: one renameat2(RENAME_EXCHANGE), atomic even across a crash.
+// Windows has no such call: the old folder steps aside, the staged one takes its name, then
+// the old one takes the staged name, with a record beside `live` until the new folder is in
+// place, so that finish_folder_exchange() at the next start can complete an exchange a crash
+// cut short.
+Result<Ok> exchange_folders(const std::filesystem::path& live, const std::filesystem::path& staged);
+
+// Completes an exchange of `live` that a crash interrupted (Windows: the record says how far
+// it went; the staged folder was complete before the first rename, so the exchange is always
+// finished, never undone); does nothing when none was under way, and always on Linux.
+Result<Ok> finish_folder_exchange(const std::filesystem::path& live);
+
+} // namespace brambledock::platform
