@@ -6,7 +6,7 @@
 #include "patching/patch_apply.h"
 #include "server/cli/cli.h"
 #include "server/packages/package_unpack.h"
-#include "update/test_support/archive_writer.h"
+#include "test_support/archive_writer.h"
 
 #include <cstdio>
 #include <fstream>
@@ -19,7 +19,7 @@ namespace brambledock::store {
 namespace {
 
 namespace fs = std::filesystem;
-using update::testing::ArchiveEntry;
+using test_support::ArchiveEntry;
 
 // Text-like bytes (words from a small vocabulary), which compress as game data often does.
 std::string words(std::size_t size, std::uint32_t seed) {
@@ -112,24 +112,24 @@ TEST_F(PatchRoundTripTest, StagesExactlyTheNewVersionPlusTheSaveAndStaysNearZstd
     const auto program_2 = "#!/bin/sh\necho 1.1.0\n" + words(20'000, 3);
     const auto fresh = words(200'000, 12);
 
-    const auto old_package = update::testing::write_archive(m_root / "game-1.0.0.tar.zst",
-                                                            {{"bin/game", program_1, 0100000, 0755},
-                                                             {"data/world.dat", world_1},
-                                                             {"data/sounds.dat", sounds_1},
-                                                             {"manual.txt", manual},
-                                                             {"credits.txt", credits},
-                                                             {"data/obsolete.dat", obsolete},
-                                                             {"config.ini", config},
-                                                             {"start", "", 0120000, 0777, "bin/game"}});
-    const auto new_package = update::testing::write_archive(m_root / "game-1.1.0.tar.zst",
-                                                            {{"bin/game", program_2, 0100000, 0755},
-                                                             {"data/world.dat", world_2},
-                                                             {"data/sounds.dat", sounds_2},
-                                                             {"manual.txt", manual},
-                                                             {"docs/credits.txt", credits},
-                                                             {"data/levels/fresh.dat", fresh},
-                                                             {"config.ini", config},
-                                                             {"start", "", 0120000, 0777, "bin/game"}});
+    const auto old_package = test_support::write_archive(m_root / "game-1.0.0.tar.zst",
+                                                         {{"bin/game", program_1, 0100000, 0755},
+                                                          {"data/world.dat", world_1},
+                                                          {"data/sounds.dat", sounds_1},
+                                                          {"manual.txt", manual},
+                                                          {"credits.txt", credits},
+                                                          {"data/obsolete.dat", obsolete},
+                                                          {"config.ini", config},
+                                                          {"start", "", 0120000, 0777, "bin/game"}});
+    const auto new_package = test_support::write_archive(m_root / "game-1.1.0.tar.zst",
+                                                         {{"bin/game", program_2, 0100000, 0755},
+                                                          {"data/world.dat", world_2},
+                                                          {"data/sounds.dat", sounds_2},
+                                                          {"manual.txt", manual},
+                                                          {"docs/credits.txt", credits},
+                                                          {"data/levels/fresh.dat", fresh},
+                                                          {"config.ini", config},
+                                                          {"start", "", 0120000, 0777, "bin/game"}});
     const auto patch = m_root / "game-1.1.0.patch";
     ASSERT_EQ(run({"make-patch", "--from", old_package.string(), "--to", new_package.string(), "--out",
                    patch.string()}),
