@@ -12,7 +12,9 @@
 #include <thread>
 
 namespace brambledock::delivery {
-namespace {
+// Named rather than anonymous: the state below holds these, and unity builds join this file
+// with others.
+namespace pipeline_parts {
 
 // Pieces of data are gathered up to this size before they are handed over: fewer hand-overs,
 // and writes as large as the kernel likes them.
@@ -125,12 +127,21 @@ std::string archive_message(const ArchiveLibrary& lib, archive* handle) {
     return text ? text : "unknown archive error";
 }
 
-} // namespace
+} // namespace pipeline_parts
 
 // The reader's side (budget, step numbers, the piece being gathered) is the reader's alone;
 // each stage's failure and the digests are its stage's alone until finish() has joined it;
 // `failed` is shared.
 struct ExtractionPipeline::State {
+    using ByteBudget = pipeline_parts::ByteBudget;
+    using StepQueue = pipeline_parts::StepQueue;
+    using Failure = pipeline_parts::Failure;
+    using Step = pipeline_parts::Step;
+    using SharedStep = pipeline_parts::SharedStep;
+    static std::string archive_message(const ArchiveLibrary& calls, archive* handle) {
+        return pipeline_parts::archive_message(calls, handle);
+    }
+
     State(const ArchiveLibrary& calls, archive* disk_writer, std::size_t budget_bytes)
         : lib(calls), writer(disk_writer), budget(budget_bytes) {}
 
@@ -264,7 +275,7 @@ void ExtractionPipeline::begin_entry(archive_entry* entry, std::string name,
                                      std::optional<std::size_t> digest_slot) {
     const auto size = m_state->lib.archive_entry_size(entry);
     m_state->still_expected = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-    auto step = m_state->new_step(Step::Kind::Begin, header_bytes + name.size());
+    auto step = m_state->new_step(State::Step::Kind::Begin, pipeline_parts::header_bytes + name.size());
     step->entry = entry;
     step->name = std::move(name);
     step->digest_slot = digest_slot;
@@ -277,15 +288,15 @@ void ExtractionPipeline::data(const void* block, std::size_t size, std::int64_t 
     while (size > 0) {
         // A piece holds bytes that follow each other: a sparse entry's hole starts another.
         const bool follows = state.piece_offset + static_cast<std::int64_t>(state.piece.size()) == offset;
-        if (!state.piece.empty() && (!follows || state.piece.size() == piece_bytes))
+        if (!state.piece.empty() && (!follows || state.piece.size() == pipeline_parts::piece_bytes))
             flush();
         if (state.piece.empty()) {
             // Room for what the entry still holds, so that a small file's piece is small.
             state.piece_offset = offset;
-            state.piece.reserve(
-                std::min<std::uint64_t>(piece_bytes, std::max<std::uint64_t>(size, state.still_expected)));
+            state.piece.reserve(std::min<std::uint64_t>(pipeline_parts::piece_bytes,
+                                                        std::max<std::uint64_t>(size, state.still_expected)));
         }
-        const auto taken = std::min(size, piece_bytes - state.piece.size());
+        const auto taken = std::min(size, pipeline_parts::piece_bytes - state.piece.size());
         state.piece.insert(state.piece.end(), bytes, bytes + taken);
         bytes += taken;
         size -= taken;
@@ -299,7 +310,7 @@ void ExtractionPipeline::flush() {
     if (state.piece.empty())
         return;
     // The piece's whole allocation counts, not only the bytes it holds.
-    auto step = state.new_step(Step::Kind::Data, state.piece.capacity());
+    auto step = state.new_step(State::Step::Kind::Data, state.piece.capacity());
     step->bytes = std::move(state.piece);
     step->offset = state.piece_offset;
     state.piece = {};
@@ -308,7 +319,7 @@ void ExtractionPipeline::flush() {
 
 void ExtractionPipeline::end_entry() {
     flush();
-    m_state->hand_over(m_state->new_step(Step::Kind::End, 0));
+    m_state->hand_over(m_state->new_step(State::Step::Kind::End, 0));
 }
 
 ExtractionPipeline::Outcome ExtractionPipeline::finish() {
