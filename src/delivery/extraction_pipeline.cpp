@@ -3,6 +3,7 @@
 #include "platform/os/thread.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -129,9 +130,9 @@ std::string archive_message(const ArchiveLibrary& lib, archive* handle) {
 
 } // namespace pipeline_parts
 
-// The reader's side (budget, step numbers, the piece being gathered) is the reader's alone;
-// each stage's failure and the digests are its stage's alone until finish() has joined it;
-// `failed` is shared.
+// The reader's side (budget, step numbers, the piece being gathered, which digester has the
+// current entry) is the reader's alone; each stage's failure and digests are its stage's alone
+// until finish() has joined it; `failed` is shared.
 struct ExtractionPipeline::State {
     using ByteBudget = pipeline_parts::ByteBudget;
     using StepQueue = pipeline_parts::StepQueue;
@@ -149,13 +150,19 @@ struct ExtractionPipeline::State {
     archive* const writer;
     ByteBudget budget;
     StepQueue to_disk;
-    StepQueue to_digest;
     std::atomic<bool> failed{false};
     std::optional<Failure> disk_failure;
-    std::optional<Failure> digest_failure;
-    std::vector<VerifiedFile> digests;
     std::thread disk_stage;
-    std::thread digest_stage;
+    // Files are hashed by two stages, taking turns by file: one file's digest is sequential and
+    // hashing is the slowest of the three kinds of work.
+    struct Digester {
+        StepQueue steps;
+        std::optional<Failure> failure;
+        std::vector<std::pair<std::size_t, VerifiedFile>> digests; // by slot
+        std::thread thread;
+    };
+    std::array<Digester, 2> digesters;
+    Digester* digesting = nullptr; // the current entry's, if it is hashed
     bool finished = false;
 
     std::uint64_t next_step = 0;
@@ -166,7 +173,8 @@ struct ExtractionPipeline::State {
     void hand_over(std::shared_ptr<Step> step) {
         SharedStep shared = std::move(step);
         to_disk.push(shared);
-        to_digest.push(std::move(shared));
+        if (digesting)
+            digesting->steps.push(std::move(shared));
     }
 
     std::shared_ptr<Step> new_step(Step::Kind kind, std::size_t cost) {
@@ -210,12 +218,13 @@ struct ExtractionPipeline::State {
         }
     }
 
-    void take_digests() {
+    void take_digests(Digester& digester) {
+        auto& digest_failure = digester.failure;
         crypto_generichash_state state;
         bool hashing = false; // the current entry's data
         std::size_t slot = 0;
         VerifiedFile current;
-        while (const auto step = to_digest.pop()) {
+        while (const auto step = digester.steps.pop()) {
             if (digest_failure)
                 continue;
             switch (step->kind) {
@@ -241,9 +250,7 @@ struct ExtractionPipeline::State {
                     fail(digest_failure, step->number, "cannot compute the digest of an extracted file");
                     break;
                 }
-                if (digests.size() <= slot)
-                    digests.resize(slot + 1);
-                digests[slot] = current;
+                digester.digests.emplace_back(slot, current);
                 break;
             }
         }
@@ -256,10 +263,12 @@ ExtractionPipeline::ExtractionPipeline(const ArchiveLibrary& lib, archive* write
         platform::name_current_thread("unpack-write");
         state->write_to_disk();
     });
-    m_state->digest_stage = std::thread([state = m_state.get()] {
-        platform::name_current_thread("unpack-digest");
-        state->take_digests();
-    });
+    for (auto& digester : m_state->digesters) {
+        digester.thread = std::thread([state = m_state.get(), &digester] {
+            platform::name_current_thread("unpack-digest");
+            state->take_digests(digester);
+        });
+    }
 }
 
 ExtractionPipeline::~ExtractionPipeline() {
@@ -279,6 +288,8 @@ void ExtractionPipeline::begin_entry(archive_entry* entry, std::string name,
     step->entry = entry;
     step->name = std::move(name);
     step->digest_slot = digest_slot;
+    auto& digesters = m_state->digesters;
+    m_state->digesting = digest_slot ? &digesters[*digest_slot % digesters.size()] : nullptr;
     m_state->hand_over(std::move(step));
 }
 
@@ -326,19 +337,30 @@ ExtractionPipeline::Outcome ExtractionPipeline::finish() {
     auto& state = *m_state;
     state.finished = true;
     state.to_disk.close();
-    state.to_digest.close();
+    for (auto& digester : state.digesters)
+        digester.steps.close();
     state.disk_stage.join();
-    state.digest_stage.join();
+    for (auto& digester : state.digesters)
+        digester.thread.join();
     Outcome outcome;
     // The earlier step's failure is the one a single pass would have met; at the same step the
     // digest came first (a piece was hashed before it was written).
-    const auto& disk = state.disk_failure;
-    const auto& digest = state.digest_failure;
-    if (digest && (!disk || digest->step <= disk->step))
-        outcome.error = digest->text;
-    else if (disk)
-        outcome.error = disk->text;
-    outcome.digests = std::move(state.digests);
+    const State::Failure* first = nullptr;
+    for (const auto& digester : state.digesters) {
+        if (digester.failure && (!first || digester.failure->step < first->step))
+            first = &*digester.failure;
+    }
+    if (state.disk_failure && (!first || state.disk_failure->step < first->step))
+        first = &*state.disk_failure;
+    if (first)
+        outcome.error = first->text;
+    for (const auto& digester : state.digesters) {
+        for (const auto& [slot, digest] : digester.digests) {
+            if (outcome.digests.size() <= slot)
+                outcome.digests.resize(slot + 1);
+            outcome.digests[slot] = digest;
+        }
+    }
     return outcome;
 }
 

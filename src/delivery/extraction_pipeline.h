@@ -1,10 +1,11 @@
 // The back half of an extraction: what the reader (decompression, entry judgement, the caps)
-// hands over is written to disk on one thread and each file's digest is taken on another, so
-// that decompression, writing and hashing run side by side. The bytes in flight are bounded
+// hands over is written to disk on one thread and each file's digest is taken on others (two,
+// taking turns by file), so that decompression, writing and hashing run side by side. The bytes in flight are
+// bounded
 // (`budget_bytes`), so memory stays flat whatever the archive's size: the reader waits while
 // the others catch up.
 //
-// Threads: one reader (whoever calls the members below) and the two stages the pipeline owns.
+// Threads: one reader (whoever calls the members below) and the stages the pipeline owns.
 // The disk writer handed to the constructor belongs to the writing stage until finish() has
 // answered; the entries handed to begin_entry() belong to the pipeline.
 #pragma once

@@ -20,12 +20,15 @@ const ArchiveLibrary& lib() {
     return *archive_library().value();
 }
 
+// What one read of the archive file asks for.
+constexpr std::size_t read_block_bytes = std::size_t{64} << 10;
+
 // Paths are wide on Windows, where libarchive has wide-character variants of its calls.
 int open_archive_file(archive* reader, const std::filesystem::path& path) {
 #ifdef _WIN32
-    return lib().archive_read_open_filename_w(reader, path.c_str(), std::size_t{64} * 1024);
+    return lib().archive_read_open_filename_w(reader, path.c_str(), read_block_bytes);
 #else
-    return lib().archive_read_open_filename(reader, path.c_str(), std::size_t{64} * 1024);
+    return lib().archive_read_open_filename(reader, path.c_str(), read_block_bytes);
 #endif
 }
 
