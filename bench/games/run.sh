@@ -1,74 +1,184 @@
 #!/usr/bin/env bash
-# Installing a 200 MB game package from loopback, from the request to an installed game:
-# ours (one pass: the digest of the "ED" signature computed while the bytes arrive, nothing
-# of the archive read before the signature holds) beside `curl -o` + `minisign -V` +
-# `tar -x` of the same file run one after the other. Also our peak memory above the
-# process's floor (a run that does nothing). Medians over BENCH_RUNS runs (default 5).
-# Needs the test build (make build-test).
+# Installing a game package the size and shape of a real one, from the request to an installed
+# game, on the product's path: the package published with `publish-game` on a real
+# brambledock-store, bought by an account, and downloaded from the short-lived address the
+# library answers; and the same file served by nginx. Side by side, for a .tar.zst and a
+# .tar.gz of the same content:
+#   - ours (brambledock-games-bench: resumable download with the digest of the "ED" signature
+#     taken as the bytes arrive, the signature checked, bounded unpacking with each file's digest)
+#     and its peak memory above the process's floor (a run that does nothing);
+#   - `curl -o` + `minisign -V` + `tar -x` of the same file run one after the other;
+#   - the floor: `b2sum` and `tar -x` of the file from the page cache, no network at all.
+# The package (bench/games/make_package.py): about 130 MiB of random data in a few large files,
+# 140 MiB of compressible text and 3,000 small files, the same bytes on every run;
+# BENCH_PACKAGE_SCALE=0.1 makes a tenth of it for a quick run. Medians over BENCH_RUNS runs
+# (default 3). Needs the test build (make build-test), nginx, minisign, curl, zstd and b2sum.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bench="$root/build/test/bin/brambledock-games-bench"
-server_bin="$root/build/test/bin/brambledock-update-bench"
-size_mb=${BENCH_PACKAGE_MB:-200}
-runs=${BENCH_RUNS:-5}
+store_bin="$root/build/test/bin/brambledock-store"
+scale=${BENCH_PACKAGE_SCALE:-1}
+runs=${BENCH_RUNS:-3}
 source "$root/bench/lib.sh"
-bench_needs_built "$bench" "$server_bin"
-bench_needs_tools minisign curl zstd
+source "$root/scripts/lib/store.sh"
+bench_needs_built "$bench" "$store_bin"
+bench_needs_tools minisign curl zstd b2sum nginx python3
 bench_work
+store_pid="" nginx_pid=""
+bench_games_cleanup() {
+  for pid in "$store_pid" "$nginx_pid"; do [[ -z $pid ]] || kill "$pid" 2>/dev/null || true; done
+  bench_cleanup
+}
+trap bench_games_cleanup EXIT
 
-echo "Preparing a ${size_mb} MB package and its signature in $work …"
-mkdir -p "$work/content/bin" "$work/files"
-printf '#!/bin/sh\necho bench\n' > "$work/content/bin/game"
-chmod 755 "$work/content/bin/game"
-head -c "${size_mb}M" /dev/urandom > "$work/content/data.bin"
-installed=$(find "$work/content" -type f -printf '%s\n' | awk '{ t += $1 } END { print t }')
-tar -C "$work/content" --zstd -cf "$work/files/package.tar.zst" bin data.bin
-rm -rf "$work/content"
-package="$work/files/package.tar.zst"
-size=$(stat -c %s "$package")
+echo "Preparing the package (scale $scale) in $work …"
+installed=$(python3 "$root/bench/games/make_package.py" "$work/content" "$scale")
+files=$(find "$work/content" -type f | wc -l)
+mkdir -p "$work/files"
 minisign -G -W -p "$work/games.pub" -s "$work/games.key" >/dev/null
-minisign -S -s "$work/games.key" -m "$package" -x "$work/package.minisig" \
-  -t "game:7 version:1.0.0 launch:bin/game installed_size:$installed platform:linux-x86_64" >/dev/null
+formats=(tar.zst tar.gz)
+declare -A game_of=([tar.zst]=1 [tar.gz]=2) size_of
+for format in "${formats[@]}"; do
+  package="$work/files/package.$format"
+  if [[ $format == tar.zst ]]; then tar -C "$work/content" --zstd -cf "$package" bin assets text small; else tar -C "$work/content" -czf "$package" bin assets text small; fi
+  minisign -S -s "$work/games.key" -m "$package" -x "$package.minisig" \
+    -t "game:${game_of[$format]} version:1.0.0 launch:bin/game installed_size:$installed platform:linux-x86_64" >/dev/null
+  size_of[$format]=$(stat -c %s "$package")
+done
+rm -rf "$work/content"
 
-bench_serve "$server_bin" "$work/files"
-url="http://127.0.0.1:$port/package.tar.zst"
-cat "$package" > /dev/null # warm the page cache
+# The store: seeded, one account that buys both games, each game with its package.
+db="$work/store.db"
+"$store_bin" seed --db "$db" >/dev/null
+printf 'bench password\n' | "$store_bin" user add --db "$db" --email bench@example.org --username Bench >/dev/null
+for format in "${formats[@]}"; do
+  "$store_bin" publish-game --db "$db" --game "${game_of[$format]}" --file "$work/files/package.$format" \
+    --signature "$work/files/package.$format.minisig" >/dev/null
+done
+start_store store "$work" "$store_bin" --db "$db" --quiet || exit 1
+curl -sf -c "$work/cookies" -o /dev/null -H 'Content-Type: application/json' \
+  -d '{"email":"bench@example.org","password":"bench password"}' "$store_url/api/auth.php?action=login"
+curl -sf -b "$work/cookies" -o /dev/null -H 'Content-Type: application/json' \
+  -d '{"game_ids":[1,2]}' "$store_url/api/library.php?action=buy"
+declare -A store_url_of nginx_url_of
+for format in "${formats[@]}"; do
+  # The address lives 15 minutes: taken once, it serves every run of this bench.
+  store_url_of[$format]=$(curl -sf -b "$work/cookies" "$store_url/api/library.php?action=package&id=${game_of[$format]}" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["url"])')
+done
+
+# nginx serving the very same files.
+nginx_port=18180
+while (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null; do nginx_port=$((nginx_port + 1)); done
+mkdir -p "$work/nginx-temp"
+cat >"$work/nginx.conf" <<CONF
+daemon off;
+worker_processes 2;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log warn;
+events { worker_connections 256; }
+http {
+  access_log off;
+  sendfile on;
+  client_body_temp_path $work/nginx-temp/body;
+  proxy_temp_path $work/nginx-temp/proxy;
+  fastcgi_temp_path $work/nginx-temp/fastcgi;
+  uwsgi_temp_path $work/nginx-temp/uwsgi;
+  scgi_temp_path $work/nginx-temp/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/files;
+    location / { default_type application/octet-stream; }
+  }
+}
+CONF
+chmod -R a+rX "$work" # nginx's workers drop to an unprivileged user when started as root
+nginx -c "$work/nginx.conf" -p "$work" 2>"$work/nginx.err" &
+nginx_pid=$!
+for format in "${formats[@]}"; do
+  nginx_url_of[$format]="http://127.0.0.1:$nginx_port/package.$format"
+  for _ in $(seq 100); do curl -sf -o /dev/null -r 0-0 "${nginx_url_of[$format]}" && break; sleep 0.05; done
+  for source in store nginx; do
+    if [[ $source == store ]]; then url=${store_url_of[$format]}; else url=${nginx_url_of[$format]}; fi
+    cmp -s <(curl -sf "$url") "$work/files/package.$format" ||
+      { echo "bench/games: $source does not serve package.$format" >&2; exit 1; }
+  done
+  cat "$work/files/package.$format" >/dev/null # warm the page cache
+done
 
 bench_reset() {
   rm -rf "$work/games" "$work/tool"
   mkdir -p "$work/tool/out"
 }
 
-# Measures a command (bench_runs) and prints its line.
-measure() { # label, command...
-  local label=$1
+declare -A seconds_of mib_of
+# Measures a command (bench_runs) into seconds_of[key] and mib_of[key].
+measure() { # key, command...
+  local key=$1
   shift
   if ! bench_runs "$@"; then
-    printf "%-44s FAILED (exit %s): %s\n" "$label" "$status" "$(head -c 300 "$work/stderr")"
-    return
+    echo "bench/games: $key failed (exit $status): $(head -c 300 "$work/stderr")" >&2
   fi
-  awk -v l="$label" -v s="$seconds" -v m="$mib" 'BEGIN { printf "%-44s %8.3f s %9.1f MiB\n", l, s, m }'
+  seconds_of[$key]=$seconds mib_of[$key]=$mib
 }
 
-printf "\n%s runs each, medians\n" "$runs"
-printf "%-44s %10s %13s\n" "install a ${size_mb} MB package" "time" "peak memory"
-measure "brambledock-games-bench idle (floor)" "$bench" idle
-floor_mib=$mib
-measure "brambledock-games-bench install" "$bench" install "$work/games" 7 1.0.0 "$url" "$size" "$installed" \
-  "$work/package.minisig" "$work/games.pub"
-ours_s=$seconds ours_mib=$mib
-# The same three steps with the usual tools, one after the other (the shell's own time counts:
-# it is what running them in turn costs).
-measure "curl -o + minisign -V + tar -x" sh -c '
-  curl -sS -o "$1/package" "$2" &&
-  minisign -V -q -p "$3" -m "$1/package" -x "$4" &&
-  tar -C "$1/out" --zstd -xf "$1/package"' sh "$work/tool" "$url" "$work/games.pub" "$work/package.minisig"
-ref_s=$seconds
+echo "Measuring ($runs runs each, medians) …"
+measure idle "$bench" idle
+for format in "${formats[@]}"; do
+  package="$work/files/package.$format"
+  unpack=(--zstd)
+  [[ $format == tar.gz ]] && unpack=(-z)
+  for source in store nginx; do
+    if [[ $source == store ]]; then url=${store_url_of[$format]}; else url=${nginx_url_of[$format]}; fi
+    measure "ours $source $format" "$bench" install "$work/games" "${game_of[$format]}" 1.0.0 "$url" \
+      "${size_of[$format]}" "$installed" "$package.minisig" "$work/games.pub"
+    # The same three steps with the usual tools, one after the other (the shell's own time
+    # counts: it is what running them in turn costs).
+    measure "tools $source $format" sh -c '
+      curl -sS -o "$1/package" "$2" &&
+      minisign -V -q -p "$3" -m "$1/package" -x "$4" &&
+      tar -C "$1/out" "$5" -xf "$1/package"' sh "$work/tool" "$url" "$work/games.pub" "$package.minisig" "${unpack[0]}"
+  done
+  measure "floor $format" sh -c 'b2sum "$1" >/dev/null && tar -C "$2/out" "$3" -xf "$1"' \
+    sh "$package" "$work/tool" "${unpack[0]}"
+done
 
-time_ratio=$(ratio "$ours_s" "$ref_s")
-above=$(awk -v a="$ours_mib" -v b="$floor_mib" 'BEGIN { printf "%.1f", a - b }')
-met=$([[ $(at_most "$time_ratio" 0.9) == yes && $(at_most "$above" 32) == yes ]] && echo yes || echo no)
-summary "install a ${size_mb} MB game package from loopback: time / memory above idle" \
-  "$(s3 "$ours_s") s / ${above} MiB" "curl + minisign -V + tar -x $(s3 "$ref_s") s" \
-  "${time_ratio}×" "≤ 0.9× / ≤ 32 MiB" "$met"
+above() { awk -v a="${mib_of[$1]}" -v b="${mib_of[idle]}" 'BEGIN { printf "%.1f", a - b }'; }
+cell() { # key: "seconds s" and, for ours, the memory above idle
+  local text
+  text=$(s3 "${seconds_of[$1]}")" s"
+  [[ $1 != ours* ]] || text+=" $(above "$1") MiB"
+  printf "%-22s" "$text"
+}
+printf "\ninstall a package of %s files, %s bytes installed (%s: %s bytes, %s: %s bytes)\n" \
+  "$files" "$installed" "${formats[0]}" "${size_of[${formats[0]}]}" "${formats[1]}" "${size_of[${formats[1]}]}"
+printf "%-50s %-22s %-22s\n" "$runs runs each, medians; ours: time, peak memory above idle" "${formats[@]}"
+row() { # label, key pattern with FORMAT in it
+  printf "%-50s " "$1"
+  for format in "${formats[@]}"; do cell "${2//FORMAT/$format}"; done
+  echo
+}
+row "ours, from the store (publish-game, bought)" "ours store FORMAT"
+row "curl -o + minisign -V + tar -x, from the store" "tools store FORMAT"
+row "ours, from nginx" "ours nginx FORMAT"
+row "curl -o + minisign -V + tar -x, from nginx" "tools nginx FORMAT"
+row "floor: b2sum + tar -x from the page cache" "floor FORMAT"
+printf "%-50s %s MiB\n" "brambledock-games-bench idle (peak memory)" "${mib_of[idle]}"
+
+for format in "${formats[@]}"; do
+  for source in nginx store; do
+    ours=${seconds_of[ours $source $format]}
+    tools=${seconds_of[tools $source $format]}
+    memory=$(above "ours $source $format")
+    versus_tools=$(ratio "$ours" "$tools")
+    met=$([[ $(at_most "$versus_tools" 0.9) == yes && $(at_most "$memory" 32) == yes ]] && echo yes || echo no)
+    summary "install $format ($files files) from $source: time / memory above idle" \
+      "$(s3 "$ours") s / ${memory} MiB" "curl + minisign -V + tar -x $(s3 "$tools") s" \
+      "${versus_tools}×" "≤ 0.9× / ≤ 32 MiB" "$met"
+    floor=${seconds_of[floor $format]}
+    versus_floor=$(ratio "$ours" "$floor")
+    summary "install $format ($files files) from $source against the floor" "$(s3 "$ours") s" \
+      "b2sum + tar -x $(s3 "$floor") s" "${versus_floor}×" "≤ 1.15×" "$(at_most "$versus_floor" 1.15)"
+  done
+done

@@ -29,6 +29,8 @@ namespace brambledock::delivery {
     CALL(archive_write_close)                                                                                \
     CALL(archive_write_free)                                                                                 \
     CALL(archive_error_string)                                                                               \
+    CALL(archive_entry_clone)                                                                                \
+    CALL(archive_entry_free)                                                                                 \
     CALL(archive_entry_pathname)                                                                             \
     CALL(archive_entry_pathname_w)                                                                           \
     CALL(archive_entry_set_pathname)                                                                         \

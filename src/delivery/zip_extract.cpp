@@ -3,6 +3,7 @@
 #include "common/case_insensitive.h"
 #include "common/utf8_path.h"
 #include "delivery/archive_library.h"
+#include "delivery/extraction_pipeline.h"
 
 #include <algorithm>
 #include <map>
@@ -19,12 +20,15 @@ const ArchiveLibrary& lib() {
     return *archive_library().value();
 }
 
+// What one read of the archive file asks for.
+constexpr std::size_t read_block_bytes = std::size_t{64} << 10;
+
 // Paths are wide on Windows, where libarchive has wide-character variants of its calls.
 int open_archive_file(archive* reader, const std::filesystem::path& path) {
 #ifdef _WIN32
-    return lib().archive_read_open_filename_w(reader, path.c_str(), std::size_t{64} * 1024);
+    return lib().archive_read_open_filename_w(reader, path.c_str(), read_block_bytes);
 #else
-    return lib().archive_read_open_filename(reader, path.c_str(), std::size_t{64} * 1024);
+    return lib().archive_read_open_filename(reader, path.c_str(), read_block_bytes);
 #endif
 }
 
@@ -110,16 +114,12 @@ bool stays_inside(std::string_view name) {
     return true;
 }
 
-// Copies one entry's data, hashing it on the way and counting it against the archive's cap.
-// Sparse entries are written as blocks with offsets; the digest covers the blocks in order,
-// which for the regular files of a ZIP is the whole content.
-Result<VerifiedFile> copy_data(archive* reader, archive* writer, std::uint64_t& total,
-                               const ZipLimits& limits) {
-    crypto_generichash_state state;
-    VerifiedFile result;
-    if (crypto_generichash_init(&state, nullptr, 0, result.digest.size()) != 0)
-        return Error{"cannot start the digest of an extracted file"};
-    while (true) {
+// Hands one entry's data to the pipeline, counting it against the archive's cap. Sparse
+// entries come as blocks with offsets; the digest covers the blocks in order, which for the
+// regular files of a ZIP is the whole content. Stops early once a stage has failed.
+Result<Ok> copy_data(archive* reader, ExtractionPipeline& pipeline, std::uint64_t& total,
+                     const ZipLimits& limits) {
+    while (!pipeline.failed()) {
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
@@ -131,16 +131,13 @@ Result<VerifiedFile> copy_data(archive* reader, archive* writer, std::uint64_t& 
         if (size > limits.max_total_bytes - total)
             return Error{too_large_archive_text(limits.max_total_bytes)};
         total += size;
-        result.size += size;
-        if (crypto_generichash_update(&state, static_cast<const unsigned char*>(block), size) != 0)
-            return Error{"cannot compute the digest of an extracted file"};
-        if (lib().archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
-            return Error{"cannot extract the update archive: " + archive_message(writer)};
+        pipeline.data(block, size, offset);
     }
-    if (crypto_generichash_final(&state, result.digest.data(), result.digest.size()) != 0)
-        return Error{"cannot compute the digest of an extracted file"};
-    return result;
+    return Ok{};
 }
+
+// What may be on its way to the disk at once: a few of the pipeline's pieces.
+constexpr std::size_t bytes_in_flight = std::size_t{8} << 20;
 
 } // namespace
 
@@ -190,89 +187,113 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
     if (open_archive_file(reader.get(), archive_path) != ARCHIVE_OK)
         return Error{"cannot open the update archive: " + archive_message(reader.get())};
 
+    // Decompression and the judgement of entries run here; writing and the files' digests run
+    // on the pipeline's threads, side by side.
+    ExtractionPipeline pipeline(lib(), writer.get(), bytes_in_flight);
     std::vector<ExtractedFile> files;
-    // The regular files written so far, by name, with their digests: what a hard link may share.
-    std::map<std::string, VerifiedFile> earlier_files;
+    std::vector<std::size_t> digest_slots; // files[i]'s digest is the pipeline's digests[digest_slots[i]]
+    std::size_t next_slot = 0;
+    // The regular files handed over so far, by name, with their digests' slots: what a hard link
+    // may share.
+    std::map<std::string, std::size_t> earlier_files;
     const auto file_key = [](const std::string& name) {
         return generic_utf8(path_from_utf8(name).lexically_normal());
     };
-    std::uint64_t entries = 0;
-    std::uint64_t total_bytes = 0;
-    while (true) {
-        archive_entry* entry = nullptr;
-        const int status = lib().archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF)
-            break;
-        if (status < ARCHIVE_WARN)
-            return Error{"cannot read the update archive: " + archive_message(reader.get())};
-        if (++entries > limits.max_entries)
-            return Error{too_many_entries_text(limits.max_entries)};
+    const auto read_entries = [&]() -> Result<Ok> {
+        std::uint64_t entries = 0;
+        std::uint64_t total_bytes = 0;
+        while (!pipeline.failed()) {
+            archive_entry* entry = nullptr;
+            const int status = lib().archive_read_next_header(reader.get(), &entry);
+            if (status == ARCHIVE_EOF)
+                break;
+            if (status < ARCHIVE_WARN)
+                return Error{"cannot read the update archive: " + archive_message(reader.get())};
+            if (++entries > limits.max_entries)
+                return Error{too_many_entries_text(limits.max_entries)};
 
-        const std::string name = entry_pathname(entry).value_or("");
-        const auto type = lib().archive_entry_filetype(entry);
-        const auto hardlink = entry_hardlink(entry);
-        if (judge) {
-            const auto symlink = type == AE_IFLNK ? entry_symlink(entry) : std::nullopt;
-            const ArchivedEntry facts{name, static_cast<unsigned>(type),
-                                      symlink ? std::optional<std::string_view>(*symlink) : std::nullopt,
-                                      hardlink ? std::optional<std::string_view>(*hardlink) : std::nullopt};
-            if (auto judged = judge(facts); !judged)
-                return Error{judged.error()};
-        }
-        if (!stays_inside(name))
-            return Error{"the update archive holds an entry outside its folder: " + name};
-        if (limits.check_name) {
-            if (auto judged = limits.check_name(name); !judged)
-                return Error{"the archive holds an entry it may not: " + judged.error()};
-        }
+            const std::string name = entry_pathname(entry).value_or("");
+            const auto type = lib().archive_entry_filetype(entry);
+            const auto hardlink = entry_hardlink(entry);
+            if (judge) {
+                const auto symlink = type == AE_IFLNK ? entry_symlink(entry) : std::nullopt;
+                const ArchivedEntry facts{name, static_cast<unsigned>(type),
+                                          symlink ? std::optional<std::string_view>(*symlink) : std::nullopt,
+                                          hardlink ? std::optional<std::string_view>(*hardlink)
+                                                   : std::nullopt};
+                if (auto judged = judge(facts); !judged)
+                    return Error{judged.error()};
+            }
+            if (!stays_inside(name))
+                return Error{"the update archive holds an entry outside its folder: " + name};
+            if (limits.check_name) {
+                if (auto judged = limits.check_name(name); !judged)
+                    return Error{"the archive holds an entry it may not: " + judged.error()};
+            }
 
-        // A tar's hard link carries no file type of its own: it is the file it shares.
-        std::optional<VerifiedFile> shared;
-        if (hardlink) {
-            const auto earlier = earlier_files.find(file_key(*hardlink));
-            if (!stays_inside(*hardlink) || (limits.check_name && !limits.check_name(*hardlink)) ||
-                earlier == earlier_files.end())
-                return Error{"the update archive holds a hard link to no earlier file of its own: " + name};
-            shared = earlier->second;
-            set_entry_hardlink(entry, directory / path_from_utf8(*hardlink));
-            // Data given with a link (pax allows it) would rewrite the earlier file: ignored.
-            lib().archive_entry_set_size(entry, 0);
-        } else if (type == AE_IFLNK) {
-            const auto target = entry_symlink(entry);
-            const auto parent = path_from_utf8(name).parent_path();
-            // Judge the link where it will live: "a/b -> ../c" is fine, "a -> ../c" is not.
-            if (!target || !stays_inside(generic_utf8((parent / path_from_utf8(*target)).lexically_normal())))
-                return Error{"the update archive holds a link out of its folder: " + name};
-        } else if (type != AE_IFREG && type != AE_IFDIR) {
-            return Error{"the update archive holds an entry that is neither a file nor a folder: " + name};
-        }
+            // A tar's hard link carries no file type of its own: it is the file it shares.
+            std::optional<std::size_t> shared;
+            if (hardlink) {
+                const auto earlier = earlier_files.find(file_key(*hardlink));
+                if (!stays_inside(*hardlink) || (limits.check_name && !limits.check_name(*hardlink)) ||
+                    earlier == earlier_files.end())
+                    return Error{"the update archive holds a hard link to no earlier file of its own: " +
+                                 name};
+                shared = earlier->second;
+                set_entry_hardlink(entry, directory / path_from_utf8(*hardlink));
+                // Data given with a link (pax allows it) would rewrite the earlier file: ignored.
+                lib().archive_entry_set_size(entry, 0);
+            } else if (type == AE_IFLNK) {
+                const auto target = entry_symlink(entry);
+                const auto parent = path_from_utf8(name).parent_path();
+                // Judge the link where it will live: "a/b -> ../c" is fine, "a -> ../c" is not.
+                if (!target ||
+                    !stays_inside(generic_utf8((parent / path_from_utf8(*target)).lexically_normal())))
+                    return Error{"the update archive holds a link out of its folder: " + name};
+            } else if (type != AE_IFREG && type != AE_IFDIR) {
+                return Error{"the update archive holds an entry that is neither a file nor a folder: " +
+                             name};
+            }
 
-        const auto destination = directory / path_from_utf8(name);
-        set_entry_pathname(entry, destination);
-        const bool executable = limits.package_formats && (lib().archive_entry_perm(entry) & 0111) != 0;
-        lib().archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0700 : 0600);
-        if (lib().archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
-            return Error{"cannot extract " + name +
-                         " from the update archive: " + archive_message(writer.get())};
-        VerifiedFile digest;
-        if (!shared && (lib().archive_entry_size(entry) > 0 || type == AE_IFREG)) {
-            auto copied = copy_data(reader.get(), writer.get(), total_bytes, limits);
-            if (!copied)
-                return Error{copied.error()};
-            digest = copied.value();
+            const auto destination = directory / path_from_utf8(name);
+            set_entry_pathname(entry, destination);
+            const bool executable = limits.package_formats && (lib().archive_entry_perm(entry) & 0111) != 0;
+            lib().archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0700 : 0600);
+            // The reader reuses its entry for the next header: the writing stage gets a copy.
+            archive_entry* handed = lib().archive_entry_clone(entry);
+            if (!handed)
+                return Error{"cannot open the update archive: out of memory"};
+            const bool regular = !shared && type == AE_IFREG;
+            const std::size_t slot = regular ? next_slot++ : 0;
+            pipeline.begin_entry(handed, name, regular ? std::optional(slot) : std::nullopt);
+            if (!shared && (lib().archive_entry_size(entry) > 0 || type == AE_IFREG)) {
+                if (auto copied = copy_data(reader.get(), pipeline, total_bytes, limits); !copied)
+                    return Error{copied.error()};
+            }
+            pipeline.end_entry();
+            if (shared) {
+                files.push_back({destination, {}});
+                digest_slots.push_back(*shared);
+            } else if (regular) {
+                files.push_back({destination, {}});
+                digest_slots.push_back(slot);
+                earlier_files.insert_or_assign(file_key(name), slot);
+            }
         }
-        if (lib().archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
-            return Error{"cannot extract " + name +
-                         " from the update archive: " + archive_message(writer.get())};
-        if (shared) {
-            files.push_back({destination, *shared});
-        } else if (type == AE_IFREG) {
-            files.push_back({destination, digest});
-            earlier_files.insert_or_assign(file_key(name), digest);
-        }
-    }
+        return Ok{};
+    };
+    const auto read = read_entries();
+    // A stage's failure happened at an entry handed over before the reader stopped, so it
+    // comes first, as it would have in one pass.
+    auto outcome = pipeline.finish();
+    if (outcome.error)
+        return Error{*outcome.error};
+    if (!read)
+        return Error{read.error()};
     if (lib().archive_write_close(writer.get()) < ARCHIVE_WARN)
         return Error{"cannot extract the update archive: " + archive_message(writer.get())};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        files[i].digest = outcome.digests.at(digest_slots[i]);
     return files;
 }
 
