@@ -46,9 +46,9 @@ public:
     static constexpr bool tls_files = !std::is_same_v<Stream, beast::tcp_stream>;
 
     template <class... Args>
-    Session(std::shared_ptr<HttpServer::Impl> server, std::shared_ptr<void> slot, std::string address,
-            Args&&... stream_arguments)
-        : m_server(std::move(server)), m_slot(std::move(slot)), m_address(std::move(address)),
+    Session(std::shared_ptr<HttpServer::Impl> server, net::io_context& loop, std::shared_ptr<void> slot,
+            std::string address, Args&&... stream_arguments)
+        : m_server(std::move(server)), m_loop(loop), m_slot(std::move(slot)), m_address(std::move(address)),
           m_stream(std::forward<Args>(stream_arguments)...) {}
 
     ~Session() override { m_server->leave(m_id); }
@@ -212,7 +212,7 @@ private:
         // The loop keeps running while the job is out, so its answer is written even while stopping.
         auto waiting = std::make_shared<Request>(std::move(request));
         auto job = [self = this->shared_from_this(), waiting, keep_alive, head_only,
-                    running = net::make_work_guard(m_server->io)]() mutable {
+                    running = net::make_work_guard(m_loop)]() mutable {
             auto response = std::make_shared<Response>(self->run_handler(*waiting));
             net::post(self->m_stream.get_executor(), [self, response, keep_alive, head_only] {
                 self->answer(std::move(*response), keep_alive, false, head_only);
@@ -393,6 +393,7 @@ private:
     }
 
     std::shared_ptr<HttpServer::Impl> m_server;
+    net::io_context& m_loop; // the one loop that runs this connection
     std::shared_ptr<void> m_slot;
     std::string m_address;
     Stream m_stream;
@@ -408,16 +409,16 @@ private:
 
 } // namespace
 
-void start_session(std::shared_ptr<HttpServer::Impl> server, std::shared_ptr<void> slot, std::string address,
-                   tcp::socket socket) {
+void start_session(std::shared_ptr<HttpServer::Impl> server, net::io_context& loop,
+                   std::shared_ptr<void> slot, std::string address, tcp::socket socket) {
     if (server->tls) {
         auto& tls = *server->tls;
         std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
-            std::move(server), std::move(slot), std::move(address), std::move(socket), tls)
+            std::move(server), loop, std::move(slot), std::move(address), std::move(socket), tls)
             ->start();
     } else {
-        std::make_shared<Session<beast::tcp_stream>>(std::move(server), std::move(slot), std::move(address),
-                                                     std::move(socket))
+        std::make_shared<Session<beast::tcp_stream>>(std::move(server), loop, std::move(slot),
+                                                     std::move(address), std::move(socket))
             ->start();
     }
 }
