@@ -441,3 +441,12 @@ row() {
 } >"$report"
 sed '/^--- /,$d' "$report"
 echo "(full wrk reports: $report)"
+
+# The line-rate rows (the catalogue at two loads, a large package by 1 and 16 downloads, the
+# same through nginx with X-Accel-Redirect), each server on cores of its own, after this
+# run's servers are gone (LINE_RATE=0 skips them).
+cleanup
+trap - EXIT
+if [[ ${LINE_RATE:-1} != 0 ]]; then
+  STORE=$store DURATION=$duration "$root/bench/server/line_rate.sh"
+fi

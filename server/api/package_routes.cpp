@@ -2,6 +2,7 @@
 // short-lived download address; "/games/<package>/<file>" serves the file to whoever holds
 // a valid address, whole or by range.
 #include "release/byte_text.h"
+#include "server/api/proxy_sending.h"
 #include "server/api/routes.h"
 #include "server/http/byte_range.h"
 #include "server/library/library_store.h"
@@ -83,6 +84,11 @@ void add_package_routes(Router& router, ApiContext& context) {
         if (!presented || !address_is_valid(secret, grant, *presented, context.now())) {
             throw StoreError(403, "Adresse de téléchargement invalide ou expirée");
         }
+        response.content_type = "application/octet-stream";
+        response.set_header("Content-Disposition", "attachment; filename=\"" + package->file_name + "\"");
+        if (hand_file_to_proxy(context.settings().accel_redirect_prefix, package->file_digest, response)) {
+            return; // nginx answers ranges itself, from the same file
+        }
         const auto path = context.release_folder() / package->file_digest;
         const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         FileContent whole(descriptor, package->file_size);
@@ -97,12 +103,13 @@ void add_package_routes(Router& router, ApiContext& context) {
         const auto size = package->file_size;
         const auto choice = choose_range(request.header("Range"), request.header("If-Range"), etag, size);
         if (choice.kind == RangeChoice::Kind::Unsatisfiable) {
+            std::erase_if(response.headers, [](const HeaderField& field) {
+                return field.name == "Content-Disposition"; // no file follows
+            });
             send_json(response, 416, Json{{"error", "Plage hors du fichier"}});
             response.set_header("Content-Range", "bytes */" + std::to_string(size));
             return;
         }
-        response.content_type = "application/octet-stream";
-        response.set_header("Content-Disposition", "attachment; filename=\"" + package->file_name + "\"");
         if (choice.kind == RangeChoice::Kind::Whole) {
             response.file.push_back(std::move(whole));
             return;

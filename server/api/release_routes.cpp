@@ -1,4 +1,5 @@
 // "/api/updates.php" and the release files its manifest points to.
+#include "server/api/proxy_sending.h"
 #include "server/api/routes.h"
 #include "server/releases/release_store.h"
 
@@ -38,6 +39,12 @@ void add_release_routes(Router& router, ApiContext& context) {
         if (!file) {
             throw StoreError(404, "Fichier introuvable");
         }
+        response.set_header("Content-Disposition", "attachment; filename=\"" + file->file_name + "\"");
+        response.content_type = "application/octet-stream";
+        if (hand_file_to_proxy(context.settings().accel_redirect_prefix, file->path.filename().string(),
+                               response)) {
+            return;
+        }
         const int descriptor = ::open(file->path.c_str(), O_RDONLY | O_CLOEXEC);
         FileContent content(descriptor, file->size);
         struct stat status {};
@@ -45,8 +52,6 @@ void add_release_routes(Router& router, ApiContext& context) {
             static_cast<std::uint64_t>(status.st_size) != file->size) {
             throw StoreError::internal("release file missing or changed on disk: " + file->path.string());
         }
-        response.set_header("Content-Disposition", "attachment; filename=\"" + file->file_name + "\"");
-        response.content_type = "application/octet-stream";
         response.file.push_back(std::move(content));
     });
 }

@@ -65,6 +65,10 @@ struct ServerSettings {
     std::optional<TlsFiles> tls;
     // Origins admitted to credentialed cross-origin calls and to state-changing requests.
     std::vector<std::string> allowed_origins{std::string(interface_origin)};
+    // Behind nginx: downloads whose address checks out are answered with X-Accel-Redirect to
+    // "<prefix>/<stored file>", an internal location over the release folder, and nginx sends
+    // the bytes; empty: the store sends them itself.
+    std::string accel_redirect_prefix;
     // Base of the release urls in the manifest; empty: the listen address.
     std::string public_url;
     std::int64_t session_lifetime_seconds = std::int64_t{30} * 24 * 3600;

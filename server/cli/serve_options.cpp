@@ -68,6 +68,16 @@ constexpr ServeOption options_table[] = {
          s.public_url = v;
          return {};
      }},
+    {.name = "--accel-redirect",
+     .kind = OptionKind::Text,
+     .value = "PREFIX",
+     .text = [](ServerSettings& s, const std::string& v) -> std::string {
+         if (!v.starts_with('/') || v.find_first_of(" \t\r\n?#") != std::string::npos) {
+             return "--accel-redirect must be a path starting with /, such as /store-files";
+         }
+         s.accel_redirect_prefix = v;
+         return {};
+     }},
     {.name = "--session-lifetime",
      .kind = OptionKind::Duration,
      .value = "DURATION",

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
 #include <sys/resource.h>
 
 namespace brambledock::store {
@@ -101,15 +102,17 @@ void HttpServer::Impl::listen(const std::string& host, int port, const std::opti
     }
 }
 
+// Accepted sockets go to the loops in turn; each is then read and written by its loop only.
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(net::make_strand(io),
-                          [self = shared_from_this()](error_code error, tcp::socket socket) {
-                              // Runs on `control`, the acceptor's strand.
-                              self->on_accept(error, std::move(socket));
-                          });
+    auto& loop = *loops[next_loop];
+    next_loop = (next_loop + 1) % loops.size();
+    acceptor.async_accept(loop, [self = shared_from_this(), &loop](error_code error, tcp::socket socket) {
+        // Runs on `control`, the acceptor's strand.
+        self->on_accept(loop, error, std::move(socket));
+    });
 }
 
-void HttpServer::Impl::on_accept(error_code error, tcp::socket socket) {
+void HttpServer::Impl::on_accept(net::io_context& loop, error_code error, tcp::socket socket) {
     if (stopping || error == net::error::operation_aborted) {
         return;
     }
@@ -127,7 +130,11 @@ void HttpServer::Impl::on_accept(error_code error, tcp::socket socket) {
     if (auto slot = admit(client_key(address))) {
         error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        start_session(shared_from_this(), std::move(slot), std::move(address), std::move(socket));
+        // Started on its own loop, so that everything of the session runs on that one thread.
+        net::post(loop, [self = shared_from_this(), &loop, slot = std::move(slot),
+                         address = std::move(address), socket = std::move(socket)]() mutable {
+            start_session(std::move(self), loop, std::move(slot), std::move(address), std::move(socket));
+        });
     } else {
         error_code ignored;
         socket.close(ignored); // over the limits: closed before anything is read

@@ -54,6 +54,8 @@ void HttpServer::Impl::stop() {
         error_code ignored;
         self->acceptor.close(ignored);
         self->retry_timer.cancel();
+        // Each loop now ends once its last connection (and worker job) is done.
+        self->keep_running.clear();
         std::vector<std::shared_ptr<Connection>> open_now;
         {
             const std::lock_guard lock(self->mutex);
@@ -101,7 +103,7 @@ HttpServer::HttpServer(const std::string& host, int port, const std::optional<Tl
 HttpServer::~HttpServer() {
     stop();
     if (!m_impl->running) {
-        m_impl->io.run(); // runs what stop() posted, so nothing queued keeps the state alive
+        m_impl->loops.front()->run(); // runs what stop() posted, so nothing queued keeps the state alive
     }
 }
 
@@ -127,16 +129,22 @@ WorkerUsage HttpServer::worker_usage() const {
 }
 
 void HttpServer::run() {
+    for (const auto& loop : m_impl->loops) {
+        m_impl->keep_running.push_back(net::make_work_guard(*loop));
+    }
     m_impl->accept();
     m_impl->running = true;
     std::vector<std::thread> others;
-    for (int i = 1; i < m_impl->threads; ++i) {
-        others.emplace_back([impl = m_impl] { impl->io.run(); });
+    for (std::size_t i = 1; i < m_impl->loops.size(); ++i) {
+        others.emplace_back([&loop = *m_impl->loops[i]] { loop.run(); });
     }
-    m_impl->io.run();
+    m_impl->loops.front()->run();
     for (auto& thread : others) {
         thread.join();
     }
+    // What a connection ending on another loop posted here after this loop had finished.
+    m_impl->loops.front()->restart();
+    m_impl->loops.front()->poll();
     if (m_impl->workers) {
         m_impl->workers->join(); // nothing left: each job kept the loop running until its answer
     }

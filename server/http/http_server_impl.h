@@ -5,6 +5,8 @@
 #include "server/http/http_server.h"
 
 #include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace brambledock::store {
 
@@ -39,12 +42,20 @@ class HttpServer::Impl : public std::enable_shared_from_this<HttpServer::Impl> {
 public:
     Impl(HttpLimits given_limits, int thread_count, Handler handler, Refuser refuser)
         : limits(given_limits), threads(std::max(thread_count, 1)), handle(std::move(handler)),
-          refuse(std::move(refuser)), control(net::make_strand(io)), acceptor(control), retry_timer(control),
-          grace_timer(control) {}
+          refuse(std::move(refuser)), loops(make_loops(threads)), control(net::make_strand(*loops.front())),
+          acceptor(control), retry_timer(control), grace_timer(control) {}
+
+    static std::vector<std::unique_ptr<net::io_context>> make_loops(int count) {
+        std::vector<std::unique_ptr<net::io_context>> made;
+        for (int i = 0; i < count; ++i) {
+            made.push_back(std::make_unique<net::io_context>(1)); // one thread runs it
+        }
+        return made;
+    }
 
     void listen(const std::string& host, int port, const std::optional<TlsFiles>& tls);
     void accept();
-    void on_accept(error_code error, tcp::socket socket);
+    void on_accept(net::io_context& loop, error_code error, tcp::socket socket);
     void stop();
 
     // A counted place for one connection of `key`; released by the returned token.
@@ -59,8 +70,15 @@ public:
     std::function<bool(const Request&)> inline_lane;
     Handler handle;
     Refuser refuse;
-    net::io_context io;
-    // The listening socket and the timers of accepting and stopping live on this one strand.
+    // One event loop per thread, each run by that thread alone: a connection is bound to one
+    // for its whole life, so its reads, writes and deadlines never take a lock another loop
+    // contends for (the scheduler's and the reactor's timer queue are per loop).
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    std::size_t next_loop = 0; // on `control`: where the next accepted connection goes
+    // Keeps every loop running until stop(), even one that holds no connection yet.
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keep_running;
+    // The listening socket and the timers of accepting and stopping live on this one strand
+    // of the first loop.
     net::strand<net::io_context::executor_type> control;
     std::optional<ssl::context> tls;
     tcp::acceptor acceptor;
@@ -81,8 +99,9 @@ public:
 // Loads the certificate chain and key into a server context; throws StoreError::internal.
 void configure_tls(ssl::context& context, const TlsFiles& files);
 
-// Runs one accepted connection (over TLS when `server` has a context) until it closes.
-void start_session(std::shared_ptr<HttpServer::Impl> server, std::shared_ptr<void> slot, std::string address,
-                   tcp::socket socket);
+// Runs one accepted connection (over TLS when `server` has a context) until it closes, on
+// `loop`, the one its socket belongs to; called on that loop.
+void start_session(std::shared_ptr<HttpServer::Impl> server, net::io_context& loop,
+                   std::shared_ptr<void> slot, std::string address, tcp::socket socket);
 
 } // namespace brambledock::store

@@ -10,6 +10,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <cstdio>
+#include <vector>
 
 namespace brambledock::store {
 
@@ -21,6 +22,12 @@ namespace http = beast::http;
 // it, so the client reads our answer instead of a reset.
 constexpr std::size_t linger_bytes = std::size_t{256} * 1024;
 constexpr std::chrono::seconds linger_time{1};
+
+// A file goes out in pieces this large (sendfile's count, TLS's reads), and at most a turn's
+// worth before the loop serves its other connections.
+constexpr std::size_t file_piece_bytes = std::size_t{2} * 1024 * 1024;
+constexpr std::size_t file_turn_bytes = std::size_t{8} * 1024 * 1024;
+constexpr std::size_t tls_piece_bytes = std::size_t{256} * 1024;
 
 bool is_body_method(std::string_view method) {
     return method == "POST" || method == "PUT" || method == "PATCH";
@@ -46,9 +53,9 @@ public:
     static constexpr bool tls_files = !std::is_same_v<Stream, beast::tcp_stream>;
 
     template <class... Args>
-    Session(std::shared_ptr<HttpServer::Impl> server, std::shared_ptr<void> slot, std::string address,
-            Args&&... stream_arguments)
-        : m_server(std::move(server)), m_slot(std::move(slot)), m_address(std::move(address)),
+    Session(std::shared_ptr<HttpServer::Impl> server, net::io_context& loop, std::shared_ptr<void> slot,
+            std::string address, Args&&... stream_arguments)
+        : m_server(std::move(server)), m_loop(loop), m_slot(std::move(slot)), m_address(std::move(address)),
           m_stream(std::forward<Args>(stream_arguments)...) {}
 
     ~Session() override { m_server->leave(m_id); }
@@ -212,7 +219,7 @@ private:
         // The loop keeps running while the job is out, so its answer is written even while stopping.
         auto waiting = std::make_shared<Request>(std::move(request));
         auto job = [self = this->shared_from_this(), waiting, keep_alive, head_only,
-                    running = net::make_work_guard(m_server->io)]() mutable {
+                    running = net::make_work_guard(m_loop)]() mutable {
             auto response = std::make_shared<Response>(self->run_handler(*waiting));
             net::post(self->m_stream.get_executor(), [self, response, keep_alive, head_only] {
                 self->answer(std::move(*response), keep_alive, false, head_only);
@@ -242,19 +249,15 @@ private:
         }
         const auto status = static_cast<unsigned>(response.status);
         if (!response.file.empty() && !head_only) {
-            auto message = std::make_shared<http::response<http::basic_file_body<RangedFile>>>(
-                http::int_to_status(status), m_version);
+            // The head goes out like any answer's; the file's bytes follow it (written()).
+            auto& content = response.file.front();
+            const auto offset = content.offset();
+            const auto length = content.size();
+            m_file.emplace(content.release(), offset, length);
+            auto message =
+                std::make_shared<http::response<http::empty_body>>(http::int_to_status(status), m_version);
             fill_fields(*message, response, keep_alive);
-            RangedFile file;
-            const auto offset = response.file.front().offset();
-            const auto length = response.file.front().size();
-            file.assign(response.file.front().release(), offset, length);
-            error_code error;
-            message->body().reset(std::move(file), error);
-            if (error) {
-                return close_now();
-            }
-            message->content_length(response.file.front().size());
+            message->content_length(length);
             return write(message, keep_alive, unread_input);
         }
         if (head_only) {
@@ -330,8 +333,12 @@ private:
         write_some(std::move(message), std::move(serializer), keep_alive, unread_input);
     }
 
-    // The answer is out: the next request, or the end of the connection.
+    // The answer is out (its head, when a file follows): the next request, or the end of the
+    // connection.
     void written(bool keep_alive, bool unread_input) {
+        if (m_file) {
+            return send_file(keep_alive, unread_input);
+        }
         m_answering = false;
         if (keep_alive && !m_shutting && !m_server->stopping) {
             return wait_for_request();
@@ -355,6 +362,77 @@ private:
                                    }
                                    self->written(keep_alive, unread_input);
                                });
+    }
+
+    // The file's bytes, by this connection's loop. Plain TCP: sendfile in large pieces until
+    // the socket's buffer is full, then a wait for room under the write deadline. TLS: large
+    // reads, written a record at a time, each write under the deadline. Either way a download
+    // holds at most one piece of memory, whatever the file's size, and gives its loop back to
+    // the other connections after each turn.
+    void send_file(bool keep_alive, bool unread_input) {
+        if (m_file->remaining() == 0 && m_piece_left.size() == 0) {
+            m_file.reset();
+            m_piece = {};
+            return written(keep_alive, unread_input);
+        }
+        if constexpr (!tls_files) {
+            auto& socket = lowest().socket();
+            error_code error;
+            socket.non_blocking(true, error);
+            std::size_t this_turn = 0;
+            while (!error && m_file->remaining() > 0 && this_turn < file_turn_bytes) {
+                this_turn += m_file->send_to(socket.native_handle(), file_piece_bytes, error);
+            }
+            if (error == net::error::would_block) {
+                return wait_for_room(keep_alive, unread_input);
+            }
+            if (error) {
+                return close_now();
+            }
+            // A turn's worth sent (or all of it): the loop's other connections go first.
+            net::post(m_stream.get_executor(), [self = this->shared_from_this(), keep_alive, unread_input] {
+                self->send_file(keep_alive, unread_input);
+            });
+        } else {
+            if (m_piece_left.size() == 0) {
+                m_piece.resize(tls_piece_bytes);
+                error_code error;
+                const auto got = m_file->read(m_piece.data(), m_piece.size(), error);
+                if (error) {
+                    return close_now();
+                }
+                m_piece_left = net::buffer(m_piece.data(), got);
+            }
+            lowest().expires_after(m_server->limits.write_timeout);
+            m_stream.async_write_some(m_piece_left, [self = this->shared_from_this(), keep_alive,
+                                                     unread_input](error_code error, std::size_t bytes) {
+                if (error) {
+                    return self->close_now();
+                }
+                self->m_piece_left += bytes;
+                self->send_file(keep_alive, unread_input);
+            });
+        }
+    }
+
+    // A client that reads no more for the write deadline is let go.
+    void wait_for_room(bool keep_alive, bool unread_input) {
+        const auto round = ++m_wait_round;
+        m_write_deadline.expires_after(m_server->limits.write_timeout);
+        m_write_deadline.async_wait([self = this->shared_from_this(), round](error_code error) {
+            if (!error && round == self->m_wait_round) {
+                self->close_now();
+            }
+        });
+        lowest().socket().async_wait(tcp::socket::wait_write, [self = this->shared_from_this(), keep_alive,
+                                                               unread_input](error_code error) {
+            ++self->m_wait_round;
+            self->m_write_deadline.cancel();
+            if (error) {
+                return self->close_now();
+            }
+            self->send_file(keep_alive, unread_input);
+        });
     }
 
     void close_gracefully(bool unread_input) {
@@ -387,12 +465,14 @@ private:
     }
 
     void close_now() {
+        m_write_deadline.cancel();
         error_code ignored;
         lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
         lowest().close();
     }
 
     std::shared_ptr<HttpServer::Impl> m_server;
+    net::io_context& m_loop; // the one loop that runs this connection
     std::shared_ptr<void> m_slot;
     std::string m_address;
     Stream m_stream;
@@ -404,20 +484,25 @@ private:
     bool m_shutting = false;
     std::size_t m_lingered = 0;
     std::array<char, 16 * 1024> m_scratch{};
+    std::optional<RangedFile> m_file;           // the file of the answer under way, if any
+    std::vector<char> m_piece;                  // TLS: the piece of it being encrypted
+    net::const_buffer m_piece_left;             // what of that piece is still to write
+    net::steady_timer m_write_deadline{m_loop}; // plain TCP: the wait for room in the socket
+    std::uint64_t m_wait_round = 0;
 };
 
 } // namespace
 
-void start_session(std::shared_ptr<HttpServer::Impl> server, std::shared_ptr<void> slot, std::string address,
-                   tcp::socket socket) {
+void start_session(std::shared_ptr<HttpServer::Impl> server, net::io_context& loop,
+                   std::shared_ptr<void> slot, std::string address, tcp::socket socket) {
     if (server->tls) {
         auto& tls = *server->tls;
         std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
-            std::move(server), std::move(slot), std::move(address), std::move(socket), tls)
+            std::move(server), loop, std::move(slot), std::move(address), std::move(socket), tls)
             ->start();
     } else {
-        std::make_shared<Session<beast::tcp_stream>>(std::move(server), std::move(slot), std::move(address),
-                                                     std::move(socket))
+        std::make_shared<Session<beast::tcp_stream>>(std::move(server), loop, std::move(slot),
+                                                     std::move(address), std::move(socket))
             ->start();
     }
 }

@@ -150,6 +150,19 @@ TEST(Cli, ServeAnnouncesItsAddressAndStopsOnSigterm) {
     EXPECT_NE(gone.err.find(ready_url), std::string::npos) << gone.err;
 }
 
+TEST(Cli, AccelRedirectTakesAPathPrefix) {
+    const auto accel = parse_serve_options(
+        {"--db", "x", "--listen", "127.0.0.1:8787", "--accel-redirect", "/store-files"}, 0);
+    ASSERT_TRUE(accel) << accel.error();
+    EXPECT_EQ(accel->accel_redirect_prefix, "/store-files");
+    for (const auto* wrong : {"store-files", "/store files", "/files?x"}) {
+        const auto refused =
+            parse_serve_options({"--db", "x", "--listen", "127.0.0.1:8787", "--accel-redirect", wrong}, 0);
+        ASSERT_FALSE(refused) << wrong;
+        EXPECT_NE(refused.error().find("--accel-redirect"), std::string::npos) << refused.error();
+    }
+}
+
 // The readiness address a unit's probe derives from the server's own options.
 TEST(Cli, ProbeOfServeOptionsAsksItsListenAddressOverItsProtocol) {
     struct Case {

@@ -44,7 +44,8 @@ struct PackagedStore {
     std::filesystem::path archive;
     std::string archive_bytes;
 
-    PackagedStore() {
+    explicit PackagedStore(ServerSettings settings = TestStore::quiet_settings())
+        : store(std::move(settings)) {
         store.seed();
         buyer = store.signed_in("ada@example.test", false);
         auto client = store.client();
@@ -159,6 +160,55 @@ TEST(PackagesApi, AlteredOrExpiredAddressesAreRefused) {
     EXPECT_EQ(client.Get(path)->status, 200);
     store.advance_clock(1);
     EXPECT_EQ(client.Get(path)->status, 403);
+}
+
+// Behind nginx: the store still judges every address; a good one is answered with the stored
+// file's place under the internal prefix and no body, for nginx to send (ranges included).
+TEST(PackagesApi, WithAccelRedirectAGoodAddressNamesTheStoredFileAndARefusedOneStaysRefused) {
+    auto settings = TestStore::quiet_settings();
+    settings.accel_redirect_prefix = "/store-files/";
+    PackagedStore packaged(settings);
+    auto client = packaged.store.client();
+    const auto path = packaged.download_path();
+    const auto digest = [&] {
+        std::string name;
+        for (const auto& entry : std::filesystem::directory_iterator(packaged.store.release_folder())) {
+            if (read_file(entry.path()) == packaged.archive_bytes) {
+                name = entry.path().filename().string();
+            }
+        }
+        return name;
+    }();
+    ASSERT_FALSE(digest.empty()) << "the package is stored under a name of its own";
+
+    for (const auto& range : {std::string(), std::string("bytes=1000-")}) {
+        httplib::Headers headers;
+        if (!range.empty()) {
+            headers.emplace("Range", range);
+        }
+        const auto handed = client.Get(path, headers);
+        ASSERT_TRUE(handed);
+        EXPECT_EQ(handed->status, 200) << range;
+        EXPECT_EQ(handed->get_header_value("X-Accel-Redirect"), "/store-files/" + digest) << range;
+        EXPECT_TRUE(handed->body.empty()) << range;
+        EXPECT_TRUE(handed->get_header_value("Content-Range").empty()) << range;
+        EXPECT_EQ(handed->get_header_value("Content-Disposition"),
+                  "attachment; filename=\"star-forge.tar.gz\"");
+    }
+
+    auto forged = path;
+    forged[forged.size() - 1] = forged.back() == '0' ? '1' : '0';
+    for (const auto& refused_path : {forged, path.substr(0, path.find('?'))}) {
+        const auto refused = client.Get(refused_path);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403) << refused_path;
+        EXPECT_FALSE(refused->has_header("X-Accel-Redirect")) << refused_path;
+    }
+    packaged.store.advance_clock(15 * 60);
+    const auto expired = client.Get(path);
+    EXPECT_EQ(expired->status, 403);
+    EXPECT_FALSE(expired->has_header("X-Accel-Redirect"));
+    EXPECT_FALSE(client.Get("/games/999/star-forge.tar.gz")->has_header("X-Accel-Redirect"));
 }
 
 TEST(PackagesApi, EveryInstanceOnTheDatabaseHonoursTheAddress) {

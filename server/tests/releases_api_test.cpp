@@ -65,6 +65,29 @@ TEST(ReleasesApi, ManifestPointsAtAFileTheServerServes) {
     }
 }
 
+TEST(ReleasesApi, WithAccelRedirectAReleaseFileIsHandedToNginxByItsStoredName) {
+    auto settings = TestStore::quiet_settings();
+    settings.accel_redirect_prefix = "/store-files";
+    TestStore store(settings);
+    TemporaryFolder folder;
+    const auto files = make_release_files(folder.path(), "0.2.0");
+    ASSERT_TRUE(publish(store, files, "v0.2.0").ok());
+    auto client = store.client();
+    const auto url =
+        json_of(client.Get("/api/updates.php"))["platforms"]["linux-x86_64"]["url"].get<std::string>();
+    const auto path = url.substr(store.address().size());
+
+    const auto handed = client.Get(path);
+    ASSERT_EQ(handed->status, 200);
+    EXPECT_TRUE(handed->body.empty());
+    const auto target = handed->get_header_value("X-Accel-Redirect");
+    ASSERT_TRUE(target.starts_with("/store-files/")) << target;
+    EXPECT_EQ(read_file(store.release_folder() / target.substr(13)), files.content);
+    const auto unknown = client.Get(path.substr(0, path.rfind('/')) + "/other.AppImage");
+    EXPECT_EQ(unknown->status, 404);
+    EXPECT_FALSE(unknown->has_header("X-Accel-Redirect"));
+}
+
 TEST(ReleasesApi, TheNewestVersionIsOffered) {
     TestStore store;
     TemporaryFolder folder;

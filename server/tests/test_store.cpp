@@ -119,6 +119,7 @@ void TestStore::restart() {
 httplib::Client TestStore::client() const {
     httplib::Client client(m_server->address());
     client.set_read_timeout(30);
+    client.enable_server_certificate_verification(false); // over TLS: the tests' self-signed one
     return client;
 }
 
