@@ -19,12 +19,12 @@ const char* const feed_usage_text =
 
 namespace {
 
-using Options = std::map<std::string, std::string>;
+using FeedOptions = std::map<std::string, std::string>;
 
-Result<Options> read_options(const std::vector<std::string>& arguments,
-                             const std::vector<std::string>& required,
-                             const std::vector<std::string>& optional) {
-    Options options;
+Result<FeedOptions> read_feed_options(const std::vector<std::string>& arguments,
+                                      const std::vector<std::string>& required,
+                                      const std::vector<std::string>& optional) {
+    FeedOptions options;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const auto& name = arguments[i];
         if (std::find(required.begin(), required.end(), name) == required.end() &&
@@ -56,12 +56,12 @@ Result<std::string> read_small_file(const std::filesystem::path& path) {
     return text;
 }
 
-std::filesystem::path releases_of(const Options& options) {
+std::filesystem::path releases_of(const FeedOptions& options) {
     return release_folder_for(options.at("--db"),
                               options.contains("--releases") ? options.at("--releases") : "");
 }
 
-int import(const Options& options, std::ostream& out, std::ostream& err) {
+int import(const FeedOptions& options, std::ostream& out, std::ostream& err) {
     FeedToImport feed{.name = options.at("--name"), .feed = {}, .signature = {}, .pubkey_text = {}};
     for (const auto& [option, target] :
          {std::pair{"--feed", &feed.feed}, std::pair{"--signature", &feed.signature},
@@ -83,7 +83,7 @@ int import(const Options& options, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-int timestamp(const Options& options, std::ostream& out, std::ostream& err) {
+int timestamp(const FeedOptions& options, std::ostream& out, std::ostream& err) {
     std::int64_t hours = 24;
     if (options.contains("--hours")) {
         const auto& text = options.at("--hours");
@@ -118,9 +118,9 @@ std::optional<int> run_feed_command(const std::vector<std::string>& arguments, s
         return std::nullopt;
     const bool importing = arguments[0] == "import-feed";
     const auto options =
-        importing
-            ? read_options(arguments, {"--db", "--name", "--feed", "--signature", "--pubkey"}, {"--releases"})
-            : read_options(arguments, {"--db", "--name", "--key"}, {"--hours", "--releases"});
+        importing ? read_feed_options(arguments, {"--db", "--name", "--feed", "--signature", "--pubkey"},
+                                      {"--releases"})
+                  : read_feed_options(arguments, {"--db", "--name", "--key"}, {"--hours", "--releases"});
     if (!options) {
         err << "brambledock-store: " << options.error() << "\nusage:\n" << feed_usage_text;
         return 2;
