@@ -12,6 +12,7 @@
 #include "bridge/invoke_key.h"
 #include "bridge/shell_bridge.h"
 #include "commands/all_commands.h"
+#include "commands/command_table.h"
 #include "commands/games.h"
 #include "commands/play.h"
 #include "commands/updater.h"
@@ -143,6 +144,7 @@ int run(int argc, char** argv) {
         .interface_origin = std::string(assets::interface_origin),
         .interface_url_pattern = our_pages.front(),
         .window_label = config.main_window.label,
+        .permissions = commands::main_window_permissions(),
         .os_name = this_build().os,
     };
     // Restart and exit end the main loop first, from whichever thread asks.

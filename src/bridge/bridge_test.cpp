@@ -17,6 +17,7 @@ using test_support::BridgeHarness;
 // The dispatch is tested with the program's real commands.
 using commands::AppInfo;
 using commands::DesktopOpener;
+using commands::main_window_permissions;
 using commands::make_app_component;
 using commands::make_opener_component;
 using commands::make_process_component;

@@ -1,4 +1,5 @@
 #include "commands/app_info.h"
+#include "commands/command_table.h"
 #include "commands/opener.h"
 #include "test_support/bridge_fixture.h"
 
@@ -7,8 +8,6 @@
 
 namespace brambledock::commands {
 namespace {
-
-using bridge::main_window_permissions;
 
 TEST(OpenerComponent, PathsMustBeAbsoluteAndDesktopFailuresReachThePage) {
     test_support::BridgeHarness h;

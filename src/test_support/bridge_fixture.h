@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bridge/bridge.h"
+#include "commands/command_table.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -22,11 +23,11 @@ using bridge::CallBody;
 using bridge::CallRequest;
 using bridge::Json;
 using bridge::main_window_label;
-using bridge::main_window_permissions;
 using bridge::MainThreadPoster;
 using bridge::PermissionSet;
 using bridge::ReplySink;
 using bridge::WebViewId;
+using commands::main_window_permissions;
 
 class FakeMainLoop {
 public:
