@@ -93,7 +93,8 @@ int run(int argc, char** argv) {
         // The store address in effect: a test build's BRAMBLEDOCK_STORE_URL moves the update
         // endpoint along with the catalogue.
         auto updater = commands::start_updater(config->store_url, lifecycle.arguments(),
-                                               std::make_shared<LifecycleExit>(lifecycle));
+                                               std::make_shared<LifecycleExit>(lifecycle),
+                                               config->test_limits.stall_limit);
         if (!updater) {
             built.emplace(Error{updater.error()});
             return;
@@ -159,8 +160,9 @@ int run(int argc, char** argv) {
         build::webdriver ? commands::TestCommands::Include : commands::TestCommands::Exclude;
     // Games started from the library are watched until they end, for their running state and
     // play time.
-    const auto play = commands::start_play_sessions(config.data_folder);
-    const auto games = commands::start_game_library(config.data_folder, commands::launch_through(play));
+    const auto play = commands::start_play_sessions(config.data_folder, config.test_limits.stop_grace);
+    const auto games = commands::start_game_library(config.data_folder, commands::launch_through(play),
+                                                    config.test_limits.stall_limit);
     commands::register_all_commands(
         installed.value()->bridge(),
         {.ending = {.request_restart = [&lifecycle] { lifecycle.request_restart(); },

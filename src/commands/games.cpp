@@ -6,7 +6,6 @@
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
-#include <cstdlib>
 #include <iostream>
 
 namespace brambledock::commands {
@@ -148,7 +147,8 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
 }
 
 std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder,
-                                                       games::Launcher launcher) {
+                                                       games::Launcher launcher,
+                                                       std::optional<std::chrono::milliseconds> stall_limit) {
     games::LibrarySettings settings;
     settings.root = data_folder / "games";
     settings.games_pubkey = std::string(build::games_pubkey);
@@ -157,16 +157,8 @@ std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::pa
     settings.transfer.policy.loopback_http =
         build::allow_loopback_http ? delivery::LoopbackHttp::Allowed : delivery::LoopbackHttp::Refused;
     settings.transfer.limit = std::make_shared<games::BandwidthLimit>();
-    // Test builds take the stall limit from the environment, as the updater does, so a
-    // journey need not wait half a minute.
-    if (const char* text =
-            build::store_url_from_env ? std::getenv("BRAMBLEDOCK_UPDATE_STALL_SECONDS") : nullptr) {
-        const double seconds = std::strtod(text, nullptr);
-        if (seconds > 0 && seconds <= 86'400) {
-            settings.transfer.policy.stall_limit =
-                std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-        }
-    }
+    if (stall_limit)
+        settings.transfer.policy.stall_limit = *stall_limit;
     return std::make_shared<games::GameLibrary>(std::move(settings), std::move(launcher));
 }
 

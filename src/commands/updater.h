@@ -8,8 +8,10 @@
 #include "update/install/host_exit.h"
 #include "update/updater.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +21,12 @@ namespace brambledock::commands {
 // The updater as the program starts it: this build's updater settings for the store server at
 // `store_url`, the running executable, the user's temporary directory, the program's
 // `arguments` (passed on to the new version) and the host's ending. Fails with the text to
-// print when start-up stops because of it (an insecure endpoint, for example).
-Result<std::shared_ptr<const update::Updater>> start_updater(std::string_view store_url,
-                                                             const std::vector<std::string>& arguments,
-                                                             std::shared_ptr<update::HostExit> host_exit);
+// print when start-up stops because of it (an insecure endpoint, for example). A test build's
+// `stall_limit` replaces the settings' own.
+Result<std::shared_ptr<const update::Updater>>
+start_updater(std::string_view store_url, const std::vector<std::string>& arguments,
+              std::shared_ptr<update::HostExit> host_exit,
+              std::optional<std::chrono::milliseconds> stall_limit = std::nullopt);
 
 // check and download run on the bridge's worker threads. install and download_and_install do
 // not answer when they succeed (the program ends inside them), so they run on a thread of
