@@ -3,6 +3,7 @@
 #include "bridge/command_error.h"
 #include "commands/download_commands.h"
 #include "commands/game_answer.h"
+#include "commands/page_messages.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
@@ -44,21 +45,14 @@ games::ProgressSink progress_to(std::optional<bridge::Channel> channel) {
         return nullptr;
     }
     return [channel = std::move(*channel)](const games::Progress& progress) {
-        Json message = {{"done", progress.done},
-                        {"total", progress.total},
-                        {"bytesPerSecond", progress.bytes_per_second},
-                        {"secondsLeft", nullptr}};
-        if (progress.seconds_left) {
-            message["secondsLeft"] = *progress.seconds_left;
-        }
-        channel.send(std::move(message));
+        channel.send(progress_json(progress));
     };
 }
 
 games::OutcomeSink answer_with(bridge::Responder& responder, std::int64_t id) {
     auto shared = std::make_shared<bridge::Responder>(std::move(responder));
     return [shared, id](const games::Outcome& outcome) {
-        shared->resolve(outcome_for_page(outcome, id, std::cerr));
+        shared->resolve(outcome_json(outcome_for_page(outcome, id, std::cerr)));
     };
 }
 
@@ -87,9 +81,7 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
         if (downloads) {
             downloads->queue->add(offer, std::move(progress), done);
         } else if (auto started = library->install(offer, std::move(progress), done); !started) {
-            done({{"status", "failed"},
-                  {"reason", "busy"},
-                  {"message", "Ce jeu est déjà en cours d'installation"}});
+            done(games::busy_outcome());
         }
     };
     component.add_deferred("install", install);
@@ -108,9 +100,7 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
         auto progress = progress_to(call.optional_channel("onProgress"));
         auto done = answer_with(responder, id);
         if (auto started = library->verify(id, offer, std::move(progress), done); !started) {
-            done({{"status", "failed"},
-                  {"reason", "busy"},
-                  {"message", "Ce jeu est déjà en cours d'installation"}});
+            done(games::busy_outcome());
         }
     });
 
