@@ -2,6 +2,7 @@
 
 #include "bridge/command_error.h"
 #include "commands/game_answer.h"
+#include "commands/game_id_argument.h"
 #include "common/utf8_path.h"
 
 namespace brambledock::commands {
@@ -9,15 +10,6 @@ namespace {
 
 using bridge::Invocation;
 using bridge::Json;
-
-std::int64_t game_id(const bridge::Arguments& args) {
-    const auto id = args.get<std::int64_t>("id");
-    if (id <= 0) {
-        throw bridge::CommandError("invalid args `id` for command `" + args.command() +
-                                   "`: a game id is expected");
-    }
-    return id;
-}
 
 games::QueueMove move_argument(const bridge::Arguments& args) {
     const auto to = args.get<std::string>("to");

@@ -3,6 +3,7 @@
 #include "bridge/command_error.h"
 #include "commands/download_commands.h"
 #include "commands/game_answer.h"
+#include "commands/game_id_argument.h"
 #include "commands/page_messages.h"
 #include "platform/os/process.h"
 
@@ -14,15 +15,6 @@ namespace {
 
 using bridge::Invocation;
 using bridge::Json;
-
-std::int64_t game_id(const bridge::Arguments& args) {
-    const auto id = args.get<std::int64_t>("id");
-    if (id <= 0) {
-        throw bridge::CommandError("invalid args `id` for command `" + args.command() +
-                                   "`: a game id is expected");
-    }
-    return id;
-}
 
 bool has_offer(const bridge::Arguments& args) {
     return args.json().is_object() && args.json().contains("offer") && !args.json().at("offer").is_null();

@@ -1,21 +1,9 @@
 #include "commands/play.h"
 
 #include "bridge/command_error.h"
+#include "commands/game_id_argument.h"
 
 namespace brambledock::commands {
-
-namespace {
-
-std::int64_t game_id(const bridge::Arguments& args) {
-    const auto id = args.get<std::int64_t>("id");
-    if (id <= 0) {
-        throw bridge::CommandError("invalid args `id` for command `" + args.command() +
-                                   "`: a game id is expected");
-    }
-    return id;
-}
-
-} // namespace
 
 bridge::Component make_play_component(std::shared_ptr<play::PlaySessions> play) {
     bridge::Component component("play");
