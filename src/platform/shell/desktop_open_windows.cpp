@@ -39,6 +39,11 @@ Result<Ok> open_path_with_default_handler(const std::filesystem::path& path) {
     return open_with_shell(path.wstring(), narrow(path.native()));
 }
 
+// Explorer is the folder's own handler.
+Result<Ok> open_folder_in_file_manager(const std::filesystem::path& folder) {
+    return open_path_with_default_handler(folder);
+}
+
 Result<Ok> reveal_in_file_manager(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty())
         return Ok{};
