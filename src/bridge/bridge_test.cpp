@@ -4,7 +4,7 @@
 #include "commands/opener.h"
 #include "commands/process.h"
 #include "commands/program_commands.h"
-#include "test_support/bridge_fixture.h"
+#include "commands/bridge_fixture.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

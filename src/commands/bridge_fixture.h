@@ -1,5 +1,5 @@
 // Test helpers: a main loop that runs posted functions when the test says so, and a
-// bridge wired to it with the program's components.
+// bridge wired to it with the main window's permission set. Tests only.
 #pragma once
 
 #include "bridge/bridge.h"
