@@ -1,10 +1,10 @@
 #include "bridge/bridge.h"
 #include "bridge/page_scripts.h"
 #include "commands/app_info.h"
+#include "commands/bridge_fixture.h"
 #include "commands/opener.h"
 #include "commands/process.h"
 #include "commands/program_commands.h"
-#include "commands/bridge_fixture.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

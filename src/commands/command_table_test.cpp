@@ -2,9 +2,9 @@
 // typed command map (ui/src/bridge/commands.ts) names.
 #include "bridge/command_name.h"
 #include "commands/all_commands.h"
+#include "commands/bridge_fixture.h"
 #include "commands/command_table.h"
 #include "commands/play.h"
-#include "commands/bridge_fixture.h"
 #include "test_support/scratch_dir.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "commands/app_info.h"
+#include "commands/bridge_fixture.h"
 #include "commands/command_table.h"
 #include "commands/opener.h"
-#include "commands/bridge_fixture.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
