@@ -16,14 +16,14 @@ BuildSettings this_build_settings() {
         .version = identity.version,
         .identifier = identity.identifier,
         .store_url = build::store_url,
-        .store_url_from_env = build::store_url_from_env,
+        .test_environment = build::test_environment,
         .webdriver = build::webdriver,
         .developer_tools = build::devtools,
     };
 }
 
 Result<std::string> resolve_store_url(const BuildSettings& build, const EnvironmentLookup& environment) {
-    if (!build.store_url_from_env)
+    if (!build.test_environment)
         return std::string(build.store_url);
     const auto from_env = environment("BRAMBLEDOCK_STORE_URL");
     if (!from_env || from_env->empty())
@@ -49,6 +49,13 @@ Result<AppConfig> build_app_config(const BuildSettings& build, const Environment
     if (!store_url)
         return Error{store_url.error()};
     config.store_url = std::move(store_url).value();
+
+    if (build.test_environment) {
+        auto limits = read_test_limits(environment);
+        if (!limits)
+            return Error{limits.error()};
+        config.test_limits = *limits;
+    }
 
     auto folder = data_folder(environment, build.identifier);
     if (!folder)

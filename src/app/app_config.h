@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/data_folder.h"
+#include "app/test_limits.h"
 #include "common/result.h"
 
 #include <array>
@@ -36,13 +37,16 @@ struct AppConfig {
     bool developer_tools = false;
     // Started by a WebDriver session (test builds only).
     bool automation = false;
+    // Test builds only; none otherwise.
+    TestLimits test_limits;
 };
 
 // What the build fixes; the parameters of build_app_config() that tests vary. The
 // program's name, version and identifier come from this_build() (common/build_info.h).
 struct BuildSettings {
     std::string_view product_name, version, identifier, store_url;
-    bool store_url_from_env = false;
+    // A test build: BRAMBLEDOCK_STORE_URL and the time limits of test_limits.h are read.
+    bool test_environment = false;
     bool webdriver = false;
     bool developer_tools = false;
 };
@@ -54,7 +58,7 @@ inline constexpr std::string_view automation_argument = "--automation";
 Result<AppConfig> build_app_config(const BuildSettings& build, const EnvironmentLookup& environment,
                                    std::span<const std::string> arguments);
 
-// The store address the interface talks to: the build's, or in builds that allow it the
+// The store address the interface talks to: the build's, or in test builds the
 // BRAMBLEDOCK_STORE_URL environment variable (an http or https origin without a path).
 Result<std::string> resolve_store_url(const BuildSettings& build, const EnvironmentLookup& environment);
 

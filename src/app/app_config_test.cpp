@@ -4,9 +4,11 @@
 #include "platform/files/known_folders.h"
 #endif
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -90,6 +92,68 @@ TEST(AppConfig, AutomationOnlyWhenCompiledInAndAskedFor) {
     EXPECT_TRUE(build_app_config(test_build(true, true), env, asked)->automation);
     EXPECT_FALSE(build_app_config(test_build(true, true), env, other)->automation);
     EXPECT_FALSE(build_app_config(test_build(true, false), env, asked)->automation);
+}
+
+// Test builds take their time limits from the environment by one rule; other builds read none.
+TEST(AppConfig, TestLimitsFromTheEnvironment) {
+    using std::chrono::milliseconds;
+    struct Case {
+        std::map<std::string, std::string> variables;
+        std::optional<milliseconds> stall, grace;
+        std::string error; // empty: the configuration is built
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt, std::nullopt, ""},
+        {{{"BRAMBLEDOCK_UPDATE_STALL_SECONDS", ""}}, std::nullopt, std::nullopt, ""},
+        {{{"BRAMBLEDOCK_UPDATE_STALL_SECONDS", "1.5"}, {"BRAMBLEDOCK_STOP_GRACE_SECONDS", "0.3"}},
+         milliseconds(1500),
+         milliseconds(300),
+         ""},
+        {{{"BRAMBLEDOCK_UPDATE_STALL_SECONDS", "86400"}, {"BRAMBLEDOCK_STOP_GRACE_SECONDS", "600"}},
+         milliseconds(86'400'000),
+         milliseconds(600'000),
+         ""},
+        {{{"BRAMBLEDOCK_UPDATE_STALL_SECONDS", "0.0001"}}, milliseconds(1), std::nullopt, ""},
+        {{{"BRAMBLEDOCK_UPDATE_STALL_SECONDS", "2s"}},
+         std::nullopt,
+         std::nullopt,
+         "BRAMBLEDOCK_UPDATE_STALL_SECONDS must be a number of seconds above 0, at most 86400: 2s"},
+        {{{"BRAMBLEDOCK_UPDATE_STALL_SECONDS", "0"}},
+         std::nullopt,
+         std::nullopt,
+         "BRAMBLEDOCK_UPDATE_STALL_SECONDS must be a number of seconds above 0, at most 86400: 0"},
+        {{{"BRAMBLEDOCK_STOP_GRACE_SECONDS", "601"}},
+         std::nullopt,
+         std::nullopt,
+         "BRAMBLEDOCK_STOP_GRACE_SECONDS must be a number of seconds above 0, at most 600: 601"},
+        {{{"BRAMBLEDOCK_STOP_GRACE_SECONDS", "nan"}},
+         std::nullopt,
+         std::nullopt,
+         "BRAMBLEDOCK_STOP_GRACE_SECONDS must be a number of seconds above 0, at most 600: nan"},
+    };
+    const std::vector<std::string> no_arguments;
+    for (const auto& c : cases) {
+        auto variables = c.variables;
+        variables["XDG_DATA_HOME"] = "/tmp/d";
+        const auto config = build_app_config(test_build(true, false), environment(variables), no_arguments);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(config.ok());
+            EXPECT_EQ(config.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(config.ok()) << config.error();
+        EXPECT_EQ(config->test_limits.stall_limit, c.stall);
+        EXPECT_EQ(config->test_limits.stop_grace, c.grace);
+        // A build not made for tests reads none of it, good or bad.
+        const auto shipped = build_app_config(test_build(false, false), environment(variables), no_arguments);
+        ASSERT_TRUE(shipped.ok()) << shipped.error();
+        EXPECT_FALSE(shipped->test_limits.stall_limit || shipped->test_limits.stop_grace);
+    }
+    const auto shipped = build_app_config(
+        test_build(false, false),
+        environment({{"XDG_DATA_HOME", "/tmp/d"}, {"BRAMBLEDOCK_UPDATE_STALL_SECONDS", "bad"}}),
+        no_arguments);
+    EXPECT_TRUE(shipped.ok());
 }
 
 TEST(AppConfig, BootstrapScriptQuotesTheAddress) {

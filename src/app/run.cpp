@@ -12,6 +12,7 @@
 #include "bridge/invoke_key.h"
 #include "bridge/shell_bridge.h"
 #include "commands/all_commands.h"
+#include "commands/command_table.h"
 #include "commands/games.h"
 #include "commands/play.h"
 #include "commands/updater.h"
@@ -91,9 +92,9 @@ int run(int argc, char** argv) {
         }
         // The store address in effect: a test build's BRAMBLEDOCK_STORE_URL moves the update
         // endpoint along with the catalogue.
-        auto updater =
-            commands::start_updater(config->store_url, lifecycle.arguments(),
-                                    std::make_shared<LifecycleExit>(lifecycle), config->data_folder);
+        auto updater = commands::start_updater(config->store_url, lifecycle.arguments(),
+                                               std::make_shared<LifecycleExit>(lifecycle),
+                                               config->data_folder, config->test_limits.stall_limit);
         if (!updater) {
             built.emplace(Error{updater.error()});
             return;
@@ -144,6 +145,7 @@ int run(int argc, char** argv) {
         .interface_origin = std::string(assets::interface_origin),
         .interface_url_pattern = our_pages.front(),
         .window_label = config.main_window.label,
+        .permissions = commands::main_window_permissions(),
         .os_name = this_build().os,
     };
     // Restart and exit end the main loop first, from whichever thread asks.
@@ -158,8 +160,9 @@ int run(int argc, char** argv) {
         build::webdriver ? commands::TestCommands::Include : commands::TestCommands::Exclude;
     // Games started from the library are watched until they end, for their running state and
     // play time.
-    const auto play = commands::start_play_sessions(config.data_folder);
-    const auto games = commands::start_game_library(config.data_folder, commands::launch_through(play));
+    const auto play = commands::start_play_sessions(config.data_folder, config.test_limits.stop_grace);
+    const auto games = commands::start_game_library(config.data_folder, commands::launch_through(play),
+                                                    config.test_limits.stall_limit);
     commands::register_all_commands(
         installed.value()->bridge(),
         {.ending = {.request_restart = [&lifecycle] { lifecycle.request_restart(); },

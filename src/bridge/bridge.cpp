@@ -267,6 +267,14 @@ void Bridge::set_program_commands(Component commands) {
     m_core->program_commands = std::move(commands);
 }
 
+std::vector<std::string> Bridge::registered_commands() const {
+    std::vector<std::string> names;
+    for (const auto& [component_name, component] : m_core->components)
+        for (const auto& command : component.command_names())
+            names.push_back(plugin_command_name(component_name, command));
+    return names;
+}
+
 WebViewId Bridge::attach_webview(std::string window_label, ScriptRunner run_script) {
     const auto id = m_core->next_webview++;
     auto& view = m_core->webviews[id];

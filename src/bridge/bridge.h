@@ -93,6 +93,9 @@ public:
     // The program's own commands (plain names such as "greet"); the component's name is
     // not used.
     void set_program_commands(Component commands);
+    // "plugin:<component>|<command>" for every command of the registered components, the
+    // bridge's own "resources" included.
+    [[nodiscard]] std::vector<std::string> registered_commands() const;
 
     WebViewId attach_webview(std::string window_label, ScriptRunner run_script);
     // Drops the web view's resources and unfetched channel messages.

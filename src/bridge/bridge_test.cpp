@@ -1,10 +1,10 @@
 #include "bridge/bridge.h"
 #include "bridge/page_scripts.h"
 #include "commands/app_info.h"
+#include "commands/bridge_fixture.h"
 #include "commands/opener.h"
 #include "commands/process.h"
 #include "commands/program_commands.h"
-#include "test_support/bridge_fixture.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@ using test_support::BridgeHarness;
 // The dispatch is tested with the program's real commands.
 using commands::AppInfo;
 using commands::DesktopOpener;
+using commands::main_window_permissions;
 using commands::make_app_component;
 using commands::make_opener_component;
 using commands::make_process_component;

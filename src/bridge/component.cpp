@@ -76,4 +76,11 @@ void Responder::never_answer() {
         core->post([sink = std::move(pending->sink)]() mutable { detail::Core::leave_unanswered(sink); });
 }
 
+std::vector<std::string> Component::command_names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : m_commands)
+        names.push_back(name);
+    return names;
+}
+
 } // namespace brambledock::bridge

@@ -42,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace brambledock::bridge {
 
@@ -126,6 +127,7 @@ public:
     Component& add_deferred(std::string command, DeferredCommandFunction function);
 
     [[nodiscard]] bool has(std::string_view command) const { return m_commands.contains(command); }
+    [[nodiscard]] std::vector<std::string> command_names() const;
 
 private:
     friend struct detail::Core;

@@ -29,12 +29,7 @@ private:
     std::vector<std::string> m_url_patterns;
 };
 
-// The set this program ships: 108 grants to the window "main" (the update, games, process,
-// opener and resources commands the interface needs, and the read-only defaults of the
-// built-in components), with "plugin:process|exit" and "plugin:opener|open_path" left
-// out, and the opener limited to mailto:, tel:, http:// and https:// URLs.
-PermissionSet main_window_permissions();
-
+// The label of the program's only window, to which its set grants the page's commands.
 inline constexpr std::string_view main_window_label = "main";
 
 } // namespace brambledock::bridge

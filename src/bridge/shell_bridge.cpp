@@ -27,7 +27,7 @@ platform::SchemeResponse to_platform(IpcHttpResponse response) {
 
 ShellBridge::ShellBridge(platform::Shell& shell, ShellBridgeOptions options)
     : m_shell(shell), m_options(std::move(options)),
-      m_bridge(Bridge::Options{m_options.invoke_key, m_options.interface_origin, main_window_permissions(),
+      m_bridge(Bridge::Options{m_options.invoke_key, m_options.interface_origin, m_options.permissions,
                                &platform::Shell::post_to_main, worker_threads, &std::cerr}) {
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bridge/bridge.h"
+#include "bridge/permissions.h"
 #include "common/result.h"
 
 #include <memory>
@@ -22,6 +23,8 @@ struct ShellBridgeOptions {
     std::string interface_origin;
     std::string interface_url_pattern;
     std::string window_label = "main";
+    // What the pages of each window may call.
+    PermissionSet permissions;
     std::string os_name = "linux";
 };
 

@@ -1,10 +1,12 @@
 // Every command the page can call, registered in one place: the program's own (`greet`,
-// and the test commands of test builds), opener, process, app and updater. Each is an
-// adapter in this folder over a library that knows nothing of the bridge.
+// and the test commands of test builds), opener, process, app, updater, games and play.
+// Each is an adapter in this folder over a library that knows nothing of the bridge.
 #pragma once
 
 #include "bridge/bridge.h"
 #include "commands/download_commands.h"
+#include "commands/games.h"
+#include "commands/opener.h"
 #include "commands/program_commands.h"
 #include "commands/program_ending.h"
 #include "games/game_library.h"
@@ -25,7 +27,14 @@ struct CommandSources {
     TestCommands test_commands = TestCommands::Exclude;
 };
 
-// Registers the commands on the desktop's own handlers (the default browser, file manager).
+// Registers the commands, the opener's on `opener` and the games' folder opener on
+// `open_folder`. Each component must match the command
+// table (command_table.h): a command missing from it is a fault of this program, and stops
+// it with the command's name (std::logic_error).
+void register_commands(bridge::Bridge& bridge, const CommandSources& sources, DesktopOpener opener,
+                       FolderOpener open_folder);
+
+// The same on the desktop's own handlers (the default browser, file manager).
 void register_all_commands(bridge::Bridge& bridge, const CommandSources& sources);
 
 } // namespace brambledock::commands

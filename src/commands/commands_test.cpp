@@ -1,14 +1,13 @@
 #include "commands/app_info.h"
+#include "commands/bridge_fixture.h"
+#include "commands/command_table.h"
 #include "commands/opener.h"
-#include "test_support/bridge_fixture.h"
 
 #include <brambledock/build_settings.h>
 #include <gtest/gtest.h>
 
 namespace brambledock::commands {
 namespace {
-
-using bridge::main_window_permissions;
 
 TEST(OpenerComponent, PathsMustBeAbsoluteAndDesktopFailuresReachThePage) {
     test_support::BridgeHarness h;

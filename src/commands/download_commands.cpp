@@ -1,6 +1,7 @@
 #include "commands/download_commands.h"
 
 #include "bridge/command_error.h"
+#include "commands/game_answer.h"
 #include "commands/game_id_argument.h"
 #include "common/utf8_path.h"
 
@@ -34,6 +35,17 @@ Json settings_answer(const games::PlayerSettings& settings, const std::filesyste
     return answer;
 }
 
+// A game held by a check of its files is listed with the words of a busy game.
+Json queue_answer(const nlohmann::ordered_json& snapshot) {
+    auto answer = Json::parse(snapshot.dump());
+    for (auto& item : answer["items"]) {
+        if (item["reason"] == "busy" && item["message"] == "") {
+            item["message"] = busy_text;
+        }
+    }
+    return answer;
+}
+
 } // namespace
 
 std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::GameLibrary>& library,
@@ -59,7 +71,7 @@ std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::Game
 void add_download_commands(bridge::Component& component, const std::shared_ptr<GameDownloads>& downloads) {
     const auto queue = downloads->queue;
     component.add("queue", bridge::RunOn::WorkerPool,
-                  [queue](Invocation&) -> bridge::Payload { return Json::parse(queue->snapshot().dump()); });
+                  [queue](Invocation&) -> bridge::Payload { return queue_answer(queue->snapshot()); });
     component.add("queue_move", bridge::RunOn::WorkerPool, [queue](Invocation& call) -> bridge::Payload {
         bridge::value_or_throw(queue->move(game_id_argument(call.args()), move_argument(call.args())));
         return nullptr;

@@ -44,17 +44,15 @@ std::string_view package_fault_text(std::string_view fault) {
 }
 
 games::Outcome outcome_for_page(games::Outcome outcome, std::int64_t game_id, std::ostream& log) {
-    if (!outcome.is_object()) {
-        return outcome;
+    write_detail(log, game_id, outcome.detail);
+    outcome.detail.clear();
+    if (outcome.fault != games::PackageFault::None) {
+        outcome.message = worded(games::fault_name(outcome.fault), std::move(outcome.message));
+        outcome.fault = games::PackageFault::None;
     }
-    if (outcome.contains("detail")) {
-        write_detail(log, game_id, outcome["detail"].get<std::string>());
-        outcome.erase("detail");
-    }
-    if (outcome.contains("fault")) {
-        outcome["message"] =
-            worded(outcome["fault"].get<std::string>(), outcome.value("message", std::string()));
-        outcome.erase("fault");
+    if (outcome.status == games::OutcomeStatus::Failed && outcome.reason == "busy" &&
+        outcome.message.empty()) {
+        outcome.message = std::string(busy_text);
     }
     return outcome;
 }

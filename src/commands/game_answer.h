@@ -11,12 +11,15 @@
 
 namespace brambledock::commands {
 
+// What a game that is already being installed (reason "busy") answers.
+inline constexpr std::string_view busy_text = "Ce jeu est déjà en cours d'installation";
+
 // "Le paquet contient un lien qui sort du dossier du jeu" for "link_out"; nothing for a name
 // it does not know.
 std::string_view package_fault_text(std::string_view fault);
 
-// The outcome as the page receives it: a package's fault put in words, the detail written to
-// `log` (naming the game) and taken out.
+// The outcome as the page receives it: a package's fault put in words, a busy game's text
+// given, the detail written to `log` (naming the game) and taken out.
 games::Outcome outcome_for_page(games::Outcome outcome, std::int64_t game_id, std::ostream& log);
 
 // The same for a failure answered at once (launching, uninstalling).

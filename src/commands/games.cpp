@@ -4,10 +4,10 @@
 #include "commands/download_commands.h"
 #include "commands/game_answer.h"
 #include "commands/game_id_argument.h"
+#include "commands/page_messages.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
-#include <cstdlib>
 #include <iostream>
 
 namespace brambledock::commands {
@@ -37,21 +37,14 @@ games::ProgressSink progress_to(std::optional<bridge::Channel> channel) {
         return nullptr;
     }
     return [channel = std::move(*channel)](const games::Progress& progress) {
-        Json message = {{"done", progress.done},
-                        {"total", progress.total},
-                        {"bytesPerSecond", progress.bytes_per_second},
-                        {"secondsLeft", nullptr}};
-        if (progress.seconds_left) {
-            message["secondsLeft"] = *progress.seconds_left;
-        }
-        channel.send(std::move(message));
+        channel.send(progress_json(progress));
     };
 }
 
 games::OutcomeSink answer_with(bridge::Responder& responder, std::int64_t id) {
     auto shared = std::make_shared<bridge::Responder>(std::move(responder));
     return [shared, id](const games::Outcome& outcome) {
-        shared->resolve(outcome_for_page(outcome, id, std::cerr));
+        shared->resolve(outcome_json(outcome_for_page(outcome, id, std::cerr)));
     };
 }
 
@@ -80,9 +73,7 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
         if (downloads) {
             downloads->queue->add(offer, std::move(progress), done);
         } else if (auto started = library->install(offer, std::move(progress), done); !started) {
-            done({{"status", "failed"},
-                  {"reason", "busy"},
-                  {"message", "Ce jeu est déjà en cours d'installation"}});
+            done(games::busy_outcome());
         }
     };
     component.add_deferred("install", install);
@@ -101,9 +92,7 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
         auto progress = progress_to(call.optional_channel("onProgress"));
         auto done = answer_with(responder, id);
         if (auto started = library->verify(id, offer, std::move(progress), done); !started) {
-            done({{"status", "failed"},
-                  {"reason", "busy"},
-                  {"message", "Ce jeu est déjà en cours d'installation"}});
+            done(games::busy_outcome());
         }
     });
 
@@ -140,7 +129,8 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
 }
 
 std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder,
-                                                       games::Launcher launcher) {
+                                                       games::Launcher launcher,
+                                                       std::optional<std::chrono::milliseconds> stall_limit) {
     games::LibrarySettings settings;
     settings.root = data_folder / "games";
     settings.games_pubkey = std::string(build::games_pubkey);
@@ -149,16 +139,8 @@ std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::pa
     settings.transfer.policy.loopback_http =
         build::allow_loopback_http ? delivery::LoopbackHttp::Allowed : delivery::LoopbackHttp::Refused;
     settings.transfer.limit = std::make_shared<games::BandwidthLimit>();
-    // Test builds take the stall limit from the environment, as the updater does, so a
-    // journey need not wait half a minute.
-    if (const char* text =
-            build::store_url_from_env ? std::getenv("BRAMBLEDOCK_UPDATE_STALL_SECONDS") : nullptr) {
-        const double seconds = std::strtod(text, nullptr);
-        if (seconds > 0 && seconds <= 86'400) {
-            settings.transfer.policy.stall_limit =
-                std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-        }
-    }
+    if (stall_limit)
+        settings.transfer.policy.stall_limit = *stall_limit;
     return std::make_shared<games::GameLibrary>(std::move(settings), std::move(launcher));
 }
 

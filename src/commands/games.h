@@ -7,8 +7,10 @@
 #include "bridge/component.h"
 #include "games/game_library.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace brambledock::commands {
 
@@ -22,8 +24,10 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
                                        std::shared_ptr<GameDownloads> downloads = nullptr);
 
 // The library as the program starts it: "<data folder>/games", this build's games key,
-// download cap and transport rule, the updater's stall limit, games started by `launcher`.
-std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::path& data_folder,
-                                                       games::Launcher launcher);
+// download cap and transport rule, games started by `launcher`. A test build's `stall_limit`
+// replaces the transfer's own.
+std::shared_ptr<games::GameLibrary>
+start_game_library(const std::filesystem::path& data_folder, games::Launcher launcher,
+                   std::optional<std::chrono::milliseconds> stall_limit = std::nullopt);
 
 } // namespace brambledock::commands

@@ -3,9 +3,6 @@
 #include "bridge/command_error.h"
 #include "commands/game_id_argument.h"
 
-#include <brambledock/build_settings.h>
-#include <cstdlib>
-
 namespace brambledock::commands {
 
 bridge::Component make_play_component(std::shared_ptr<play::PlaySessions> play) {
@@ -26,18 +23,12 @@ bridge::Component make_play_component(std::shared_ptr<play::PlaySessions> play) 
     return component;
 }
 
-std::shared_ptr<play::PlaySessions> start_play_sessions(const std::filesystem::path& data_folder) {
+std::shared_ptr<play::PlaySessions> start_play_sessions(const std::filesystem::path& data_folder,
+                                                        std::optional<std::chrono::milliseconds> grace) {
     play::PlayOptions options;
     options.records = data_folder / "play";
-    // Test builds take the grace from the environment, so a journey can watch a game that
-    // does not listen being ended without waiting the full grace.
-    if (const char* text =
-            build::store_url_from_env ? std::getenv("BRAMBLEDOCK_STOP_GRACE_SECONDS") : nullptr) {
-        const double seconds = std::strtod(text, nullptr);
-        if (seconds > 0 && seconds <= 600) {
-            options.grace = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
-        }
-    }
+    if (grace)
+        options.grace = *grace;
     return std::make_shared<play::PlaySessions>(std::move(options));
 }
 

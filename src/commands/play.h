@@ -7,8 +7,10 @@
 #include "games/game_library.h"
 #include "play/play_sessions.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace brambledock::commands {
 
@@ -16,8 +18,11 @@ namespace brambledock::commands {
 // a later watch (the page loaded again) takes the place of the earlier one.
 bridge::Component make_play_component(std::shared_ptr<play::PlaySessions> play);
 
-// The sessions as the program keeps them: "<data folder>/play".
-std::shared_ptr<play::PlaySessions> start_play_sessions(const std::filesystem::path& data_folder);
+// The sessions as the program keeps them: "<data folder>/play". A test build's `grace`
+// replaces the sessions' own.
+std::shared_ptr<play::PlaySessions>
+start_play_sessions(const std::filesystem::path& data_folder,
+                    std::optional<std::chrono::milliseconds> grace = std::nullopt);
 
 // The game library's launcher: through the sessions.
 games::Launcher launch_through(std::shared_ptr<play::PlaySessions> play);

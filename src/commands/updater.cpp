@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <brambledock/build_settings.h>
 #include <chrono>
-#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -82,28 +81,13 @@ void run_installation(bridge::Responder& responder, std::function<Result<Ok>()> 
     }).detach();
 }
 
-// Test builds (those that take the store address from the environment) also take the stall
-// limit from BRAMBLEDOCK_UPDATE_STALL_SECONDS, so that a journey need not wait half a minute.
-Result<Ok> apply_test_stall_limit(UpdaterSettings& settings) {
-    const char* text = build::store_url_from_env ? std::getenv("BRAMBLEDOCK_UPDATE_STALL_SECONDS") : nullptr;
-    if (!text)
-        return Ok{};
-    char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(seconds > 0) || seconds > 86'400)
-        return Error{
-            "invalid value for `stallLimitSeconds`: expected a number of seconds above 0, at most 86400"};
-    settings.stall_limit =
-        std::chrono::milliseconds(std::max<long long>(1, static_cast<long long>(seconds * 1000)));
-    return Ok{};
-}
-
 } // namespace
 
 Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
                                                      const std::vector<std::string>& arguments,
                                                      std::shared_ptr<update::HostExit> host_exit,
-                                                     const std::filesystem::path& data_folder) {
+                                                     const std::filesystem::path& data_folder,
+                                                     std::optional<std::chrono::milliseconds> stall_limit) {
     auto context = UpdaterContext::for_this_build(arguments);
     if (!context)
         return Error{"cannot start the updater: " + context.error()};
@@ -112,8 +96,8 @@ Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
                                                                               : LoopbackHttp::Refused);
     if (!settings)
         return Error{update::updater_settings_error(settings.error())};
-    if (auto stall = apply_test_stall_limit(settings.value()); !stall)
-        return Error{update::updater_settings_error(stall.error())};
+    if (stall_limit)
+        settings.value().stall_limit = *stall_limit;
     if (build::require_signed_feed) {
         if (data_folder.empty())
             return Error{update::updater_settings_error("the signed update feed needs a data folder")};

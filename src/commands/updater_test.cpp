@@ -1,7 +1,7 @@
 #include "app/lifecycle_exit.h"
 #include "bridge/page_scripts.h"
+#include "commands/bridge_fixture.h"
 #include "commands/updater.h"
-#include "test_support/bridge_fixture.h"
 #include "test_support/expected_text.h"
 #include "test_support/http_server.h"
 #include "test_support/minisign_tool.h"

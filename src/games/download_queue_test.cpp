@@ -190,7 +190,7 @@ TEST(DownloadScheduler, PicksTheQueueUpInTheSavedOrderAndKeepsFailuresWithTheirR
                    [&answered](const Outcome& outcome) { answered.set_value(outcome); });
     auto outcome = answered.get_future();
     ASSERT_EQ(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(outcome.get()["status"], "failed");
+    EXPECT_EQ(outcome.get().status, OutcomeStatus::Failed);
     EXPECT_EQ(store.wait_for(4).back(), 1);
 
     // Cancelling takes a game out of the queue, on disk too.

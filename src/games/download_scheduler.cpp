@@ -48,9 +48,7 @@ void DownloadScheduler::add(const PackageOffer& offer, ProgressSink on_progress,
         if (const auto* item = m_queue.find(offer.game_id); item && item->state == QueueState::Running) {
             lock.unlock();
             if (done) {
-                done({{"status", "failed"},
-                      {"reason", "busy"},
-                      {"message", "Ce jeu est déjà en cours d'installation"}});
+                done(busy_outcome());
             }
             return;
         }
@@ -61,7 +59,7 @@ void DownloadScheduler::add(const PackageOffer& offer, ProgressSink on_progress,
             auto previous = std::move(old->second.done);
             m_listeners.erase(old);
             lock.unlock();
-            previous({{"status", "paused"}});
+            previous(status_outcome(OutcomeStatus::Paused));
             lock.lock();
         }
         m_listeners[offer.game_id] = {std::move(on_progress), std::move(done)};
@@ -83,7 +81,7 @@ Result<Ok> DownloadScheduler::pause(std::int64_t game_id) {
     if (item->state == QueueState::Waiting) {
         item->state = QueueState::Paused;
         save_locked();
-        answer(game_id, {{"status", "paused"}}, lock);
+        answer(game_id, status_outcome(OutcomeStatus::Paused), lock);
     }
     return Ok{};
 }
@@ -100,7 +98,7 @@ Result<Ok> DownloadScheduler::cancel(std::int64_t game_id) {
     lock.unlock();
     auto removed = m_library->cancel(game_id);
     lock.lock();
-    answer(game_id, {{"status", "cancelled"}}, lock);
+    answer(game_id, status_outcome(OutcomeStatus::Cancelled), lock);
     return removed;
 }
 
@@ -172,8 +170,9 @@ void DownloadScheduler::pump() {
             const std::lock_guard lock(m_mutex);
             if (auto* item = m_queue.find(id)) {
                 item->state = QueueState::Failed;
-                item->reason = "busy";
-                item->message = "Ce jeu est déjà en cours d'installation";
+                const auto busy = busy_outcome();
+                item->reason = busy.reason;
+                item->message = busy.message;
             }
             save_locked();
         }
@@ -204,15 +203,14 @@ void DownloadScheduler::on_outcome(std::int64_t game_id, const Outcome& outcome)
     {
         std::unique_lock lock(m_mutex);
         m_speed.erase(game_id);
-        const auto status = outcome.value("status", std::string());
         auto* item = m_queue.find(game_id);
-        if (item && status == "paused") {
+        if (item && outcome.status == OutcomeStatus::Paused) {
             item->state = QueueState::Paused;
             item->done = partial_bytes(m_library->folders(), item->offer);
-        } else if (item && status == "failed") {
+        } else if (item && outcome.status == OutcomeStatus::Failed) {
             item->state = QueueState::Failed;
-            item->reason = outcome.value("reason", std::string());
-            item->message = outcome.value("message", std::string());
+            item->reason = outcome.reason;
+            item->message = outcome.message;
             item->done = partial_bytes(m_library->folders(), item->offer);
         } else {
             m_queue.remove(game_id);

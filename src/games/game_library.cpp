@@ -30,21 +30,46 @@ void run_detached(std::function<Outcome()> work, OutcomeSink done) {
 
 } // namespace
 
+Outcome status_outcome(OutcomeStatus status) {
+    Outcome outcome;
+    outcome.status = status;
+    return outcome;
+}
+
+Outcome installed_outcome(std::string version, std::uint64_t size) {
+    auto outcome = status_outcome(OutcomeStatus::Installed);
+    outcome.version = std::move(version);
+    outcome.size = size;
+    return outcome;
+}
+
+Outcome files_outcome(OutcomeStatus status, std::vector<std::string> files) {
+    auto outcome = status_outcome(status);
+    outcome.files = std::move(files);
+    return outcome;
+}
+
+Outcome failed_outcome(std::string reason, std::string message) {
+    auto outcome = status_outcome(OutcomeStatus::Failed);
+    outcome.reason = std::move(reason);
+    outcome.message = std::move(message);
+    return outcome;
+}
+
 Outcome failure_outcome(const GameFailure& failure) {
     const auto kind = failure.kind;
     if (kind == FailureKind::Paused || kind == FailureKind::Cancelled) {
-        return {{"status", std::string(failure_name(kind))}};
+        return status_outcome(kind == FailureKind::Paused ? OutcomeStatus::Paused : OutcomeStatus::Cancelled);
     }
-    Outcome outcome = {
-        {"status", "failed"}, {"reason", std::string(failure_name(kind))}, {"message", failure.text}};
+    auto outcome = failed_outcome(std::string(failure_name(kind)), failure.text);
     // For the edge, which words the fault and sends the detail to the error output.
-    if (failure.fault != PackageFault::None) {
-        outcome["fault"] = std::string(fault_name(failure.fault));
-    }
-    if (!failure.detail.empty()) {
-        outcome["detail"] = failure.detail;
-    }
+    outcome.fault = failure.fault;
+    outcome.detail = failure.detail;
     return outcome;
+}
+
+Outcome busy_outcome() {
+    return failed_outcome("busy", "");
 }
 
 GameLibrary::GameLibrary(LibrarySettings settings, Launcher launcher)
@@ -152,9 +177,7 @@ Result<Ok> GameLibrary::install(const PackageOffer& offer, ProgressSink on_progr
             if (!installed) {
                 return failure_outcome(installed.error());
             }
-            return {{"status", "installed"},
-                    {"version", installed->version},
-                    {"size", installed->installed_size}};
+            return installed_outcome(installed->version, installed->installed_size);
         },
         std::move(done));
     return Ok{};
@@ -183,10 +206,10 @@ Result<Ok> GameLibrary::verify(std::int64_t game_id, const std::optional<Package
                 return failure_outcome(changed.error());
             }
             if (changed->empty()) {
-                return {{"status", "intact"}};
+                return status_outcome(OutcomeStatus::Intact);
             }
             if (!offer) {
-                return {{"status", "damaged"}, {"files", *changed}};
+                return files_outcome(OutcomeStatus::Damaged, *changed);
             }
             auto fetched = self->fetch(*offer, *job, on_progress);
             if (!fetched) {
@@ -197,11 +220,11 @@ Result<Ok> GameLibrary::verify(std::int64_t game_id, const std::optional<Package
             if (!installed || installed->version != promise.version) {
                 // Another version is offered now: installing it replaces every file.
                 auto replaced = install_verified(self->m_folders, fetched->first, promise);
-                return replaced ? Outcome{{"status", "repaired"}, {"files", *changed}}
+                return replaced ? files_outcome(OutcomeStatus::Repaired, *changed)
                                 : failure_outcome(replaced.error());
             }
             auto repaired = repair_from(self->m_folders, fetched->first, promise, *changed);
-            return repaired ? Outcome{{"status", "repaired"}, {"files", *changed}}
+            return repaired ? files_outcome(OutcomeStatus::Repaired, *changed)
                             : failure_outcome(repaired.error());
         },
         std::move(done));

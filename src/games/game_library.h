@@ -20,9 +20,24 @@ struct LibrarySettings {
     std::string games_pubkey; // Base64 of the minisign public-key text
 };
 
-// How an installation or a check ended: {"status": "installed" | "paused" | "cancelled" |
-// "failed" | "intact" | "repaired", "reason": kind, "message": French text}.
-using Outcome = nlohmann::ordered_json;
+// How an installation or a check ended.
+enum class OutcomeStatus { Installed, Paused, Cancelled, Failed, Intact, Damaged, Repaired };
+struct Outcome {
+    OutcomeStatus status = OutcomeStatus::Failed;
+    // Failed: the kind ("network", "busy"…), its text, and for the edge the package's fault
+    // and what the system said.
+    std::string reason;
+    std::string message;
+    PackageFault fault = PackageFault::None;
+    std::string detail;
+    // Installed: what is installed now.
+    std::string version;
+    std::uint64_t size = 0;
+    // Damaged or repaired: the files that differed.
+    std::vector<std::string> files;
+
+    bool operator==(const Outcome&) const = default;
+};
 using OutcomeSink = std::function<void(const Outcome&)>;
 // Starts a game's program detached from the store, in a working folder.
 using Launcher = std::function<Result<Ok>(std::int64_t game_id, const std::filesystem::path& program,
@@ -74,7 +89,18 @@ private:
     std::map<std::int64_t, std::shared_ptr<Job>> m_jobs;
 };
 
-// {"status": "failed", "reason": "signature", "message": "..."} and the like.
+// An outcome with nothing more than its status (paused, cancelled, intact), an installation's,
+// and a check's with the files that differed.
+Outcome status_outcome(OutcomeStatus status);
+Outcome installed_outcome(std::string version, std::uint64_t size);
+Outcome files_outcome(OutcomeStatus status, std::vector<std::string> files);
+// A failure with its kind ("network"…) and text.
+Outcome failed_outcome(std::string reason, std::string message);
+
+// Failed with the failure's kind, text, fault and detail; paused and cancelled as such.
 Outcome failure_outcome(const GameFailure& failure);
+
+// Failed because an installation of the game is already under way (reason "busy").
+Outcome busy_outcome();
 
 } // namespace brambledock::games

@@ -482,13 +482,13 @@ TEST_F(GameInstallTest, TheLibrarysPauseEndsAStalledInstallationAndListsItAsPaus
     std::unique_lock lock(mutex);
     ASSERT_TRUE(ended.wait_for(lock, 5s, [&] { return outcome.has_value(); }))
         << "the pause waited for the 20 s stall limit";
-    EXPECT_EQ((*outcome)["status"], "paused") << outcome->dump();
+    EXPECT_EQ(outcome->status, OutcomeStatus::Paused) << outcome->reason;
     lock.unlock();
 
     // The job ends just after its outcome is handed over.
-    Outcome::array_t downloads;
+    nlohmann::ordered_json::array_t downloads;
     for (int tries = 0; tries < 100; ++tries) {
-        downloads = library->status()["downloads"].get<Outcome::array_t>();
+        downloads = library->status()["downloads"].get<nlohmann::ordered_json::array_t>();
         if (downloads.size() == 1 && downloads[0]["state"] == "paused") {
             break;
         }

@@ -1,8 +1,9 @@
 // Test helpers: a main loop that runs posted functions when the test says so, and a
-// bridge wired to it with the program's components.
+// bridge wired to it with the main window's permission set. Tests only.
 #pragma once
 
 #include "bridge/bridge.h"
+#include "commands/command_table.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -22,11 +23,11 @@ using bridge::CallBody;
 using bridge::CallRequest;
 using bridge::Json;
 using bridge::main_window_label;
-using bridge::main_window_permissions;
 using bridge::MainThreadPoster;
 using bridge::PermissionSet;
 using bridge::ReplySink;
 using bridge::WebViewId;
+using commands::main_window_permissions;
 
 class FakeMainLoop {
 public:
