@@ -60,7 +60,8 @@ PermissionSet main_window_permissions() {
         for (const auto command : commands)
             set.grant(std::string(main_window_label), plugin_command_name(component, command));
     };
-    grant_all("updater", {"check", "download", "download_and_install", "install"});
+    grant_all("updater",
+              {"check", "download", "download_and_install", "install", "skip_version", "feed_status"});
     grant_all("games", {"status", "install", "resume", "pause", "cancel", "launch", "verify", "uninstall",
                         "open_folder", "queue", "queue_move", "retry", "settings", "set_settings"});
     grant_all("play", {"status", "stop", "watch"});
