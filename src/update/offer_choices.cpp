@@ -11,25 +11,25 @@
 namespace brambledock::update {
 namespace {
 
-using Json = nlohmann::json;
+using RecordJson = nlohmann::json;
 
 // The records are a line each; anything larger is not one of them.
 constexpr std::size_t max_record_bytes = 4096;
 
-std::optional<Json> read_record(const std::filesystem::path& file) {
+std::optional<RecordJson> read_record(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
     std::string text(max_record_bytes, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
-    auto json = Json::parse(text, nullptr, false);
+    auto json = RecordJson::parse(text, nullptr, false);
     if (!json.is_object())
         return std::nullopt;
     return json;
 }
 
-Result<Ok> write_record(const std::filesystem::path& file, const Json& record) {
+Result<Ok> write_record(const std::filesystem::path& file, const RecordJson& record) {
     const auto text = record.dump() + "\n";
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
@@ -74,7 +74,7 @@ std::optional<std::string> read_skipped_version(const std::filesystem::path& fil
 Result<Ok> skip_version(const std::filesystem::path& file, const PendingUpdate& offer) {
     if (offer.critical)
         return Error{std::string(critical_not_skipped_text)};
-    if (auto written = write_record(file, Json{{"version", offer.version}}); !written)
+    if (auto written = write_record(file, RecordJson{{"version", offer.version}}); !written)
         return Error{"cannot keep the skipped version: " + written.error()};
     return Ok{};
 }
@@ -89,7 +89,7 @@ std::optional<std::uint32_t> rollout_bucket(const std::filesystem::path& file) {
     std::array<std::byte, 8> random{};
     platform::fill_random(random);
     const auto drawn = release::rollout_bucket_from(random);
-    if (!write_record(file, Json{{"bucket", drawn}}))
+    if (!write_record(file, RecordJson{{"bucket", drawn}}))
         return std::nullopt;
     return drawn;
 }
