@@ -1,14 +1,17 @@
-// A build that holds its update checks to the store's signed feed tells the player, in
-// Paramètres, since when no current feed could be had once that is more than three days; the
-// test build, which requires no feed, says nothing there.
+// A build that holds its update checks to the store's signed feed: a release the feed marks
+// critical is offered without "Ignorer cette version" and the host refuses to skip it; and
+// Paramètres says since when no current feed could be had once that is more than three days
+// (the test build, which requires no feed, says nothing there).
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { before } from 'node:test';
 
+import { run } from '../lib/command.js';
 import { journey, tempDir, waitFor } from '../lib/index.js';
-import { openEntry, waitForText } from '../lib/interface.js';
-import { installedCopy, signingKey, updatesAnswered } from '../lib/releases.js';
+import { dialogButtons, dialogText, openEntry, storeCommand, waitForText } from '../lib/interface.js';
+import { installedCopy, publishStandIn, signingKey, updatesAnswered } from '../lib/releases.js';
 import { buildRelease } from '../lib/releaseBuilds.js';
 
 const LINE = /Mises à jour non vérifiées depuis/;
@@ -72,4 +75,47 @@ journey('the test build, which requires no signed feed, says nothing in Paramèt
   const running = await launch({ storeUrl: store.url });
   await waitForText(running.session, '(14 jeux)');
   assert.doesNotMatch(await settingsText(running.session), LINE);
+});
+
+/** Signs a program feed listing `products` with the release key, imports it and timestamps it. */
+async function publishFeed(store, products) {
+  const dir = tempDir('brambledock-feed-');
+  const stampPub = path.join(dir, 'timestamp.pub');
+  const stampKey = path.join(dir, 'timestamp.key');
+  await run('minisign', ['-G', '-W', '-p', stampPub, '-s', stampKey]);
+  const expires = new Date(Date.now() + 30 * day * 1000).toISOString().replace(/\.\d+Z$/, 'Z');
+  const feed = { feed: 'program', sequence: 1, expires, timestamp_key: fs.readFileSync(stampPub).toString('base64'), products };
+  const file = path.join(dir, 'program-feed.json');
+  fs.writeFileSync(file, JSON.stringify(feed));
+  await run('minisign', ['-S', '-s', key.sec, '-m', file]);
+  await storeCommand(store, ['import-feed', '--name', 'program', '--feed', file, '--signature', `${file}.minisig`, '--pubkey', key.pub]);
+  await storeCommand(store, ['feed-timestamp', '--name', 'program', '--key', stampKey]);
+}
+
+/** The feed's entry for a stand-in release (publishStandIn's file, as the store names it). */
+function standInListed(store, version) {
+  const file = `${store.db}-release-${version}`;
+  const bytes = fs.readFileSync(file);
+  return { name: path.basename(file), blake2b: crypto.createHash('blake2b512').update(bytes).digest('hex'), size: bytes.length };
+}
+
+journey('a release the feed marks critical has no "Ignorer cette version", and the host refuses to skip it', async ({ referenceStore, launch }) => {
+  const store = await referenceStore();
+  await publishStandIn(store, '0.2.0');
+  await publishFeed(store, { 'linux-x86_64': { version: '0.2.0', critical: true, files: [standInListed(store, '0.2.0')] } });
+  const running = await launch({ storeUrl: store.url, binary: installedCopy(program) });
+  await waitFor(() => dialogText(running.session), { what: 'the offer of the critical 0.2.0' });
+  assert.ok((await dialogText(running.session)).includes('La version 0.2.0 est disponible.'));
+  assert.deepEqual(await dialogButtons(running.session), [
+    ['Plus tard', false],
+    ['Mettre à jour', false],
+  ]);
+  const refusal = await running.session.executeAsync(`
+    const done = arguments[0];
+    const bridge = window.__BRAMBLE_INTERNALS__;
+    bridge.invoke('plugin:updater|check')
+      .then((offer) => bridge.invoke('plugin:updater|skip_version', { rid: offer.rid }))
+      .then(() => done('skipped'), (e) => done(String(e)));
+  `);
+  assert.equal(refusal, 'this release is critical: it cannot be skipped');
 });
