@@ -62,6 +62,11 @@ std::string FeedPublisher::feed_text(const FeedContent& content, const std::stri
                              {"size", file.size.value_or(file.content.size())}});
         }
         products[product.key] = {{"version", product.version}, {"files", files}};
+        if (product.critical)
+            products[product.key]["critical"] = true;
+        if (product.rollout)
+            products[product.key]["rollout"] = {{"start", format_rfc3339_utc(product.rollout->start)},
+                                                {"days", product.rollout->days}};
     }
     const auto expires = content.expires != 0 ? content.expires : system_clock_seconds() + 30 * 86'400;
     Json feed{{"feed", name},

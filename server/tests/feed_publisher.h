@@ -33,10 +33,17 @@ struct ListedFile {
     std::optional<std::uint64_t> size; // listed instead of the content's, when given
 };
 
+struct ListedRollout {
+    std::int64_t start = 0; // Unix seconds
+    int days = 1;
+};
+
 struct ListedProduct {
     std::string key; // "linux-x86_64", "12/linux-x86_64"
     std::string version;
     std::vector<ListedFile> files;
+    bool critical = false;
+    std::optional<ListedRollout> rollout = std::nullopt;
 };
 
 struct FeedContent {

@@ -17,6 +17,8 @@ constexpr std::array table = std::to_array<CommandEntry>({
     {"updater", "download", page},
     {"updater", "download_and_install", page},
     {"updater", "install", page},
+    {"updater", "skip_version", page},
+    {"updater", "feed_status", page},
 
     {"games", "status", page},
     {"games", "install", page},

@@ -1,5 +1,6 @@
 #include "commands/updater.h"
 
+#include "commands/update_choices.h"
 #include "platform/os/process.h"
 #include "platform/os/thread.h"
 
@@ -98,6 +99,8 @@ Result<std::shared_ptr<const Updater>> start_updater(std::string_view store_url,
         return Error{update::updater_settings_error(settings.error())};
     if (stall_limit)
         settings.value().stall_limit = *stall_limit;
+    if (!data_folder.empty())
+        settings->choice_files = update::OfferChoiceFiles::in(data_folder);
     if (build::require_signed_feed) {
         if (data_folder.empty())
             return Error{update::updater_settings_error("the signed update feed needs a data folder")};
@@ -165,6 +168,7 @@ bridge::Component make_updater_component(std::shared_ptr<const Updater> updater)
                          });
     });
 
+    add_update_choice_commands(component, updater);
     return component;
 }
 

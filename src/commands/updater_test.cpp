@@ -64,10 +64,11 @@ protected:
             .max_download_bytes = 1 << 30,
         };
         auto host = std::make_shared<LifecycleExit>(lifecycle, [](int code) { throw Ended(code); });
-        auto updater = Updater::create(settings.dump(), LoopbackHttp::Allowed, std::move(context), host);
-        ASSERT_TRUE(updater.ok()) << updater.error();
-        h.bridge.register_component(
-            make_updater_component(std::make_shared<const Updater>(std::move(updater).value())));
+        auto parsed = parse_updater_settings(settings.dump(), LoopbackHttp::Allowed);
+        ASSERT_TRUE(parsed.ok()) << parsed.error();
+        parsed->choice_files = OfferChoiceFiles::in(data_folder.path());
+        h.bridge.register_component(make_updater_component(std::make_shared<const Updater>(
+            Updater::create(std::move(parsed).value(), std::move(context), host))));
     }
 
     // Members deliberately out of alphabetical order: answers must keep them as sent.
@@ -99,6 +100,7 @@ protected:
 
     test_support::ScratchDir scratch;
     test_support::ScratchDir temp_root;
+    test_support::ScratchDir data_folder;
     test_support::MinisignKey key{scratch.path(), "release"};
     std::filesystem::path executable = scratch / "app" / "brambledock";
     std::filesystem::path marker = scratch / "relaunched";
@@ -140,6 +142,20 @@ TEST_F(UpdaterComponentTest, CheckAnswersTheManifestInItsOwnMemberOrder) {
 TEST_F(UpdaterComponentTest, NoUpdateIsNull) {
     register_updater(key.pubkey_setting(), "0.2.0");
     EXPECT_EQ(call("plugin:updater|check", Json::object()), (Json{{"ok", true}, {"body", nullptr}}));
+}
+
+TEST_F(UpdaterComponentTest, ASkippedVersionIsNoLongerOfferedAndTheFeedStatusIsNullWithoutAFeed) {
+    register_updater(key.pubkey_setting());
+    const auto answer = call("plugin:updater|check", Json::object());
+    ASSERT_EQ(answer["ok"], true) << answer.dump();
+    EXPECT_FALSE(answer["body"].contains("critical")); // without a signed feed nothing is critical
+    EXPECT_EQ(call("plugin:updater|skip_version", {{"rid", answer["body"]["rid"]}}),
+              (Json{{"ok", true}, {"body", nullptr}}));
+    EXPECT_EQ(call("plugin:updater|check", Json::object()), (Json{{"ok", true}, {"body", nullptr}}));
+    EXPECT_EQ(test_support::read_file(data_folder / "update-skipped.json"), "{\"version\":\"0.2.0\"}\n");
+    EXPECT_EQ(call("plugin:updater|feed_status", Json::object()), (Json{{"ok", true}, {"body", nullptr}}));
+    EXPECT_EQ(call("plugin:updater|skip_version", {{"rid", 99}}),
+              (Json{{"ok", false}, {"body", "resource id 99 is invalid"}}));
 }
 
 TEST_F(UpdaterComponentTest, ArgumentAndHandleErrors) {

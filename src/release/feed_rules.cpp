@@ -92,6 +92,7 @@ Result<AcceptedFeed, FeedRefusal> accept_feed(const FeedState& state, std::strin
     }
     next.sequence = feed->sequence;
     next.verified_at = now;
+    next.unverified_since.reset();
     // A feed signed by the successor completes the rotation: the old key is trusted no more.
     if (signer.value() == 1) {
         next.key = *state.successor;

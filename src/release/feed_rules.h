@@ -17,11 +17,12 @@ namespace brambledock::release {
 
 // What the client keeps of one feed between checks.
 struct FeedState {
-    std::string key;                             // Base64 public key that signs the feed
-    std::optional<std::string> successor;        // announced by a feed `key` signed
-    std::uint64_t sequence = 0;                  // the highest seen; 0 before the first
-    std::map<std::string, std::string> versions; // the highest version seen per product
-    std::optional<std::int64_t> verified_at;     // when a current feed was last had
+    std::string key;                              // Base64 public key that signs the feed
+    std::optional<std::string> successor;         // announced by a feed `key` signed
+    std::uint64_t sequence = 0;                   // the highest seen; 0 before the first
+    std::map<std::string, std::string> versions;  // the highest version seen per product
+    std::optional<std::int64_t> verified_at;      // when a current feed was last had
+    std::optional<std::int64_t> unverified_since; // the first check, while none has been had
     bool operator==(const FeedState&) const = default;
 };
 

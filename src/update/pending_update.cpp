@@ -11,6 +11,8 @@ nlohmann::ordered_json update_metadata_json(const PendingUpdate& update, std::ui
         update.date_text ? nlohmann::ordered_json(*update.date_text) : nlohmann::ordered_json();
     metadata["body"] = update.notes ? nlohmann::ordered_json(*update.notes) : nlohmann::ordered_json();
     metadata["rawJson"] = update.raw_json;
+    if (update.critical)
+        metadata["critical"] = true;
     return metadata;
 }
 

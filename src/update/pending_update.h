@@ -43,9 +43,14 @@ struct PendingUpdate {
     // The release file's digest and size as the signed feed lists them, when one is required:
     // the download is cut at that size and must match both.
     std::optional<release::FeedFile> listed_file;
+    // As the signed feed lists the release: a critical one is offered to every installation at
+    // once and cannot be skipped; a phased one waits for this installation's day.
+    bool critical = false;
+    std::optional<release::Rollout> rollout;
 };
 
-// The check command's answer: {"rid", "currentVersion", "version", "date", "body", "rawJson"}.
+// The check command's answer: {"rid", "currentVersion", "version", "date", "body", "rawJson"},
+// and "critical": true for a release the signed feed marks critical.
 nlohmann::ordered_json update_metadata_json(const PendingUpdate& update, std::uint64_t rid);
 
 } // namespace brambledock::update

@@ -36,6 +36,17 @@ struct SignedFeedSettings {
     std::filesystem::path state_file;
 };
 
+// Where the data folder keeps the player's skipped version and the installation's rollout
+// bucket (see offer_choices.h).
+struct OfferChoiceFiles {
+    std::filesystem::path skipped; // {"version": "0.2.0"}
+    std::filesystem::path bucket;  // {"bucket": 4821}
+
+    static OfferChoiceFiles in(const std::filesystem::path& data_folder) {
+        return {data_folder / "update-skipped.json", data_folder / "update-rollout.json"};
+    }
+};
+
 struct UpdaterSettings {
     std::vector<std::string> endpoints; // absolute URLs, normalised
     std::string pubkey;                 // Base64 of a minisign public-key text
@@ -51,6 +62,7 @@ struct UpdaterSettings {
     ZipLimits zip_limits;
     LoopbackHttp loopback_http = LoopbackHttp::Refused; // what the build allows, not a key
     std::optional<SignedFeedSettings> signed_feed;      // what the build requires, not a key
+    std::optional<OfferChoiceFiles> choice_files;       // none: no version can be skipped
 };
 
 inline constexpr std::string_view insecure_endpoint_text =

@@ -3,6 +3,7 @@
 #include "platform/files/files.h"
 #include "platform/os/process.h"
 #include "update/check/signed_feed.h"
+#include "update/offer_choices.h"
 #ifdef _WIN32
 #include "update/install/install_windows.h"
 #else
@@ -56,15 +57,50 @@ Result<Updater> Updater::create(std::string_view settings_json, LoopbackHttp loo
     return Updater(std::move(settings).value(), std::move(context), std::move(host));
 }
 
+namespace {
+
+std::int64_t unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 Result<std::optional<PendingUpdate>> Updater::check(const CheckOptions& options) const {
     auto offered = check_for_update(m_settings, m_context.build, m_context.program_args, options);
-    if (!offered || !m_settings.signed_feed)
+    if (!offered)
         return offered;
-    const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    return hold_to_signed_feed(*m_settings.signed_feed, m_settings, m_context.build, options,
-                               std::move(offered).value(), now);
+    const auto now = unix_now();
+    if (m_settings.signed_feed) {
+        offered = hold_to_signed_feed(*m_settings.signed_feed, m_settings, m_context.build, options,
+                                      std::move(offered).value(), now);
+        if (!offered)
+            return offered;
+    }
+    if (!offered.value() || !m_settings.choice_files)
+        return offered;
+    const auto& offer = *offered.value();
+    const auto& files = *m_settings.choice_files;
+    // The bucket is drawn only once a phased release is offered to it.
+    const auto bucket = offer.rollout && !offer.critical ? rollout_bucket(files.bucket) : std::nullopt;
+    if (withheld(offer, read_skipped_version(files.skipped), bucket, now) != Withheld::No)
+        return std::optional<PendingUpdate>{};
+    return offered;
+}
+
+Result<Ok> Updater::skip(const PendingUpdate& update) const {
+    if (update.critical)
+        return Error{std::string(critical_not_skipped_text)};
+    if (!m_settings.choice_files)
+        return Error{std::string("no data folder keeps a skipped version")};
+    return skip_version(m_settings.choice_files->skipped, update);
+}
+
+std::optional<FeedFreshness> Updater::feed_freshness() const {
+    if (!m_settings.signed_feed)
+        return std::nullopt;
+    return update::feed_freshness(*m_settings.signed_feed);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "common/build_info.h"
 #include "common/result.h"
 #include "update/check/check.h"
+#include "update/check/signed_feed.h"
 #include "update/delivery_names.h"
 #include "update/download/download.h"
 #include "update/install/host_exit.h"
@@ -60,8 +61,16 @@ public:
         return Updater(std::move(settings), std::move(context), std::move(host));
     }
 
-    // An update to offer, nothing when there is none, or the failure text.
+    // An update to offer, nothing when there is none, or the failure text. A release the player
+    // skipped, or whose phased rollout has not reached this installation, is not offered.
     Result<std::optional<PendingUpdate>> check(const CheckOptions& options) const;
+
+    // Keeps `update`'s version as skipped: no release up to it is offered from then on.
+    // Refused for a critical release, and where no data folder keeps the choice.
+    Result<Ok> skip(const PendingUpdate& update) const;
+
+    // How fresh the signed feed is, or nothing when the build does not require one.
+    std::optional<FeedFreshness> feed_freshness() const;
 
     // Downloads and verifies the release; events reach `on_event` in order and "Finished"
     // comes before verification. Answers the verified file.

@@ -102,9 +102,11 @@ describe('the update dialog as a modal', () => {
     key(dialog, 'Tab');
     expect(focused()).toBe(dialogButton('Mettre à jour'));
     key(dialog, 'Tab');
+    expect(focused()).toBe(dialogButton('Ignorer cette version'));
+    key(dialog, 'Tab');
     expect(focused().getAttribute('aria-label')).toBe('Notes de version');
     key(dialog, 'Tab', true);
-    expect(focused()).toBe(dialogButton('Mettre à jour'));
+    expect(focused()).toBe(dialogButton('Ignorer cette version'));
     key(dialog, 'Escape');
     await tick(0);
     expect(screen.getByRole('dialog')).toBe(dialog);

@@ -118,15 +118,26 @@ describe('the update offer', () => {
     expect(buttons()).toEqual([
       ['Plus tard', true],
       ['Installation...', true],
+      ['Ignorer cette version', true],
     ]);
     finish(false);
     await tick(0);
     expect(buttons()).toEqual([
       ['Plus tard', false],
       ['Mettre à jour', false],
+      ['Ignorer cette version', false],
     ]);
     expect(screen.getByRole('status').textContent).toBe('Échec de la mise à jour — réessayez plus tard');
     press('Plus tard');
+    expect(dialog()).toBeNull();
+  });
+
+  it('"Ignorer cette version" closes the offer after the host kept the version', async () => {
+    const skip = vi.fn(async () => undefined);
+    await mount({ checkForUpdate: vi.fn(async () => ({ ...offer, skip })) });
+    press('Ignorer cette version');
+    await tick(0);
+    expect(skip).toHaveBeenCalledTimes(1);
     expect(dialog()).toBeNull();
   });
 });

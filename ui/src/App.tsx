@@ -83,6 +83,7 @@ function Screen({ store }: { store: Store }) {
       return (
         <SettingsView
           host={store.downloadsHost}
+          feedStatus={store.feedStatus}
           notify={store.toasts.notify}
           installedGames={store.catalogue.games.value.filter((game) => installed.has(game.id))}
           onRefresh={() => void delivery.refresh()}
@@ -174,6 +175,7 @@ function UpdatePart({ store }: { store: Store }) {
       progress={store.update.progress.value}
       onClose={store.update.dismiss}
       onInstall={() => void store.update.installOffer()}
+      onSkip={() => void store.update.skipOffer()}
     />
   ) : null;
 }

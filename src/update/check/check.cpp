@@ -161,6 +161,8 @@ Result<std::optional<PendingUpdate>> check_for_update(const UpdaterSettings& set
         .product_name = build.product_name,
         .relaunch = true,
         .listed_file = std::nullopt,
+        .critical = false,
+        .rollout = std::nullopt,
     }};
 }
 

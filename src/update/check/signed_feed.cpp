@@ -117,6 +117,8 @@ release::FeedState load_feed_state(const std::filesystem::path& file, const std:
                 state.versions = program->at("versions").get<std::map<std::string, std::string>>();
             if (program->contains("verified_at"))
                 state.verified_at = program->at("verified_at").get<std::int64_t>();
+            if (program->contains("unverified_since"))
+                state.unverified_since = program->at("unverified_since").get<std::int64_t>();
         }
     } catch (const nlohmann::json::exception&) {
         // A damaged record forgets nothing that matters more than the build's own key.
@@ -133,6 +135,8 @@ Result<Ok> save_feed_state(const std::filesystem::path& file, const release::Fee
         program["successor"] = *state.successor;
     if (state.verified_at)
         program["verified_at"] = *state.verified_at;
+    if (state.unverified_since)
+        program["unverified_since"] = *state.unverified_since;
     const auto text = Json{{"program", program}}.dump(2) + "\n";
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
@@ -146,10 +150,16 @@ Result<Ok> save_feed_state(const std::filesystem::path& file, const release::Fee
 Result<std::optional<PendingUpdate>>
 hold_to_signed_feed(const SignedFeedSettings& feed, const UpdaterSettings& settings, const BuildInfo& build,
                     const CheckOptions& options, std::optional<PendingUpdate> offered, std::int64_t now) {
+    auto before = load_feed_state(feed.state_file, feed.key);
+    // Until a first current feed is had, since when one has been asked for, so that the player
+    // can be told how long updates have gone unchecked even if none ever comes.
+    if (!before.verified_at && !before.unverified_since) {
+        before.unverified_since = now;
+        (void)save_feed_state(feed.state_file, before);
+    }
     auto served = fetch_feed(feed, settings, build, options);
     if (!served)
         return Error{served.error()};
-    const auto before = load_feed_state(feed.state_file, feed.key);
     auto accepted = release::accept_feed(before, "program", served.value(), now);
     if (!accepted)
         return Error{accepted.error().text};
@@ -164,9 +174,18 @@ hold_to_signed_feed(const SignedFeedSettings& feed, const UpdaterSettings& setti
     auto judged = release::judge_offer(accepted->feed, product_keys(build, options), build.version, offer);
     if (!judged)
         return Error{judged.error().text};
-    if (offered)
+    if (offered) {
         offered->listed_file = *judged.value();
+        const auto* product = release::find_product(accepted->feed, product_keys(build, options));
+        offered->critical = product->critical;
+        offered->rollout = product->rollout;
+    }
     return offered;
+}
+
+FeedFreshness feed_freshness(const SignedFeedSettings& feed) {
+    const auto state = load_feed_state(feed.state_file, feed.key);
+    return {state.verified_at, state.unverified_since};
 }
 
 Result<Ok> check_listed_file(const release::FeedFile& listed, const std::array<unsigned char, 64>& digest,

@@ -30,6 +30,14 @@ hold_to_signed_feed(const SignedFeedSettings& feed, const UpdaterSettings& setti
 release::FeedState load_feed_state(const std::filesystem::path& file, const std::string& key);
 Result<Ok> save_feed_state(const std::filesystem::path& file, const release::FeedState& state);
 
+// When a current feed was last had, and, before the first, since when one has been asked for
+// (Unix seconds); what the player is told when updates have gone unchecked for days.
+struct FeedFreshness {
+    std::optional<std::int64_t> verified_at;
+    std::optional<std::int64_t> unverified_since;
+};
+FeedFreshness feed_freshness(const SignedFeedSettings& feed);
+
 // The release file as downloaded, against what the feed lists for it.
 Result<Ok> check_listed_file(const release::FeedFile& listed, const std::array<unsigned char, 64>& digest,
                              std::uint64_t size);

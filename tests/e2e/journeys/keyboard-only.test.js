@@ -44,7 +44,7 @@ journey(
       seen.push(now.label ?? now.text);
     }
     // The notes box scrolls, so it takes the focus too.
-    assert.deepEqual(seen, ['Mettre à jour', 'Notes de version', 'Plus tard', 'Notes de version', 'Mettre à jour']);
+    assert.deepEqual(seen, ['Mettre à jour', 'Ignorer cette version', 'Notes de version', 'Ignorer cette version', 'Mettre à jour']);
     // Escape is no way out: the choice is made with the buttons.
     await pressKeys(session, [KEY.escape]);
     assert.ok(await dialogText(session));

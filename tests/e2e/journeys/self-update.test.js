@@ -90,6 +90,7 @@ journey('a program built as 0.1.1 offers the published 0.2.0 with its notes', as
   assert.deepEqual(await dialogButtons(program.session), [
     ['Plus tard', false],
     ['Mettre à jour', false],
+    ['Ignorer cette version', false],
   ]);
   // The offer sits over the store, which shows behind the dimming layer.
   assert.ok((await program.session.bodyText()).includes('Boutique'));
@@ -126,6 +127,7 @@ journey(
     assert.deepEqual(await pressInstall(program.session), [
       ['Plus tard', true],
       ['Installation...', true],
+      ['Ignorer cette version', true],
     ]);
     assert.equal(await program.exitCode({ timeout: 60000 }), 0);
     assert.equal(sha256(binary), sha256(programs['0.2.0']), 'the executable on disk is the 0.2.0 release');
@@ -199,11 +201,13 @@ for (const { name, publish, reason } of refused) {
     assert.deepEqual(await pressInstall(program.session), [
       ['Plus tard', true],
       ['Installation...', true],
+      ['Ignorer cette version', true],
     ]);
     await waitForToast(program.session, FAILED, { timeout: 60000 });
     assert.deepEqual(await dialogButtons(program.session), [
       ['Plus tard', false],
       ['Mettre à jour', false],
+      ['Ignorer cette version', false],
     ]);
     assert.ok((await dialogText(program.session)).includes('La version 0.2.0 est disponible.'));
     assert.equal(sha256(binary), original);

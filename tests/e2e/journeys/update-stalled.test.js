@@ -64,6 +64,7 @@ journey(
     assert.deepEqual(await dialogButtons(program.session), [
       ['Plus tard', true],
       ['Installation...', true],
+      ['Ignorer cette version', true],
     ]);
 
     const stalledAt = Date.now();
@@ -73,6 +74,7 @@ journey(
     assert.deepEqual(await dialogButtons(program.session), [
       ['Plus tard', false],
       ['Mettre à jour', false],
+      ['Ignorer cette version', false],
     ]);
     assert.equal(await progressText(program.session), null);
     assert.equal(release.requests(), 1);

@@ -16,10 +16,11 @@ export const releaseBuildDir = process.env.BRAMBLEDOCK_E2E_BUILD_DIR ?? path.joi
 
 /**
  * Builds brambledock `version` trusting `key` (from signingKey()) for `installerKind` ('' for
- * none); resolves with the build tree, its bin/brambledock being that build until the next call.
- * The output goes to build-<version>.log in the tree.
+ * none), holding its update checks to the store's signed feed when `signedFeed`; resolves with
+ * the build tree, its bin/brambledock being that build until the next call. The output goes to
+ * build-<version>.log in the tree.
  */
-export async function buildRelease({ version, key, installerKind = '' }) {
+export async function buildRelease({ version, key, installerKind = '', signedFeed = false }) {
   fs.mkdirSync(releaseBuildDir, { recursive: true });
   const log = path.join(releaseBuildDir, `build-${version}.log`);
   fs.writeFileSync(log, '');
@@ -34,6 +35,8 @@ export async function buildRelease({ version, key, installerKind = '' }) {
       `-DBRAMBLEDOCK_VERSION=${version}`,
       `-DBRAMBLEDOCK_UPDATE_PUBKEY=${key.base64}`,
       `-DBRAMBLEDOCK_INSTALLER_KIND=${installerKind}`,
+      // Always given: the tree's cache would keep the last build's choice.
+      `-DBRAMBLEDOCK_REQUIRE_SIGNED_FEED=${signedFeed ? 'ON' : 'OFF'}`,
       '-DBRAMBLEDOCK_BUILD_TESTS=OFF',
       '-DBRAMBLEDOCK_BUILD_BENCH=OFF',
     ],

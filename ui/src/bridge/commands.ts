@@ -13,6 +13,16 @@ export interface UpdateMetadata {
   date: string | null;
   body: string | null;
   rawJson: unknown;
+  /** Only for a release the signed feed marks critical: it cannot be skipped. */
+  critical?: true;
+}
+
+/** How fresh the signed program feed is (Unix seconds); null from a build without one. */
+export interface FeedStatus {
+  /** When a current feed was last had. */
+  verifiedAt: number | null;
+  /** Before the first, since when one has been asked for. */
+  uncheckedSince: number | null;
 }
 
 // The messages of the download's progress channel.
@@ -122,6 +132,9 @@ export interface Commands {
     result: null;
   };
   'plugin:updater|download': { args: DownloadOptions; result: number };
+  // Refused for a critical release.
+  'plugin:updater|skip_version': { args: { rid: number }; result: null };
+  'plugin:updater|feed_status': { args: undefined; result: FeedStatus | null };
   'plugin:updater|install': {
     args: { updateRid: number; bytesRid: number; restartAfterInstall?: boolean };
     result: null;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { checkForUpdate, installUpdate, type UpdateInfo } from './update';
+import { checkForUpdate, feedStatus, installUpdate, type UpdateInfo } from './update';
 
 type Answer = (args: unknown) => unknown;
 
@@ -143,5 +143,31 @@ describe('installUpdate', () => {
       },
     };
     await expect(installUpdate(info)).resolves.toBe(false);
+  });
+});
+
+describe("the player's choices", () => {
+  it('skips the offer through its handle, and reads a critical release from the answer', async () => {
+    const calls = fakeBridge({ 'plugin:updater|check': () => metadata, 'plugin:updater|skip_version': () => null });
+    const info = (await checkForUpdate()) as UpdateInfo;
+    expect(info.critical).toBe(false);
+    await info.skip?.();
+    expect(calls.at(-1)).toEqual({ cmd: 'plugin:updater|skip_version', args: { rid: 7 }, json: '{"rid":7}' });
+
+    fakeBridge({
+      'plugin:updater|check': () => ({ ...metadata, critical: true }),
+      'plugin:updater|skip_version': fail('this release is critical: it cannot be skipped'),
+    });
+    const critical = (await checkForUpdate()) as UpdateInfo;
+    expect(critical.critical).toBe(true);
+    await expect(critical.skip?.()).rejects.toBe('this release is critical: it cannot be skipped');
+  });
+
+  it('reads the feed status, and none when the host cannot say', async () => {
+    const status = { verifiedAt: 1_750_000_000, uncheckedSince: null };
+    fakeBridge({ 'plugin:updater|feed_status': () => status });
+    await expect(feedStatus()).resolves.toEqual(status);
+    fakeBridge({ 'plugin:updater|feed_status': fail('Command plugin:updater|feed_status not allowed by ACL') });
+    await expect(feedStatus()).resolves.toBeNull();
   });
 });

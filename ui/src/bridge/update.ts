@@ -1,5 +1,5 @@
 import { Channel } from './channel';
-import type { DownloadEvent, UpdateMetadata } from './commands';
+import type { DownloadEvent, FeedStatus, UpdateMetadata } from './commands';
 import { invoke } from './invoke';
 
 /** How far the release download has come: bytes received, and the size when announced. */
@@ -13,6 +13,10 @@ export interface UpdateInfo {
   version: string;
   /** The release notes, or the empty text when the release has none. */
   notes: string;
+  /** A critical release cannot be skipped (only a signed feed marks one). */
+  critical?: boolean;
+  /** Keeps this version as skipped: it is offered again only as a newer one. Rejects when refused. */
+  skip?: () => Promise<void>;
   /**
    * Downloads, verifies and installs this release, reporting the download's progress;
    * rejects when the host reports a failure.
@@ -41,6 +45,10 @@ function offerFrom(answer: UpdateMetadata): UpdateInfo {
   return {
     version: answer.version,
     notes: answer.body ?? '',
+    critical: answer.critical === true,
+    skip: async () => {
+      await invoke('plugin:updater|skip_version', { rid });
+    },
     downloadAndInstall: async (onProgress) => {
       let progress: DownloadProgress = { received: 0, total: null };
       let shown = -1;
@@ -75,5 +83,14 @@ export async function installUpdate(info: UpdateInfo, onProgress?: (progress: Do
     return true;
   } catch {
     return false;
+  }
+}
+
+/** How fresh the signed program feed is; null without one, or when the host cannot say. Never throws. */
+export async function feedStatus(): Promise<FeedStatus | null> {
+  try {
+    return await invoke('plugin:updater|feed_status');
+  } catch {
+    return null;
   }
 }

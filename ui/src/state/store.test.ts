@@ -106,6 +106,30 @@ describe('the update offer', () => {
     expect(checkForUpdate).toHaveBeenCalledTimes(1);
     expect(store.update.offer.value).toBeNull();
   });
+
+  it('"Ignorer cette version" has the host keep the version and lets the offer go; a critical one stays', async () => {
+    const skip = vi.fn(async () => undefined);
+    const release = vi.fn(async () => undefined);
+    const skippable = { ...offer, skip, release };
+    const { store } = await started({ checkForUpdate: vi.fn(async () => skippable) });
+    await store.update.skipOffer();
+    expect(skip).toHaveBeenCalledTimes(1);
+    expect(release).toHaveBeenCalledTimes(1);
+    expect(store.update.offer.value).toBeNull();
+
+    const critical = { ...offer, critical: true, skip };
+    const again = await started({ checkForUpdate: vi.fn(async () => critical) });
+    await again.store.update.skipOffer();
+    expect(skip).toHaveBeenCalledTimes(1);
+    expect(again.store.update.offer.value).toBe(critical);
+  });
+
+  it('lets the offer go even when the host refuses to keep the skipped version', async () => {
+    const refusing = { ...offer, skip: vi.fn(async () => Promise.reject('cannot keep the skipped version')) };
+    const { store } = await started({ checkForUpdate: vi.fn(async () => refusing) });
+    await store.update.skipOffer();
+    expect(store.update.offer.value).toBeNull();
+  });
 });
 
 describe('notify', () => {

@@ -7,7 +7,7 @@ import type { AuthResult } from '../services/types';
 import type { CatalogResult } from '../services/catalog';
 import type { Game } from '../model/game';
 import { userIn, type User } from '../model/user';
-import { checkForUpdate, installUpdate, type DownloadProgress, type UpdateInfo } from '../bridge';
+import { checkForUpdate, feedStatus, installUpdate, type DownloadProgress, type FeedStatus, type UpdateInfo } from '../bridge';
 import type { GamePackageOffer } from '../bridge/commands';
 import { gamesHost, type GamesHost } from '../bridge/games';
 import { fetchPackage } from '../services/gamePackages';
@@ -44,6 +44,8 @@ export interface Services {
   checkForUpdate(): Promise<UpdateInfo | null>;
   /** Installs an offer, reporting the download's progress; false when it failed. Never rejects. */
   installUpdate(info: UpdateInfo, onProgress?: (progress: DownloadProgress) => void): Promise<boolean>;
+  /** How fresh the signed program feed is; null without one. Never rejects. */
+  feedStatus(): Promise<FeedStatus | null>;
   /** The games installed on this computer and their downloads. */
   gamesHost: GamesHost;
   /** The store's package of an owned game for this platform, or null (none, or no answer). Never rejects. */
@@ -73,6 +75,7 @@ export const storeServices: Services = {
   buyGames: library.buyGames,
   checkForUpdate,
   installUpdate,
+  feedStatus,
   gamesHost,
   fetchPackage: (id) => fetchPackage(id),
   downloadsHost,
@@ -270,6 +273,7 @@ export function createStore(services: Services = storeServices) {
     queue,
     play,
     downloadsHost: services.downloadsHost,
+    feedStatus: services.feedStatus,
     accounts: {
       signIn: services.signIn,
       registerAccount: services.registerAccount,

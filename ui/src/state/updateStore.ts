@@ -16,6 +16,18 @@ export function createUpdateStore(install: Install, notify: (text: string, kind:
     offer.value = null;
   }
 
+  /**
+   * "Ignorer cette version": the host keeps the version as skipped and the offer goes. Should
+   * the host refuse, the offer goes all the same, as for "Plus tard".
+   */
+  async function skipOffer() {
+    const info = offer.value;
+    if (!info || installing.value || info.critical) return;
+    offer.value = null;
+    await info.skip?.().catch(() => undefined);
+    void info.release?.();
+  }
+
   /** "Mettre à jour". Success ends the program; a failure leaves the offer for another try. */
   async function installOffer() {
     const info = offer.value;
@@ -28,7 +40,7 @@ export function createUpdateStore(install: Install, notify: (text: string, kind:
     if (!installed) notify('Échec de la mise à jour — réessayez plus tard', 'error');
   }
 
-  return { offer, installing, progress, dismiss, installOffer };
+  return { offer, installing, progress, dismiss, skipOffer, installOffer };
 }
 
 export type UpdateStore = ReturnType<typeof createUpdateStore>;

@@ -2,7 +2,7 @@ import { vi } from 'vitest';
 import type { AuthResult, Services, UpdateInfo } from '../state/store';
 import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
 import { blankGame, type Game } from '../model/game';
-import type { GamePackageOffer } from '../bridge/commands';
+import type { FeedStatus, GamePackageOffer } from '../bridge/commands';
 import type { GamesHost } from '../bridge/games';
 import type { DownloadsHost } from '../bridge/downloads';
 import type { PlayHost } from '../bridge/play';
@@ -66,6 +66,7 @@ export function fakeServices(overrides: Partial<Services> = {}) {
     buyGames: vi.fn(async (ids: number[]) => ids.length as number | null),
     checkForUpdate: vi.fn(async () => null as UpdateInfo | null),
     installUpdate: vi.fn(async (_info: UpdateInfo) => false),
+    feedStatus: vi.fn(async () => null as FeedStatus | null),
     gamesHost: noGamesHost,
     fetchPackage: vi.fn(async (_id: number) => null as GamePackageOffer | null),
     downloadsHost: noDownloadsHost,

@@ -112,3 +112,23 @@ describe('the settings screen', () => {
     expect(screen.queryByText('Enregistrer')).toBeNull();
   });
 });
+
+describe('the freshness of updates', () => {
+  it.each([
+    [
+      'four days without a current feed',
+      { verifiedAt: Math.floor(Date.now() / 1000) - 4 * 86_400 - 5, uncheckedSince: null },
+      'Mises à jour non vérifiées depuis 4 jours',
+    ],
+    ['a feed had an hour ago', { verifiedAt: Math.floor(Date.now() / 1000) - 3600, uncheckedSince: null }, null],
+    ['a build without a signed feed', null, null],
+  ])('after %s the screen says %j', async (_, status, shown) => {
+    const feedStatus = vi.fn(async () => status);
+    render(<SettingsView host={fakeHost()} feedStatus={feedStatus} notify={vi.fn()} installedGames={[]} />);
+    await tick(0);
+    expect(feedStatus).toHaveBeenCalledTimes(1);
+    expect(screen.queryByText(/Mises à jour non vérifiées/)?.textContent ?? null).toBe(shown);
+    // The settings themselves are there either way.
+    expect(screen.getByLabelText('Limite de débit (Mo/s)')).toBeTruthy();
+  });
+});

@@ -1,13 +1,16 @@
 import { useEffect, useState } from 'preact/hooks';
-import type { PlayerSettings } from '../bridge/commands';
+import type { FeedStatus, PlayerSettings } from '../bridge/commands';
 import type { DownloadsHost } from '../bridge/downloads';
 import { Button } from '../components/Button';
 import type { Game } from '../model/game';
 import type { ToastKind } from '../state/toastStore';
 import { type SettingsForm, changeOf, formOf, freeSpaceText } from './settings';
+import { uncheckedUpdatesText } from './updateFreshness';
 
 export interface SettingsViewProps {
   host: DownloadsHost;
+  /** How fresh the program's signed update feed is; said only once updates have gone unchecked for days. */
+  feedStatus?: () => Promise<FeedStatus | null>;
   notify: (text: string, kind?: ToastKind) => void;
   /** Installed games, each of which may be kept at its version. */
   installedGames: Game[];
@@ -19,11 +22,18 @@ const group = 'flex flex-col gap-3 rounded-lg border border-white/5 bg-card p-4'
 const legend = 'mb-1 text-sm font-bold text-neutral-300';
 
 /** "Paramètres": the downloads and updates of games, read from the host and saved there. */
-export function SettingsView({ host, notify, installedGames, onRefresh }: SettingsViewProps) {
+export function SettingsView({ host, feedStatus, notify, installedGames, onRefresh }: SettingsViewProps) {
   const [settings, setSettings] = useState<PlayerSettings | null>(null);
   const [form, setForm] = useState<SettingsForm | null>(null);
   const [error, setError] = useState('');
   const [unavailable, setUnavailable] = useState(false);
+  const [unchecked, setUnchecked] = useState<string | null>(null);
+  useEffect(() => {
+    feedStatus?.().then(
+      (status) => setUnchecked(uncheckedUpdatesText(status, Date.now())),
+      () => undefined,
+    );
+  }, [feedStatus]);
   useEffect(() => {
     onRefresh?.();
     host.settings().then(
@@ -58,6 +68,7 @@ export function SettingsView({ host, notify, installedGames, onRefresh }: Settin
   return (
     <div class="mx-auto flex max-w-2xl flex-col gap-5">
       <h1 class="text-lg font-bold text-white">Paramètres</h1>
+      {unchecked && <p class="-mt-3 text-xs text-neutral-500">{unchecked}</p>}
       {unavailable && <p class="text-sm text-neutral-400">Les paramètres ne sont disponibles que dans l’application.</p>}
       {form && settings && (
         <form onSubmit={save} class="flex flex-col gap-5" noValidate>

@@ -12,6 +12,13 @@ function show(notes: string, installing = false) {
   return { view, onClose, onInstall, button };
 }
 
+function showSkippable({ critical = false, installing = false } = {}) {
+  const onSkip = vi.fn();
+  render(<UpdateDialog info={{ ...info(''), critical }} installing={installing} onClose={vi.fn()} onInstall={vi.fn()} onSkip={onSkip} />);
+  const names = screen.getAllByRole('button').map((b) => [b.textContent, (b as HTMLButtonElement).disabled]);
+  return { onSkip, names };
+}
+
 afterEach(cleanup);
 
 describe('UpdateDialog', () => {
@@ -64,5 +71,31 @@ describe('UpdateDialog', () => {
   it('shows no progress while the offer waits', () => {
     show('');
     expect(screen.queryByTestId('update-progress')).toBeNull();
+  });
+
+  it('offers "Ignorer cette version" after the two buttons, as a button of the same look', () => {
+    const { onSkip, names } = showSkippable();
+    expect(names).toEqual([
+      ['Plus tard', false],
+      ['Mettre à jour', false],
+      ['Ignorer cette version', false],
+    ]);
+    const skip = screen.getByRole('button', { name: 'Ignorer cette version' });
+    expect(skip.className).toBe(screen.getByRole('button', { name: 'Plus tard' }).className);
+    fireEvent.click(skip);
+    expect(onSkip).toHaveBeenCalledTimes(1);
+  });
+
+  it('has no "Ignorer cette version" for a critical release, and disables it while installing', () => {
+    expect(showSkippable({ critical: true }).names).toEqual([
+      ['Plus tard', false],
+      ['Mettre à jour', false],
+    ]);
+    cleanup();
+    expect(showSkippable({ installing: true }).names).toEqual([
+      ['Plus tard', true],
+      ['Installation...', true],
+      ['Ignorer cette version', true],
+    ]);
   });
 });

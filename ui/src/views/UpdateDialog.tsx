@@ -13,10 +13,12 @@ export interface UpdateDialogProps {
   onClose: () => void;
   /** "Mettre à jour". */
   onInstall: () => void;
+  /** "Ignorer cette version"; the button is there only with it, and never for a critical release. */
+  onSkip?: () => void;
 }
 
 /** The offer of a newer release, drawn by the frame above everything else. */
-export function UpdateDialog({ info, installing, progress = null, onClose, onInstall }: UpdateDialogProps) {
+export function UpdateDialog({ info, installing, progress = null, onClose, onInstall, onSkip }: UpdateDialogProps) {
   return (
     <DimmingLayer>
       <DialogCard title="Mise à jour disponible 🎉" titleId="update-dialog-title" busy={installing}>
@@ -26,10 +28,19 @@ export function UpdateDialog({ info, installing, progress = null, onClose, onIns
           <DialogButton look="later" disabled={installing} onClick={onClose}>
             Plus tard
           </DialogButton>
-          <DialogButton look="install" disabled={installing} onClick={onInstall}>
+          <DialogButton look="install" disabled={installing} resumesFocus onClick={onInstall}>
             {installing ? 'Installation...' : 'Mettre à jour'}
           </DialogButton>
         </DialogButtons>
+        {onSkip && !info.critical && (
+          <div class="mt-2">
+            <DialogButtons>
+              <DialogButton look="later" disabled={installing} onClick={onSkip}>
+                Ignorer cette version
+              </DialogButton>
+            </DialogButtons>
+          </div>
+        )}
         {installing && <DownloadProgressBar progress={progress} />}
       </DialogCard>
     </DimmingLayer>

@@ -63,11 +63,14 @@ const looks = {
 export function DialogButton({
   look,
   disabled = false,
+  resumesFocus = false,
   onClick,
   children,
 }: {
   look: keyof typeof looks;
   disabled?: boolean;
+  /** Gets the focus back once the step that disabled the buttons is over. */
+  resumesFocus?: boolean;
   onClick: () => void;
   children: ComponentChildren;
 }) {
@@ -75,6 +78,7 @@ export function DialogButton({
     <button
       type="button"
       disabled={disabled}
+      data-resumes-focus={resumesFocus || undefined}
       onClick={onClick}
       class={`flex-1 cursor-pointer rounded py-2 text-sm transition-colors disabled:opacity-50 ${looks[look]}`}
     >

@@ -7,7 +7,8 @@ const focusable = 'button:not([disabled]), [href], input:not([disabled]), [tabin
  * Keeps the keyboard inside a modal card: the focus moves in when it opens, Tab and
  * Shift+Tab go round its controls, Escape runs `onEscape` (without one it does nothing: the
  * choice is made with the buttons). While `busy` disables every control the card itself
- * holds the focus, and the last control gets it back afterwards. On closing, the focus
+ * holds the focus, and the control marked `data-resumes-focus` (else the last one) gets it
+ * back afterwards. On closing, the focus
  * returns to the element with the id `returnTo`, else where it was, else to the screen
  * below. (The frame turns inert as a dialog opens, which takes the focus away from the
  * control that opened it before the card is drawn: that control is named by its id.)
@@ -35,7 +36,8 @@ export function useModalFocus(card: MutableRef<HTMLElement | null>, busy: boolea
   useLayoutEffect(() => {
     const element = card.current!;
     if (busy) element.focus();
-    else if (wasBusy.current) [...element.querySelectorAll<HTMLElement>(focusable)].pop()?.focus();
+    else if (wasBusy.current)
+      (element.querySelector<HTMLElement>('[data-resumes-focus]') ?? [...element.querySelectorAll<HTMLElement>(focusable)].pop())?.focus();
     wasBusy.current = busy;
   }, [busy]);
 
