@@ -11,13 +11,16 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 namespace brambledock::games {
 
 struct LibrarySettings {
     std::filesystem::path root; // "<data folder>/games"
     TransferSettings transfer;
-    std::string games_pubkey; // Base64 of the minisign public-key text
+    std::string games_pubkey;          // Base64 of the minisign public-key text
+    std::filesystem::path move_record; // "<data folder>/game-move.json"; empty: no moves
 };
 
 // How an installation or a check ended: {"status": "installed" | "paused" | "cancelled" |
@@ -32,7 +35,7 @@ class GameLibrary : public std::enable_shared_from_this<GameLibrary> {
 public:
     GameLibrary(LibrarySettings settings, Launcher launcher);
 
-    // {"installed": [{"id", "version", "size", "launch"}], "downloads": [{"id", "version",
+    // {"installed": [{"id", "version", "size", "launch", "folder"}], "downloads": [{"id", "version",
     // "done", "total", "state": "running" | "paused"}]}.
     nlohmann::ordered_json status() const;
 
@@ -49,7 +52,19 @@ public:
     GameResult<Ok> launch(std::int64_t game_id) const;
     GameResult<Ok> uninstall(std::int64_t game_id);
     GameResult<std::filesystem::path> folder_of(std::int64_t game_id) const;
+    // The default games folder, "<data>/games".
     [[nodiscard]] const GameFolders& folders() const { return m_folders; }
+
+    // The games roots beyond the default, and the one new installs go to (none: the default).
+    void set_roots(std::vector<std::filesystem::path> added,
+                   std::optional<std::filesystem::path> install_root);
+    [[nodiscard]] std::vector<std::filesystem::path> roots() const; // the default first
+    // Where a game is: the root holding it installed, else the one holding its download,
+    // else the one new installs go to.
+    [[nodiscard]] GameFolders folders_for(std::int64_t game_id) const;
+    // Moves an installed game to another root (one of roots()) on a thread of its own;
+    // `done` gets {"status": "moved"} or a failure.
+    Result<Ok> move(std::int64_t game_id, const std::filesystem::path& to_root, OutcomeSink done);
     [[nodiscard]] const std::shared_ptr<BandwidthLimit>& bandwidth_limit() const {
         return m_settings.transfer.limit;
     }
@@ -65,13 +80,19 @@ private:
     void finish_job(std::int64_t game_id);
     // Download, space and signature: what installing and repairing share.
     GameResult<std::pair<DownloadedPackage, release::PackagePromise>>
-    fetch(const PackageOffer& offer, Job& job, const ProgressSink& on_progress) const;
+    fetch(const GameFolders& folders, const PackageOffer& offer, Job& job,
+          const ProgressSink& on_progress) const;
+    [[nodiscard]] bool busy_locked(std::int64_t game_id) const;
 
     LibrarySettings m_settings;
     GameFolders m_folders;
     Launcher m_launcher;
     mutable std::mutex m_mutex;
     std::map<std::int64_t, std::shared_ptr<Job>> m_jobs;
+    std::optional<std::int64_t> m_moving; // one move at a time: it has one record
+    mutable std::mutex m_roots_mutex;
+    std::vector<std::filesystem::path> m_added_roots;
+    std::optional<std::filesystem::path> m_install_root;
 };
 
 // {"status": "failed", "reason": "signature", "message": "..."} and the like.
