@@ -62,7 +62,8 @@ PermissionSet main_window_permissions() {
     };
     grant_all("updater", {"check", "download", "download_and_install", "install"});
     grant_all("games", {"status", "install", "resume", "pause", "cancel", "launch", "verify", "uninstall",
-                        "open_folder", "queue", "queue_move", "retry", "settings", "set_settings"});
+                        "open_folder", "queue", "queue_move", "retry", "settings", "set_settings",
+                        "add_library_folder", "remove_library_folder", "move_game"});
     grant_all("play", {"status", "stop", "watch"});
     grant_all("process", {"restart"});
     grant_all("opener", {"open_url", "reveal_item_in_dir"});

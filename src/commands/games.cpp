@@ -4,6 +4,7 @@
 #include "commands/download_commands.h"
 #include "commands/game_answer.h"
 #include "commands/game_id_argument.h"
+#include "games/game_move.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
@@ -143,6 +144,7 @@ std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::pa
                                                        games::Launcher launcher) {
     games::LibrarySettings settings;
     settings.root = data_folder / "games";
+    settings.move_record = games::move_record_file(data_folder);
     settings.games_pubkey = std::string(build::games_pubkey);
     settings.transfer.user_agent = std::string(build::product_name) + "/" + std::string(build::version);
     settings.transfer.policy.max_bytes = build::max_download_bytes;
