@@ -60,9 +60,13 @@ Json settings_answer(const games::PlayerSettings& settings, const games::GameLib
         std::error_code error;
         // The trailing separator names the folder itself (see check_free_space).
         const auto space = std::filesystem::space(folder / "", error);
+        Json ids = Json::array();
+        for (const auto& record : games::installed_games(games_folders)) {
+            ids.push_back(record.game_id);
+        }
         listed.push_back({{"path", utf8_text(folder)},
                           {"free", error ? Json(nullptr) : Json(space.available)},
-                          {"games", games::installed_games(games_folders).size()},
+                          {"games", std::move(ids)},
                           {"removable", folder != library.folders().root()}});
     }
     answer["libraryFolders"] = std::move(listed);

@@ -15,7 +15,7 @@ namespace brambledock::commands {
 struct GameDownloads;
 
 // The settings as the page reads them, with every library folder (the data folder's games
-// first): {"path", "free": bytes | null, "games": count, "removable"}.
+// first): {"path", "free": bytes | null, "games": [ids], "removable"}.
 bridge::Json settings_answer(const games::PlayerSettings& settings, const games::GameLibrary& library);
 
 // The folders the player added, as games roots, and where new games go.

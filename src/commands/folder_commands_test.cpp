@@ -59,7 +59,7 @@ TEST(FolderCommands, AFolderIsAddedAGameMovedIntoItAndTheNextStartFindsItThere) 
         const auto& folders = added["body"]["libraryFolders"];
         ASSERT_EQ(folders.size(), 2u);
         EXPECT_EQ(folders[0]["path"], (data / "games").generic_string());
-        EXPECT_EQ(folders[0]["games"], 1);
+        EXPECT_EQ(folders[0]["games"], Json::array({7}));
         EXPECT_EQ(folders[0]["removable"], false);
         EXPECT_EQ(folders[1]["path"], disk.generic_string());
         EXPECT_TRUE(folders[1]["free"].is_number());
