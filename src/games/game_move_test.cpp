@@ -73,17 +73,18 @@ TEST(GameMove, EndedAtAnyStepTheNextStartLeavesOneCompleteCopy) {
         install_fixture(from);
         std::filesystem::create_directories(to.root());
         const auto record = move_record_file(scratch / "data");
-        EXPECT_THROW(move_game(record, from, to, game_id,
-                               [&c, &to](MoveStep reached) {
-                                   if (reached == c.step) {
-                                       if (reached == MoveStep::Recorded) {
-                                           // As if the copy had been cut half way.
-                                           std::filesystem::create_directories(to.partial() / "7.moving");
-                                           write_file(to.partial() / "7.moving" / "data.pak", "dd");
-                                       }
-                                       throw Interrupted{};
-                                   }
-                               }),
+        EXPECT_THROW((void)move_game(record, from, to, game_id,
+                                     [&c, &to](MoveStep reached) {
+                                         if (reached == c.step) {
+                                             if (reached == MoveStep::Recorded) {
+                                                 // As if the copy had been cut half way.
+                                                 std::filesystem::create_directories(to.partial() /
+                                                                                     "7.moving");
+                                                 write_file(to.partial() / "7.moving" / "data.pak", "dd");
+                                             }
+                                             throw Interrupted{};
+                                         }
+                                     }),
                      Interrupted);
         ASSERT_TRUE(std::filesystem::exists(record)) << static_cast<int>(c.step);
         EXPECT_EQ(finish_interrupted_move(record), c.ending) << static_cast<int>(c.step);
