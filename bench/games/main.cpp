@@ -5,13 +5,25 @@
 //
 //   install <games folder> <game id> <version> <url> <size> <installed size> <signature file> <public key
 //   file> idle                                  (does nothing: the process's own floor)
+//   hold <games folder> <url> <size> <Mo/s> <seconds>
+//            one transfer under the bandwidth limit for that long; prints the bytes received
+//            and the rate
+//   sequence|queue <games folder> <public key file> (<id> <url> <size> <installed size>
+//            <signature file>)...
+//            the packages installed one after another, or all put in the download queue
+//            (one transfer at a time) and waited for
+#include "games/download_scheduler.h"
 #include "games/package_install.h"
 #include "release/byte_text.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,6 +78,108 @@ int install(const std::vector<std::string>& args) {
     return 0;
 }
 
+games::TransferSettings bench_transfer(std::shared_ptr<games::BandwidthLimit> limit = nullptr) {
+    return {"brambledock-games-bench",
+            {.loopback_http = delivery::LoopbackHttp::Allowed,
+             .allow_insecure = false,
+             .max_bytes = std::uint64_t{1} << 34,
+             .stall_limit = std::chrono::milliseconds(30'000)},
+            {},
+            std::move(limit)};
+}
+
+int hold(const std::vector<std::string>& args) {
+    const games::GameFolders folders(args[1]);
+    games::PackageOffer offer;
+    offer.game_id = 1;
+    offer.version = "1.0.0";
+    offer.url = args[2];
+    offer.size = std::stoull(args[3]);
+    offer.installed_size = 0;
+    offer.signature = "";
+    auto limit = std::make_shared<games::BandwidthLimit>();
+    limit->set_bytes_per_second(static_cast<std::uint64_t>(std::stod(args[4]) * 1e6));
+    const auto seconds = std::stod(args[5]);
+    games::StopFlag stop;
+    std::atomic<std::uint64_t> done{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread timer([&stop, seconds] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        stop.request(games::StopRequest::Pause);
+    });
+    (void)games::download_package(folders, offer, bench_transfer(limit), stop,
+                                  [&done](const games::Progress& progress) { done = progress.done; });
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    timer.join();
+    std::cout << done.load() << " " << elapsed.count() << "\n";
+    return 0;
+}
+
+std::vector<games::PackageOffer> offers_of(const std::vector<std::string>& args) {
+    std::vector<games::PackageOffer> offers;
+    for (std::size_t i = 3; i + 5 <= args.size(); i += 5) {
+        games::PackageOffer offer;
+        offer.game_id = std::stoll(args[i]);
+        offer.version = "1.0.0";
+        offer.url = args[i + 1];
+        offer.size = std::stoull(args[i + 2]);
+        offer.installed_size = std::stoull(args[i + 3]);
+        offer.signature = base64_of_file(args[i + 4]);
+        offers.push_back(std::move(offer));
+    }
+    return offers;
+}
+
+int sequence(const std::vector<std::string>& args) {
+    const games::GameFolders folders(args[1]);
+    const auto pubkey = base64_of_file(args[2]);
+    const games::StopFlag stop;
+    for (const auto& offer : offers_of(args)) {
+        auto downloaded = games::download_package(folders, offer, bench_transfer(), stop, nullptr);
+        if (!downloaded) {
+            std::cerr << "download failed: " << downloaded.error().text << "\n";
+            return 1;
+        }
+        const auto promise = games::verify_package(folders, offer, *downloaded, pubkey);
+        if (!promise || !games::install_verified(folders, *downloaded, *promise)) {
+            std::cerr << "installation of " << offer.game_id << " failed\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int queue(const std::vector<std::string>& args) {
+    games::LibrarySettings settings;
+    settings.root = args[1];
+    settings.transfer = bench_transfer(std::make_shared<games::BandwidthLimit>());
+    settings.games_pubkey = base64_of_file(args[2]);
+    auto library = std::make_shared<games::GameLibrary>(settings, nullptr);
+    auto scheduler = std::make_shared<games::DownloadScheduler>(
+        library, std::filesystem::path(args[1]) / "downloads.json", 1);
+    scheduler->start();
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t finished = 0;
+    bool failed = false;
+    const auto offers = offers_of(args);
+    for (const auto& offer : offers) {
+        scheduler->add(offer, nullptr, [&](const games::Outcome& outcome) {
+            const std::lock_guard lock(mutex);
+            ++finished;
+            if (outcome.status != games::OutcomeStatus::Installed) {
+                std::cerr << "installation failed: " << outcome.reason << ": " << outcome.message << " "
+                          << outcome.detail << "\n";
+                failed = true;
+            }
+            ended.notify_all();
+        });
+    }
+    std::unique_lock lock(mutex);
+    ended.wait(lock, [&] { return finished == offers.size(); });
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,8 +188,17 @@ int main(int argc, char** argv) {
         return install(args);
     if (args.size() == 1 && args[0] == "idle")
         return 0;
+    if (args.size() == 6 && args[0] == "hold")
+        return hold(args);
+    if (args.size() >= 8 && (args.size() - 3) % 5 == 0 && args[0] == "sequence")
+        return sequence(args);
+    if (args.size() >= 8 && (args.size() - 3) % 5 == 0 && args[0] == "queue")
+        return queue(args);
     std::cerr << "usage: brambledock-games-bench install <games folder> <game id> <version> <url> <size> "
                  "<installed size> <signature file> <public key file>\n"
-                 "       brambledock-games-bench idle\n";
+                 "       brambledock-games-bench idle\n"
+                 "       brambledock-games-bench hold <games folder> <url> <size> <Mo/s> <seconds>\n"
+                 "       brambledock-games-bench sequence|queue <games folder> <public key file> "
+                 "(<id> <url> <size> <installed size> <signature file>)...\n";
     return 2;
 }

@@ -34,6 +34,9 @@ constexpr std::array table = std::to_array<CommandEntry>({
     {"games", "retry", page},
     {"games", "settings", page},
     {"games", "set_settings", page},
+    {"games", "add_library_folder", page},
+    {"games", "remove_library_folder", page},
+    {"games", "move_game", page},
 
     {"play", "status", page},
     {"play", "stop", page},

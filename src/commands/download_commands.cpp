@@ -1,9 +1,9 @@
 #include "commands/download_commands.h"
 
 #include "bridge/command_error.h"
+#include "commands/folder_commands.h"
 #include "commands/game_answer.h"
 #include "commands/game_id_argument.h"
-#include "common/utf8_path.h"
 
 namespace brambledock::commands {
 namespace {
@@ -26,15 +26,6 @@ games::QueueMove move_argument(const bridge::Arguments& args) {
                                "`: \"up\", \"down\" or \"first\" is expected");
 }
 
-Json settings_answer(const games::PlayerSettings& settings, const std::filesystem::path& folder) {
-    auto answer = Json::parse(games::settings_json(settings).dump());
-    std::error_code error;
-    const auto space = std::filesystem::space(folder, error);
-    answer["libraryFolders"] =
-        Json::array({{{"path", utf8_text(folder)}, {"free", error ? Json(nullptr) : Json(space.available)}}});
-    return answer;
-}
-
 // A game held by a check of its files is listed with the words of a busy game.
 Json queue_answer(const nlohmann::ordered_json& snapshot) {
     auto answer = Json::parse(snapshot.dump());
@@ -51,12 +42,15 @@ Json queue_answer(const nlohmann::ordered_json& snapshot) {
 std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::GameLibrary>& library,
                                                const std::filesystem::path& data_folder) {
     auto downloads = std::make_shared<GameDownloads>();
-    downloads->library_folder = library->folders().root();
+    downloads->library = library;
     downloads->queue = std::make_shared<games::DownloadScheduler>(library, data_folder / "downloads.json", 1);
     downloads->settings = std::make_shared<games::SettingsFile>(
         data_folder / "settings.json",
-        [limit = library->bandwidth_limit(),
-         queue = std::weak_ptr(downloads->queue)](const games::PlayerSettings& settings) {
+        [limit = library->bandwidth_limit(), queue = std::weak_ptr(downloads->queue),
+         folders = std::weak_ptr(library)](const games::PlayerSettings& settings) {
+            if (const auto found = folders.lock()) {
+                apply_library_folders(*found, settings);
+            }
             if (limit) {
                 limit->set_bytes_per_second(settings.bandwidth_bytes_per_second());
             }
@@ -77,7 +71,7 @@ void add_download_commands(bridge::Component& component, const std::shared_ptr<G
         return nullptr;
     });
     component.add("settings", bridge::RunOn::WorkerPool, [downloads](Invocation&) -> bridge::Payload {
-        return settings_answer(downloads->settings->current(), downloads->library_folder);
+        return settings_answer(downloads->settings->current(), *downloads->library);
     });
     component.add(
         "set_settings", bridge::RunOn::WorkerPool, [downloads](Invocation& call) -> bridge::Payload {
@@ -90,8 +84,9 @@ void add_download_commands(bridge::Component& component, const std::shared_ptr<G
             if (!changed) {
                 throw bridge::CommandError(changed.error());
             }
-            return settings_answer(*changed, downloads->library_folder);
+            return settings_answer(*changed, *downloads->library);
         });
+    add_folder_commands(component, downloads);
 }
 
 } // namespace brambledock::commands

@@ -15,7 +15,7 @@ namespace brambledock::commands {
 struct GameDownloads {
     std::shared_ptr<games::DownloadScheduler> queue;
     std::shared_ptr<games::SettingsFile> settings;
-    std::filesystem::path library_folder;
+    std::shared_ptr<games::GameLibrary> library;
 };
 
 // "<data folder>/downloads.json" and "<data folder>/settings.json": the settings are applied

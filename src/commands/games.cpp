@@ -5,6 +5,7 @@
 #include "commands/game_answer.h"
 #include "commands/game_id_argument.h"
 #include "commands/page_messages.h"
+#include "games/game_move.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
@@ -133,6 +134,7 @@ std::shared_ptr<games::GameLibrary> start_game_library(const std::filesystem::pa
                                                        std::optional<std::chrono::milliseconds> stall_limit) {
     games::LibrarySettings settings;
     settings.root = data_folder / "games";
+    settings.move_record = games::move_record_file(data_folder);
     settings.games_pubkey = std::string(build::games_pubkey);
     settings.transfer.user_agent = std::string(build::product_name) + "/" + std::string(build::version);
     settings.transfer.policy.max_bytes = build::max_download_bytes;

@@ -47,8 +47,11 @@ TEST_F(GamesComponentTest, StatusListsInstalledGamesAndLaunchStartsTheirProgramI
     ASSERT_TRUE(
         games::write_record(folder, {7, "1.2.0", "bin/game", 100, 10, {{"bin/game", 10, "00"}}}).ok());
     const auto status = call("plugin:games|status");
-    EXPECT_EQ(status["body"]["installed"],
-              Json::array({{{"id", 7}, {"version", "1.2.0"}, {"size", 10}, {"launch", "bin/game"}}}));
+    EXPECT_EQ(status["body"]["installed"], Json::array({{{"id", 7},
+                                                         {"version", "1.2.0"},
+                                                         {"size", 10},
+                                                         {"launch", "bin/game"},
+                                                         {"folder", (scratch / "games").generic_string()}}}));
 
     EXPECT_EQ(call("plugin:games|launch", {{"id", 7}}), (Json{{"ok", true}, {"body", nullptr}}));
     ASSERT_EQ(launched.size(), 1u);

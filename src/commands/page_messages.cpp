@@ -22,6 +22,8 @@ std::string_view status_name(games::OutcomeStatus status) {
         return "damaged";
     case Repaired:
         return "repaired";
+    case Moved:
+        return "moved";
     }
     return "failed";
 }
@@ -43,6 +45,9 @@ bridge::Json outcome_json(const games::Outcome& outcome) {
     case Damaged:
     case Repaired:
         message["files"] = outcome.files;
+        break;
+    case Moved:
+        message["folder"] = outcome.folder;
         break;
     case Paused:
     case Cancelled:

@@ -36,7 +36,8 @@ void DownloadScheduler::start() {
         m_queue = read_queue(m_file);
         for (const auto& item : m_queue.items()) {
             // What the partial file holds is the truth; the saved figure may be two seconds old.
-            m_queue.find(item.offer.game_id)->done = partial_bytes(m_library->folders(), item.offer);
+            m_queue.find(item.offer.game_id)->done =
+                partial_bytes(m_library->folders_for(item.offer.game_id), item.offer);
         }
     }
     pump();
@@ -53,7 +54,7 @@ void DownloadScheduler::add(const PackageOffer& offer, ProgressSink on_progress,
             return;
         }
         m_queue.add(offer);
-        m_queue.find(offer.game_id)->done = partial_bytes(m_library->folders(), offer);
+        m_queue.find(offer.game_id)->done = partial_bytes(m_library->folders_for(offer.game_id), offer);
         if (auto old = m_listeners.find(offer.game_id); old != m_listeners.end() && old->second.done) {
             // A call that waited on the item before (it was paused while waiting) is over.
             auto previous = std::move(old->second.done);
@@ -206,12 +207,12 @@ void DownloadScheduler::on_outcome(std::int64_t game_id, const Outcome& outcome)
         auto* item = m_queue.find(game_id);
         if (item && outcome.status == OutcomeStatus::Paused) {
             item->state = QueueState::Paused;
-            item->done = partial_bytes(m_library->folders(), item->offer);
+            item->done = partial_bytes(m_library->folders_for(game_id), item->offer);
         } else if (item && outcome.status == OutcomeStatus::Failed) {
             item->state = QueueState::Failed;
             item->reason = outcome.reason;
             item->message = outcome.message;
-            item->done = partial_bytes(m_library->folders(), item->offer);
+            item->done = partial_bytes(m_library->folders_for(game_id), item->offer);
         } else {
             m_queue.remove(game_id);
         }

@@ -1,8 +1,11 @@
 #include "games/game_library.h"
 
 #include "common/utf8_path.h"
+#include "games/game_move.h"
 #include "platform/os/thread.h"
 
+#include <algorithm>
+#include <set>
 #include <thread>
 
 namespace brambledock::games {
@@ -49,6 +52,13 @@ Outcome files_outcome(OutcomeStatus status, std::vector<std::string> files) {
     return outcome;
 }
 
+Outcome moved_outcome(std::string folder) {
+    Outcome outcome;
+    outcome.status = OutcomeStatus::Moved;
+    outcome.folder = std::move(folder);
+    return outcome;
+}
+
 Outcome failed_outcome(std::string reason, std::string message) {
     auto outcome = status_outcome(OutcomeStatus::Failed);
     outcome.reason = std::move(reason);
@@ -74,15 +84,60 @@ Outcome busy_outcome() {
 
 GameLibrary::GameLibrary(LibrarySettings settings, Launcher launcher)
     : m_settings(std::move(settings)), m_folders(m_settings.root), m_launcher(std::move(launcher)) {
+    // Before anything looks for a game: a move the last run left half done ends here.
+    if (!m_settings.move_record.empty()) {
+        finish_interrupted_move(m_settings.move_record);
+    }
+}
+
+void GameLibrary::set_roots(std::vector<std::filesystem::path> added,
+                            std::optional<std::filesystem::path> install_root) {
+    const std::lock_guard lock(m_roots_mutex);
+    m_added_roots = std::move(added);
+    m_install_root = std::move(install_root);
+}
+
+std::vector<std::filesystem::path> GameLibrary::roots() const {
+    const std::lock_guard lock(m_roots_mutex);
+    std::vector<std::filesystem::path> all{m_folders.root()};
+    all.insert(all.end(), m_added_roots.begin(), m_added_roots.end());
+    return all;
+}
+
+GameFolders GameLibrary::folders_for(std::int64_t game_id) const {
+    const auto all = roots();
+    for (const auto& root : all) {
+        std::error_code error;
+        if (std::filesystem::exists(GameFolders(root).game(game_id) / record_file_name, error)) {
+            return GameFolders(root);
+        }
+    }
+    for (const auto& root : all) {
+        std::error_code error;
+        if (std::filesystem::exists(GameFolders(root).partial_state(game_id), error)) {
+            return GameFolders(root);
+        }
+    }
+    const std::lock_guard lock(m_roots_mutex);
+    return GameFolders(m_install_root.value_or(m_folders.root()));
 }
 
 StatusJson GameLibrary::status() const {
     StatusJson installed = StatusJson::array();
-    for (const auto& record : installed_games(m_folders)) {
-        installed.push_back({{"id", record.game_id},
-                             {"version", record.version},
-                             {"size", record.installed_size},
-                             {"launch", record.launch}});
+    std::set<std::int64_t> listed;
+    const auto all = roots();
+    for (const auto& root : all) {
+        for (const auto& record : installed_games(GameFolders(root))) {
+            // During a move both copies are complete for an instant; the game is listed once.
+            if (!listed.insert(record.game_id).second) {
+                continue;
+            }
+            installed.push_back({{"id", record.game_id},
+                                 {"version", record.version},
+                                 {"size", record.installed_size},
+                                 {"launch", record.launch},
+                                 {"folder", utf8_text(root)}});
+        }
     }
     StatusJson downloads = StatusJson::array();
     const std::lock_guard lock(m_mutex);
@@ -93,36 +148,44 @@ StatusJson GameLibrary::status() const {
                              {"total", job->total},
                              {"state", "running"}});
     }
-    std::error_code error;
-    for (auto entry = std::filesystem::directory_iterator(m_folders.partial(), error);
-         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        if (entry->path().extension() != ".json") {
-            continue;
-        }
-        const auto id = std::strtoll(generic_utf8(entry->path().stem()).c_str(), nullptr, 10);
-        if (id <= 0 || m_jobs.contains(id)) {
-            continue;
-        }
-        if (const auto paused = paused_download(m_folders, id)) {
-            downloads.push_back({{"id", id},
-                                 {"version", paused->version},
-                                 {"done", paused->done},
-                                 {"total", paused->total},
-                                 {"state", "paused"}});
+    for (const auto& root : all) {
+        const GameFolders folders(root);
+        std::error_code error;
+        for (auto entry = std::filesystem::directory_iterator(folders.partial(), error);
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            if (entry->path().extension() != ".json") {
+                continue;
+            }
+            const auto id = std::strtoll(generic_utf8(entry->path().stem()).c_str(), nullptr, 10);
+            if (id <= 0 || m_jobs.contains(id)) {
+                continue;
+            }
+            if (const auto paused = paused_download(folders, id)) {
+                downloads.push_back({{"id", id},
+                                     {"version", paused->version},
+                                     {"done", paused->done},
+                                     {"total", paused->total},
+                                     {"state", "paused"}});
+            }
         }
     }
     return {{"installed", std::move(installed)}, {"downloads", std::move(downloads)}};
 }
 
+bool GameLibrary::busy_locked(std::int64_t game_id) const {
+    return m_jobs.contains(game_id) || m_moving == game_id;
+}
+
 std::shared_ptr<GameLibrary::Job> GameLibrary::start_job(const PackageOffer& offer) {
+    const auto folders = folders_for(offer.game_id);
     const std::lock_guard lock(m_mutex);
-    if (m_jobs.contains(offer.game_id)) {
+    if (busy_locked(offer.game_id)) {
         return nullptr;
     }
     auto job = std::make_shared<Job>();
     job->version = offer.version;
     job->total = offer.size;
-    job->done = partial_bytes(m_folders, offer);
+    job->done = partial_bytes(folders, offer);
     m_jobs.emplace(offer.game_id, job);
     return job;
 }
@@ -133,10 +196,10 @@ void GameLibrary::finish_job(std::int64_t game_id) {
 }
 
 GameResult<std::pair<DownloadedPackage, release::PackagePromise>>
-GameLibrary::fetch(const PackageOffer& offer, Job& job, const ProgressSink& on_progress) const {
-    const auto have = partial_bytes(m_folders, offer);
-    if (auto space =
-            check_free_space(m_folders, offer.size - std::min(have, offer.size), offer.installed_size);
+GameLibrary::fetch(const GameFolders& folders, const PackageOffer& offer, Job& job,
+                   const ProgressSink& on_progress) const {
+    const auto have = partial_bytes(folders, offer);
+    if (auto space = check_free_space(folders, offer.size - std::min(have, offer.size), offer.installed_size);
         !space) {
         return Error(space.error());
     }
@@ -146,11 +209,11 @@ GameLibrary::fetch(const PackageOffer& offer, Job& job, const ProgressSink& on_p
             on_progress(progress);
         }
     };
-    auto downloaded = download_package(m_folders, offer, m_settings.transfer, job.stop, counted);
+    auto downloaded = download_package(folders, offer, m_settings.transfer, job.stop, counted);
     if (!downloaded) {
         return Error(downloaded.error());
     }
-    auto promise = verify_package(m_folders, offer, *downloaded, m_settings.games_pubkey);
+    auto promise = verify_package(folders, offer, *downloaded, m_settings.games_pubkey);
     if (!promise) {
         return Error(promise.error());
     }
@@ -169,11 +232,12 @@ Result<Ok> GameLibrary::install(const PackageOffer& offer, ProgressSink on_progr
                 std::int64_t id;
                 ~Finish() { library.finish_job(id); }
             } finish{*self, offer.game_id};
-            auto fetched = self->fetch(offer, *job, on_progress);
+            const auto folders = self->folders_for(offer.game_id);
+            auto fetched = self->fetch(folders, offer, *job, on_progress);
             if (!fetched) {
                 return failure_outcome(fetched.error());
             }
-            auto installed = install_verified(self->m_folders, fetched->first, fetched->second);
+            auto installed = install_verified(folders, fetched->first, fetched->second);
             if (!installed) {
                 return failure_outcome(installed.error());
             }
@@ -201,7 +265,8 @@ Result<Ok> GameLibrary::verify(std::int64_t game_id, const std::optional<Package
                     }
                 }
             } finish{*self, game_id, offer.has_value()};
-            const auto changed = changed_files(self->m_folders, game_id);
+            const auto folders = self->folders_for(game_id);
+            const auto changed = changed_files(folders, game_id);
             if (!changed) {
                 return failure_outcome(changed.error());
             }
@@ -211,19 +276,19 @@ Result<Ok> GameLibrary::verify(std::int64_t game_id, const std::optional<Package
             if (!offer) {
                 return files_outcome(OutcomeStatus::Damaged, *changed);
             }
-            auto fetched = self->fetch(*offer, *job, on_progress);
+            auto fetched = self->fetch(folders, *offer, *job, on_progress);
             if (!fetched) {
                 return failure_outcome(fetched.error());
             }
             const auto& promise = fetched->second;
-            const auto installed = read_record(self->m_folders.game(game_id));
+            const auto installed = read_record(folders.game(game_id));
             if (!installed || installed->version != promise.version) {
                 // Another version is offered now: installing it replaces every file.
-                auto replaced = install_verified(self->m_folders, fetched->first, promise);
+                auto replaced = install_verified(folders, fetched->first, promise);
                 return replaced ? files_outcome(OutcomeStatus::Repaired, *changed)
                                 : failure_outcome(replaced.error());
             }
-            auto repaired = repair_from(self->m_folders, fetched->first, promise, *changed);
+            auto repaired = repair_from(folders, fetched->first, promise, *changed);
             return repaired ? files_outcome(OutcomeStatus::Repaired, *changed)
                             : failure_outcome(repaired.error());
         },
@@ -242,22 +307,24 @@ Result<Ok> GameLibrary::pause(std::int64_t game_id) {
 }
 
 Result<Ok> GameLibrary::cancel(std::int64_t game_id) {
+    const auto folders = folders_for(game_id);
     const std::lock_guard lock(m_mutex);
     const auto job = m_jobs.find(game_id);
     if (job != m_jobs.end()) {
         job->second->stop.request(StopRequest::Cancel);
     } else {
-        remove_partial(m_folders, game_id);
+        remove_partial(folders, game_id);
     }
     return Ok{};
 }
 
 GameResult<Ok> GameLibrary::launch(std::int64_t game_id) const {
-    const auto program = launch_path(m_folders, game_id);
+    const auto folders = folders_for(game_id);
+    const auto program = launch_path(folders, game_id);
     if (!program) {
         return Error(program.error());
     }
-    if (auto started = m_launcher(game_id, *program, m_folders.game(game_id)); !started) {
+    if (auto started = m_launcher(game_id, *program, folders.game(game_id)); !started) {
         return Error(GameFailure{FailureKind::Package, "Le jeu n'a pas pu être lancé", PackageFault::None,
                                  started.error()});
     }
@@ -270,15 +337,53 @@ GameResult<Ok> GameLibrary::uninstall(std::int64_t game_id) {
         if (m_jobs.contains(game_id)) {
             return failure(FailureKind::Package, "Ce jeu est en cours d'installation");
         }
+        if (m_moving == game_id) {
+            return failure(FailureKind::Package, "Ce jeu est en cours de déplacement");
+        }
     }
-    return games::uninstall(m_folders, game_id);
+    return games::uninstall(folders_for(game_id), game_id);
 }
 
 GameResult<std::filesystem::path> GameLibrary::folder_of(std::int64_t game_id) const {
-    if (!read_record(m_folders.game(game_id))) {
+    const auto folders = folders_for(game_id);
+    if (!read_record(folders.game(game_id))) {
         return failure(FailureKind::Package, "Ce jeu n'est pas installé");
     }
-    return m_folders.game(game_id);
+    return folders.game(game_id);
+}
+
+Result<Ok> GameLibrary::move(std::int64_t game_id, const std::filesystem::path& to_root, OutcomeSink done) {
+    if (m_settings.move_record.empty()) {
+        return Error("Les jeux ne peuvent pas être déplacés ici");
+    }
+    const auto all = roots();
+    if (std::find(all.begin(), all.end(), to_root) == all.end()) {
+        return Error("Ce dossier n'est pas un dossier de bibliothèque");
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_moving) {
+            return Error("Un autre jeu est en cours de déplacement");
+        }
+        if (m_jobs.contains(game_id)) {
+            return Error("Ce jeu est en cours d'installation");
+        }
+        m_moving = game_id;
+    }
+    run_detached(
+        [self = shared_from_this(), game_id, to = GameFolders(to_root)]() -> Outcome {
+            const struct Finish {
+                GameLibrary& library;
+                ~Finish() {
+                    const std::lock_guard lock(library.m_mutex);
+                    library.m_moving.reset();
+                }
+            } finish{*self};
+            auto moved = move_game(self->m_settings.move_record, self->folders_for(game_id), to, game_id);
+            return moved ? moved_outcome(utf8_text(to.root())) : failure_outcome(moved.error());
+        },
+        std::move(done));
+    return Ok{};
 }
 
 } // namespace brambledock::games

@@ -11,17 +11,20 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 namespace brambledock::games {
 
 struct LibrarySettings {
     std::filesystem::path root; // "<data folder>/games"
     TransferSettings transfer;
-    std::string games_pubkey; // Base64 of the minisign public-key text
+    std::string games_pubkey;          // Base64 of the minisign public-key text
+    std::filesystem::path move_record; // "<data folder>/game-move.json"; empty: no moves
 };
 
 // How an installation or a check ended.
-enum class OutcomeStatus { Installed, Paused, Cancelled, Failed, Intact, Damaged, Repaired };
+enum class OutcomeStatus { Installed, Paused, Cancelled, Failed, Intact, Damaged, Repaired, Moved };
 struct Outcome {
     OutcomeStatus status = OutcomeStatus::Failed;
     // Failed: the kind ("network", "busy"…), its text, and for the edge the package's fault
@@ -35,6 +38,8 @@ struct Outcome {
     std::uint64_t size = 0;
     // Damaged or repaired: the files that differed.
     std::vector<std::string> files;
+    // Moved: the library folder the game is in now.
+    std::string folder;
 
     bool operator==(const Outcome&) const = default;
 };
@@ -47,7 +52,7 @@ class GameLibrary : public std::enable_shared_from_this<GameLibrary> {
 public:
     GameLibrary(LibrarySettings settings, Launcher launcher);
 
-    // {"installed": [{"id", "version", "size", "launch"}], "downloads": [{"id", "version",
+    // {"installed": [{"id", "version", "size", "launch", "folder"}], "downloads": [{"id", "version",
     // "done", "total", "state": "running" | "paused"}]}.
     nlohmann::ordered_json status() const;
 
@@ -64,7 +69,19 @@ public:
     GameResult<Ok> launch(std::int64_t game_id) const;
     GameResult<Ok> uninstall(std::int64_t game_id);
     GameResult<std::filesystem::path> folder_of(std::int64_t game_id) const;
+    // The default games folder, "<data>/games".
     [[nodiscard]] const GameFolders& folders() const { return m_folders; }
+
+    // The games roots beyond the default, and the one new installs go to (none: the default).
+    void set_roots(std::vector<std::filesystem::path> added,
+                   std::optional<std::filesystem::path> install_root);
+    [[nodiscard]] std::vector<std::filesystem::path> roots() const; // the default first
+    // Where a game is: the root holding it installed, else the one holding its download,
+    // else the one new installs go to.
+    [[nodiscard]] GameFolders folders_for(std::int64_t game_id) const;
+    // Moves an installed game to another root (one of roots()) on a thread of its own;
+    // `done` gets {"status": "moved"} or a failure.
+    Result<Ok> move(std::int64_t game_id, const std::filesystem::path& to_root, OutcomeSink done);
     [[nodiscard]] const std::shared_ptr<BandwidthLimit>& bandwidth_limit() const {
         return m_settings.transfer.limit;
     }
@@ -80,13 +97,19 @@ private:
     void finish_job(std::int64_t game_id);
     // Download, space and signature: what installing and repairing share.
     GameResult<std::pair<DownloadedPackage, release::PackagePromise>>
-    fetch(const PackageOffer& offer, Job& job, const ProgressSink& on_progress) const;
+    fetch(const GameFolders& folders, const PackageOffer& offer, Job& job,
+          const ProgressSink& on_progress) const;
+    [[nodiscard]] bool busy_locked(std::int64_t game_id) const;
 
     LibrarySettings m_settings;
     GameFolders m_folders;
     Launcher m_launcher;
     mutable std::mutex m_mutex;
     std::map<std::int64_t, std::shared_ptr<Job>> m_jobs;
+    std::optional<std::int64_t> m_moving; // one move at a time: it has one record
+    mutable std::mutex m_roots_mutex;
+    std::vector<std::filesystem::path> m_added_roots;
+    std::optional<std::filesystem::path> m_install_root;
 };
 
 // An outcome with nothing more than its status (paused, cancelled, intact), an installation's,
@@ -94,6 +117,8 @@ private:
 Outcome status_outcome(OutcomeStatus status);
 Outcome installed_outcome(std::string version, std::uint64_t size);
 Outcome files_outcome(OutcomeStatus status, std::vector<std::string> files);
+// A move's, with the library folder the game is in now.
+Outcome moved_outcome(std::string folder);
 // A failure with its kind ("network"…) and text.
 Outcome failed_outcome(std::string reason, std::string message);
 

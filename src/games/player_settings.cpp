@@ -1,7 +1,11 @@
 #include "games/player_settings.h"
 
+#include "common/utf8.h"
+#include "common/utf8_path.h"
+#include "games/library_folders.h"
 #include "platform/files/files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -57,7 +61,46 @@ Result<Ok> apply(PlayerSettings& settings, const std::string& key, const Json& v
         settings.not_updated_automatically = std::move(ids);
         return Ok{};
     }
+    if (key == "libraryFolders") {
+        const auto refused =
+            Error("Les dossiers de bibliothèque forment une liste de chemins complets, chacun une fois");
+        if (!value.is_array()) {
+            return refused;
+        }
+        std::vector<std::filesystem::path> folders;
+        for (const auto& folder : value) {
+            if (!folder.is_string() || !is_valid_utf8(folder.get<std::string>())) {
+                return refused;
+            }
+            auto path = normal_folder(path_from_utf8(folder.get<std::string>()));
+            if (!path.is_absolute() || std::find(folders.begin(), folders.end(), path) != folders.end()) {
+                return refused;
+            }
+            folders.push_back(std::move(path));
+        }
+        settings.library_folders = std::move(folders);
+        return Ok{};
+    }
+    if (key == "installFolder") {
+        if (value.is_null()) {
+            settings.install_folder.reset();
+            return Ok{};
+        }
+        if (!value.is_string() || !is_valid_utf8(value.get<std::string>())) {
+            return Error("Le dossier d'installation est l'un des dossiers de bibliothèque");
+        }
+        settings.install_folder = normal_folder(path_from_utf8(value.get<std::string>()));
+        return Ok{};
+    }
     return Error("Réglage inconnu : " + key);
+}
+
+// The install folder names one of the added folders; checked once every member is read,
+// whatever their order.
+bool install_folder_listed(const PlayerSettings& settings) {
+    return !settings.install_folder ||
+           std::find(settings.library_folders.begin(), settings.library_folders.end(),
+                     *settings.install_folder) != settings.library_folders.end();
 }
 
 } // namespace
@@ -67,10 +110,17 @@ std::uint64_t PlayerSettings::bandwidth_bytes_per_second() const {
 }
 
 Json settings_json(const PlayerSettings& settings) {
+    Json folders = Json::array();
+    for (const auto& folder : settings.library_folders) {
+        folders.push_back(utf8_text(folder));
+    }
     return {{"bandwidthLimit", settings.bandwidth_limit ? Json(*settings.bandwidth_limit) : Json(nullptr)},
             {"transfersAtOnce", settings.transfers_at_once},
             {"automaticUpdates", settings.automatic_updates},
-            {"notUpdatedAutomatically", settings.not_updated_automatically}};
+            {"notUpdatedAutomatically", settings.not_updated_automatically},
+            {"libraryFolders", folders},
+            {"installFolder",
+             settings.install_folder ? Json(utf8_text(*settings.install_folder)) : Json(nullptr)}};
 }
 
 Result<PlayerSettings> changed_settings(const PlayerSettings& current, const Json& change) {
@@ -82,6 +132,9 @@ Result<PlayerSettings> changed_settings(const PlayerSettings& current, const Jso
         if (auto applied = apply(next, key, value); !applied) {
             return Error(applied.error());
         }
+    }
+    if (!install_folder_listed(next)) {
+        return Error("Le dossier d'installation est l'un des dossiers de bibliothèque");
     }
     return next;
 }
@@ -103,6 +156,9 @@ PlayerSettings load_settings(const std::filesystem::path& file) {
                 settings = std::move(attempt);
             }
         }
+    }
+    if (!install_folder_listed(settings)) {
+        settings.install_folder.reset();
     }
     return settings;
 }

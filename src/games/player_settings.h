@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace brambledock::games {
 
@@ -21,13 +22,19 @@ struct PlayerSettings {
     int transfers_at_once = 1;             // 1 to 3
     bool automatic_updates = true;
     std::set<std::int64_t> not_updated_automatically; // games the player keeps at their version
+    // The folders the player added, beyond "<data>/games" which is always there; new games
+    // install into `install_folder`, one of them (none: "<data>/games").
+    std::vector<std::filesystem::path> library_folders;
+    std::optional<std::filesystem::path> install_folder;
 
     [[nodiscard]] std::uint64_t bandwidth_bytes_per_second() const; // 0: no limit
     bool operator==(const PlayerSettings&) const = default;
 };
 
 // {"bandwidthLimit": number | null, "transfersAtOnce", "automaticUpdates",
-//  "notUpdatedAutomatically": [ids]}.
+//  "notUpdatedAutomatically": [ids], "libraryFolders": [paths], "installFolder": path | null}.
+// Paths are UTF-8 text; a folder given here is only checked for form (absolute, not listed
+// twice): what the disk says is checked when the player adds it (library_folders.h).
 nlohmann::json settings_json(const PlayerSettings& settings);
 
 // `change` holds some of the members above; the others keep their value in `current`.

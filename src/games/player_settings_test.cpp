@@ -15,7 +15,9 @@ TEST(PlayerSettings, DefaultsAreNoLimitOneTransferAndAutomaticUpdates) {
     EXPECT_EQ(settings_json(settings), (Json{{"bandwidthLimit", nullptr},
                                              {"transfersAtOnce", 1},
                                              {"automaticUpdates", true},
-                                             {"notUpdatedAutomatically", Json::array()}}));
+                                             {"notUpdatedAutomatically", Json::array()},
+                                             {"libraryFolders", Json::array()},
+                                             {"installFolder", nullptr}}));
     EXPECT_EQ(settings.bandwidth_bytes_per_second(), 0u);
 }
 
@@ -98,6 +100,43 @@ TEST(PlayerSettings, TheFileKeepsThemAndADamagedOneCostsOnlyItsBadValues) {
     EXPECT_FALSE(damaged.automatic_updates);
     test_support::write_file(file, "{not json");
     EXPECT_EQ(load_settings(file), PlayerSettings{});
+}
+
+TEST(PlayerSettings, LibraryFoldersAreAbsoluteOnceEachAndTheInstallFolderIsOneOfThem) {
+    const std::string folder = (std::filesystem::temp_directory_path() / "disque").generic_string();
+    const std::string other = (std::filesystem::temp_directory_path() / "autre").generic_string();
+    const auto listed = "Les dossiers de bibliothèque forment une liste de chemins complets, chacun une fois";
+    const auto install = "Le dossier d'installation est l'un des dossiers de bibliothèque";
+    const struct {
+        Json change;
+        const char* refusal;
+    } cases[] = {
+        {{{"libraryFolders", {folder, other}}, {"installFolder", other}}, nullptr},
+        {{{"libraryFolders", {folder}}, {"installFolder", nullptr}}, nullptr},
+        {{{"libraryFolders", {"relative/games"}}}, listed},
+        {{{"libraryFolders", {folder, folder + "/."}}}, listed}, // the same folder twice
+        {{{"libraryFolders", folder}}, listed},
+        {{{"libraryFolders", {folder}}, {"installFolder", other}}, install},
+        {{{"installFolder", folder}}, install}, // not added
+    };
+    for (const auto& c : cases) {
+        const auto changed = changed_settings(PlayerSettings{}, c.change);
+        if (c.refusal) {
+            ASSERT_FALSE(changed) << c.change;
+            EXPECT_EQ(changed.error(), c.refusal);
+        } else {
+            ASSERT_TRUE(changed) << c.change << ": " << changed.error();
+            EXPECT_EQ(settings_json(*changed).at("installFolder"), c.change.at("installFolder"));
+        }
+    }
+
+    // A hand-edited file naming an install folder that is not listed keeps the folders only.
+    test_support::ScratchDir scratch;
+    const auto file = scratch / "settings.json";
+    test_support::write_file(file, Json{{"libraryFolders", {folder}}, {"installFolder", other}}.dump());
+    const auto loaded = load_settings(file);
+    EXPECT_EQ(loaded.library_folders, std::vector{std::filesystem::path(folder)});
+    EXPECT_FALSE(loaded.install_folder);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ export interface GamePackageOffer {
 }
 
 export interface GamesStatus {
-  installed: Array<{ id: number; version: string; size: number; launch: string }>;
+  installed: Array<{ id: number; version: string; size: number; launch: string; folder?: string }>;
   downloads: Array<{ id: number; version: string; done: number; total: number; state: 'running' | 'paused' }>;
 }
 
@@ -83,7 +83,7 @@ export interface GameProgress {
 
 // How an installation or a check ended.
 export interface GameOutcome {
-  status: 'installed' | 'paused' | 'cancelled' | 'failed' | 'intact' | 'damaged' | 'repaired';
+  status: 'installed' | 'paused' | 'cancelled' | 'failed' | 'intact' | 'damaged' | 'repaired' | 'moved';
   reason?: string;
   message?: string;
   files?: string[];
@@ -113,7 +113,17 @@ export interface PlayerSettings {
   transfersAtOnce: number;
   automaticUpdates: boolean;
   notUpdatedAutomatically: number[];
-  libraryFolders: Array<{ path: string; free: number | null }>;
+  /** Every library folder, the data folder's games first (which cannot be removed). */
+  libraryFolders: LibraryFolder[];
+  /** Where new games install; null: the first folder. */
+  installFolder: string | null;
+}
+
+export interface LibraryFolder {
+  path: string;
+  free: number | null;
+  games: number[];
+  removable: boolean;
 }
 
 export type SettingsChange = Partial<Omit<PlayerSettings, 'libraryFolders'>>;
@@ -161,6 +171,9 @@ export interface Commands {
   'plugin:games|queue_move': { args: { id: number; to: QueueMove }; result: null };
   'plugin:games|settings': { args: undefined; result: PlayerSettings };
   'plugin:games|set_settings': { args: { settings: SettingsChange }; result: PlayerSettings };
+  'plugin:games|add_library_folder': { args: { path: string }; result: PlayerSettings };
+  'plugin:games|remove_library_folder': { args: { path: string }; result: PlayerSettings };
+  'plugin:games|move_game': { args: { id: number; path: string }; result: GameOutcome };
   'plugin:play|status': { args: undefined; result: PlayStatus };
   'plugin:play|stop': { args: { id: number }; result: null };
   'plugin:play|watch': { args: { onEvent: Channel<PlayEntry> }; result: null };

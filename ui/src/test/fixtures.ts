@@ -26,6 +26,9 @@ export const noDownloadsHost: DownloadsHost = {
   move: noHost,
   settings: noHost,
   setSettings: noHost,
+  addFolder: noHost,
+  removeFolder: noHost,
+  moveGame: noHost,
 };
 /** And the games it started: none, every call refused. */
 export const noPlayHost: PlayHost = {

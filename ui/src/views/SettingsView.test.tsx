@@ -13,11 +13,14 @@ const stored: PlayerSettings = {
   transfersAtOnce: 1,
   automaticUpdates: true,
   notUpdatedAutomatically: [],
-  libraryFolders: [{ path: '/home/ana/.local/share/brambledock/games', free: 52_300_000_000 }],
+  libraryFolders: [{ path: '/home/ana/.local/share/brambledock/games', free: 52_300_000_000, games: [], removable: false }],
+  installFolder: null,
 };
 
-function fakeHost(refusal?: string) {
-  let current = stored;
+const DISK = '/media/ana/disque';
+
+function fakeHost(refusal?: string, initial = stored) {
+  let current = initial;
   return {
     queue: vi.fn(async () => ({ items: [] })),
     move: vi.fn(async () => null),
@@ -26,6 +29,25 @@ function fakeHost(refusal?: string) {
       if (refusal) throw new Error(refusal);
       current = { ...current, ...change };
       return current;
+    }),
+    addFolder: vi.fn(async (path: string) => {
+      if (!path.startsWith('/')) throw new Error('Indiquez le chemin complet du dossier (absolu)');
+      current = {
+        ...current,
+        libraryFolders: [...current.libraryFolders, { path, free: 1_000_000_000_000, games: [], removable: true }],
+      };
+      return current;
+    }),
+    removeFolder: vi.fn(async () => current),
+    moveGame: vi.fn(async (id: number, path: string) => {
+      current = {
+        ...current,
+        libraryFolders: current.libraryFolders.map((folder) => ({
+          ...folder,
+          games: folder.path === path ? [...folder.games, id] : folder.games.filter((other) => other !== id),
+        })),
+      };
+      return { status: 'moved' as const };
     }),
   } satisfies DownloadsHost;
 }
@@ -81,10 +103,11 @@ describe('the settings screen', () => {
       transfersAtOnce: 3,
       automaticUpdates: false,
       notUpdatedAutomatically: [starForge.id],
+      installFolder: null,
     });
     expect(notify).toHaveBeenCalledWith('Paramètres enregistrés');
     expect(screen.getByText('/home/ana/.local/share/brambledock/games')).toBeTruthy();
-    expect(screen.getByText('52,3 Go libres')).toBeTruthy();
+    expect(screen.getByText('52,3 Go libres · Aucun jeu')).toBeTruthy();
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
@@ -102,6 +125,41 @@ describe('the settings screen', () => {
     fireEvent.click(screen.getByText('Enregistrer'));
     await tick(0);
     expect(screen.getByRole('alert').textContent).toBe('Les réglages n’ont pas pu être enregistrés : disque plein');
+  });
+
+  it('adds a folder, moves a game into it and installs new games there', async () => {
+    const first = { ...stored.libraryFolders[0], games: [starForge.id] };
+    const host = fakeHost(undefined, { ...stored, libraryFolders: [first] });
+    const notify = vi.fn();
+    render(<SettingsView host={host} notify={notify} installedGames={[starForge]} />);
+    await tick(0);
+    expect(screen.queryByLabelText(`Déplacer ${starForge.title} vers`)).toBeNull(); // one folder only
+
+    const input = screen.getByLabelText('Ajouter un dossier (chemin complet)');
+    fireEvent.input(input, { target: { value: 'disque' } });
+    fireEvent.click(screen.getByText('Ajouter'));
+    await tick(0);
+    expect(screen.getByRole('alert').textContent).toBe('Indiquez le chemin complet du dossier (absolu)');
+
+    fireEvent.input(input, { target: { value: ` ${DISK} ` } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await tick(0);
+    expect(host.addFolder).toHaveBeenLastCalledWith(DISK);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByText('1000,0 Go libres · Aucun jeu')).toBeTruthy();
+    expect(screen.getByText('52,3 Go libres · 1 jeu')).toBeTruthy();
+
+    fireEvent.click(screen.getByLabelText(`Déplacer ${starForge.title}`));
+    await tick(0);
+    expect(host.moveGame).toHaveBeenCalledWith(starForge.id, DISK);
+    expect(notify).toHaveBeenCalledWith(`${starForge.title} a été déplacé`);
+    expect(screen.getByText('1000,0 Go libres · 1 jeu')).toBeTruthy();
+
+    fireEvent.change(screen.getByLabelText('Installer les nouveaux jeux dans'), { target: { value: DISK } });
+    fireEvent.click(screen.getByText('Enregistrer'));
+    await tick(0);
+    expect(host.setSettings).toHaveBeenLastCalledWith(expect.objectContaining({ installFolder: DISK }));
+    expect(screen.getByLabelText(`Retirer le dossier ${DISK}`)).toBeTruthy();
   });
 
   it('says so when there is no host to ask', async () => {

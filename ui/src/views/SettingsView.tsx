@@ -4,7 +4,8 @@ import type { DownloadsHost } from '../bridge/downloads';
 import { Button } from '../components/Button';
 import type { Game } from '../model/game';
 import type { ToastKind } from '../state/toastStore';
-import { type SettingsForm, changeOf, formOf, freeSpaceText } from './settings';
+import { LibraryFolders } from './LibraryFolders';
+import { type SettingsForm, changeOf, formOf } from './settings';
 import { uncheckedUpdatesText } from './updateFreshness';
 
 export interface SettingsViewProps {
@@ -140,19 +141,19 @@ export function SettingsView({ host, feedStatus, notify, installedGames, onRefre
               </ul>
             )}
           </fieldset>
-          <section class={group} aria-labelledby="folders-heading">
-            <h2 id="folders-heading" class={legend}>
-              Dossiers de bibliothèque
-            </h2>
-            <ul class="flex flex-col gap-1 text-xs text-neutral-400">
-              {settings.libraryFolders.map((folder) => (
-                <li key={folder.path} class="flex justify-between gap-3">
-                  <span class="truncate font-mono text-neutral-300">{folder.path}</span>
-                  <span>{freeSpaceText(folder.free)}</span>
-                </li>
-              ))}
-            </ul>
-          </section>
+          <LibraryFolders
+            settings={settings}
+            installFolder={form.installFolder}
+            onInstallFolder={(installFolder) => edit({ installFolder })}
+            games={installedGames}
+            host={host}
+            notify={notify}
+            onChanged={(changed) => {
+              setSettings(changed);
+              setForm({ ...form, installFolder: changed.installFolder ?? '' });
+              onRefresh?.();
+            }}
+          />
           {error && (
             <p role="alert" class="text-sm text-red-400">
               {error}

@@ -6,6 +6,7 @@ export interface SettingsForm {
   transfersAtOnce: number;
   automaticUpdates: boolean;
   notUpdatedAutomatically: ReadonlySet<number>;
+  installFolder: string; // empty: the first folder
 }
 
 export function formOf(settings: PlayerSettings): SettingsForm {
@@ -14,6 +15,7 @@ export function formOf(settings: PlayerSettings): SettingsForm {
     transfersAtOnce: settings.transfersAtOnce,
     automaticUpdates: settings.automaticUpdates,
     notUpdatedAutomatically: new Set(settings.notUpdatedAutomatically),
+    installFolder: settings.installFolder ?? '',
   };
 }
 
@@ -34,6 +36,7 @@ export function changeOf(form: SettingsForm): { change: SettingsChange } | { err
       transfersAtOnce: form.transfersAtOnce,
       automaticUpdates: form.automaticUpdates,
       notUpdatedAutomatically: [...form.notUpdatedAutomatically].sort((a, b) => a - b),
+      installFolder: form.installFolder === '' ? null : form.installFolder,
     },
   };
 }
@@ -41,4 +44,9 @@ export function changeOf(form: SettingsForm): { change: SettingsChange } | { err
 /** "12,3 Go libres"; nothing when the host could not tell. */
 export function freeSpaceText(free: number | null): string {
   return free === null ? '' : `${(free / 1e9).toFixed(1).replace('.', ',')} Go libres`;
+}
+
+/** "Aucun jeu", "1 jeu", "3 jeux". */
+export function gameCountText(count: number): string {
+  return count === 0 ? 'Aucun jeu' : count === 1 ? '1 jeu' : `${count} jeux`;
 }
