@@ -103,12 +103,16 @@ TEST(HttpServer, AHandlerBlockedOnAWorkerHoldsUpNoOtherConnectionOfItsLoop) {
         blocked.push_back(std::async(std::launch::async, [&client] { return client.Get("/slow"); }));
     }
     std::this_thread::sleep_for(100ms);
+    // Every loop answers while every blocked request still waits for its release: a loop
+    // held up by one would leave its "/thread" unanswered until then, past the read limit.
     for (int i = 0; i < 2 * LoopServer::loops; ++i) {
         auto client = served.client();
-        const auto started = std::chrono::steady_clock::now();
         const auto answer = client.Get("/thread");
         ASSERT_TRUE(answer) << httplib::to_string(answer.error());
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+        EXPECT_EQ(answer->status, 200);
+    }
+    for (auto& answer : blocked) {
+        EXPECT_EQ(answer.wait_for(0ms), std::future_status::timeout) << "a blocked request ended early";
     }
     served.release.set_value();
     for (auto& answer : blocked) {
