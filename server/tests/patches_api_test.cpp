@@ -1,6 +1,7 @@
 // Game patches: publishing one between two published packages, and the patch route that the
 // package action adds for an installed version.
 #include "server/cli/cli.h"
+#include "server/packages/download_address.h"
 #include "server/packages/package_store.h"
 #include "server/packages/patch_maker.h"
 #include "server/packages/patch_store.h"
@@ -179,6 +180,95 @@ TEST(PatchesPublishing, TheCommandLineTakesThePatchWithItsSignatureFile) {
                    signature.string(), "--game", "2", "--releases", releases})
                   .first,
               1);
+}
+
+std::string offer_query(const std::string& from = "") {
+    return "/api/library.php?action=package&id=1&platform=linux-x86_64" +
+           (from.empty() ? "" : "&from=" + from);
+}
+
+TEST(PatchesApi, TheAnswerFromAnInstalledVersionCarriesTheChainBesideTheFullPackage) {
+    PatchedStore patched;
+    auto client = patched.store.client();
+    const auto without = json_of(client.Get(offer_query(), with_cookie(patched.buyer)));
+    const auto first = patched.patch("1.0.0", "1.1.0");
+    const auto second = patched.patch("1.1.0", "1.2.0");
+    ASSERT_TRUE(patched.publish(first, patch_comment("1.0.0", "1.1.0")).ok());
+    ASSERT_TRUE(patched.publish(second, patch_comment("1.1.0", "1.2.0")).ok());
+
+    // Without `from` the answer is what it was before any patch.
+    auto plain = json_of(client.Get(offer_query(), with_cookie(patched.buyer)));
+    EXPECT_FALSE(plain.contains("patches"));
+    plain.erase("url");
+    auto before = without;
+    before.erase("url");
+    EXPECT_EQ(plain, before);
+
+    const auto answer = json_of(client.Get(offer_query("1.0.0"), with_cookie(patched.buyer)));
+    EXPECT_EQ(answer["version"], "1.2.0");
+    EXPECT_TRUE(answer.contains("url"));
+    ASSERT_EQ(answer["patches"].size(), 2U);
+    const std::vector<fs::path> files = {first, second};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& step = answer["patches"][i];
+        EXPECT_EQ(step["from"], i == 0 ? "1.0.0" : "1.1.0");
+        EXPECT_EQ(step["version"], i == 0 ? "1.1.0" : "1.2.0");
+        EXPECT_EQ(step["size"], fs::file_size(files[i]));
+        EXPECT_EQ(step["signature"],
+                  base64(well_formed_signature_text(patch_comment(step["from"], step["version"]))));
+        const auto path = step["url"].get<std::string>().substr(patched.store.address().size());
+        EXPECT_TRUE(path.starts_with("/game-patches/")) << path;
+        const auto whole = client.Get(path);
+        ASSERT_EQ(whole->status, 200);
+        EXPECT_EQ(whole->body, read_file(files[i]));
+        const auto tail = client.Get(path, {{"Range", "bytes=10-"}});
+        ASSERT_EQ(tail->status, 206);
+        EXPECT_EQ(tail->body, read_file(files[i]).substr(10));
+    }
+    const auto last = json_of(client.Get(offer_query("1.1.0"), with_cookie(patched.buyer)));
+    ASSERT_EQ(last["patches"].size(), 1U);
+    EXPECT_EQ(last["patches"][0]["from"], "1.1.0");
+}
+
+TEST(PatchesApi, NoRouteFromTheNewestOrAnUnknownVersionAndAWrongVersionIsRefused) {
+    PatchedStore patched;
+    ASSERT_TRUE(patched.publish(patched.patch("1.0.0", "1.1.0"), patch_comment("1.0.0", "1.1.0")).ok());
+    auto client = patched.store.client();
+    // 1.1.0 is not the newest: a patch that stops short of it is no route.
+    for (const auto* from : {"1.0.0", "1.2.0", "0.1.0"}) {
+        const auto answer = client.Get(offer_query(from), with_cookie(patched.buyer));
+        ASSERT_EQ(answer->status, 200) << from;
+        EXPECT_FALSE(json_of(answer).contains("patches")) << from;
+    }
+    EXPECT_EQ(client.Get(offer_query("1.0"), with_cookie(patched.buyer))->status, 400);
+    const auto stranger = patched.store.signed_in("eve@example.test", false);
+    EXPECT_EQ(client.Get(offer_query("1.0.0"), with_cookie(stranger))->status, 403);
+}
+
+TEST(PatchesApi, APatchAddressServesOnlyItsOwnFileAndOnlyUntilItExpires) {
+    PatchedStore patched;
+    const auto file = patched.patch("1.1.0", "1.2.0");
+    ASSERT_TRUE(patched.publish(file, patch_comment("1.1.0", "1.2.0")).ok());
+    auto client = patched.store.client();
+    const auto answer = json_of(client.Get(offer_query("1.1.0"), with_cookie(patched.buyer)));
+    const auto patch_path =
+        answer["patches"][0]["url"].get<std::string>().substr(patched.store.address().size());
+    const auto package_path = answer["url"].get<std::string>().substr(patched.store.address().size());
+
+    // The same row number and query under the other kind's path is refused.
+    auto as_package = patch_path;
+    as_package.replace(0, std::string("/game-patches/").size(), "/games/");
+    EXPECT_NE(client.Get(as_package)->status, 200);
+    auto as_patch = package_path;
+    as_patch.replace(0, std::string("/games/").size(), "/game-patches/");
+    EXPECT_NE(client.Get(as_patch)->status, 200);
+    auto tampered = patch_path;
+    tampered.back() = tampered.back() == '0' ? '1' : '0';
+    EXPECT_EQ(client.Get(tampered)->status, 403);
+
+    EXPECT_EQ(client.Get(patch_path)->status, 200);
+    patched.store.advance_clock(download_address_lifetime_seconds + 1);
+    EXPECT_EQ(client.Get(patch_path)->status, 403);
 }
 
 } // namespace

@@ -1,0 +1,16 @@
+// A file of the release folder sent as a download: whole or by range, with its ETag, and
+// refused with 500 when the file on disk is not the size its row records.
+#pragma once
+
+#include "server/http/http_message.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace brambledock::store {
+
+void send_stored_file(const Request& request, Response& response, const std::filesystem::path& path,
+                      std::uint64_t size, const std::string& etag, const std::string& file_name);
+
+} // namespace brambledock::store
