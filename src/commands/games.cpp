@@ -4,6 +4,7 @@
 #include "commands/download_commands.h"
 #include "commands/game_answer.h"
 #include "commands/game_id_argument.h"
+#include "commands/update_status_argument.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
@@ -68,8 +69,10 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
                                        std::shared_ptr<GameDownloads> downloads) {
     bridge::Component component("games");
 
-    component.add("status", bridge::RunOn::WorkerPool, [library](Invocation&) -> bridge::Payload {
-        return Json::parse(library->status().dump());
+    component.add("status", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
+        auto status = Json::parse(library->status().dump());
+        add_update_status(status, call.args(), library->folders());
+        return status;
     });
 
     const auto install = [library, downloads](Invocation& call, bridge::Responder& responder) {
