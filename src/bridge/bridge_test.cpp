@@ -346,16 +346,16 @@ TEST(BridgeWebViews, EachWebViewHasItsOwnResourcesAndNothingReachesOneThatWentAw
     EXPECT_TRUE(other_log.empty());
 }
 
-TEST(BridgePermissions, MainWindowHas116GrantsWithoutExitAndOpenPath) {
+TEST(BridgePermissions, MainWindowHas117GrantsWithoutExitAndOpenPath) {
     const auto permissions = main_window_permissions();
-    EXPECT_EQ(permissions.grant_count("main"), 116U);
+    EXPECT_EQ(permissions.grant_count("main"), 117U);
     EXPECT_EQ(permissions.grant_count("other"), 0U);
     for (const auto* granted :
          {"plugin:updater|check", "plugin:updater|download_and_install", "plugin:updater|download",
           "plugin:updater|install", "plugin:process|restart", "plugin:opener|open_url",
           "plugin:opener|reveal_item_in_dir", "plugin:resources|close", "plugin:app|version",
           "plugin:tray|new", "plugin:menu|set_as_windows_menu_for_nsapp", "plugin:window|title",
-          "plugin:games|queue_move", "plugin:games|set_settings"})
+          "plugin:games|queue_move", "plugin:games|set_settings", "plugin:games|update"})
         EXPECT_TRUE(permissions.allows("main", granted)) << granted;
     for (const auto* refused :
          {"plugin:process|exit", "plugin:opener|open_path", "greet", "plugin:updater|check "})

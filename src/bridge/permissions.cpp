@@ -61,8 +61,9 @@ PermissionSet main_window_permissions() {
             set.grant(std::string(main_window_label), plugin_command_name(component, command));
     };
     grant_all("updater", {"check", "download", "download_and_install", "install"});
-    grant_all("games", {"status", "install", "resume", "pause", "cancel", "launch", "verify", "uninstall",
-                        "open_folder", "queue", "queue_move", "retry", "settings", "set_settings"});
+    grant_all("games",
+              {"status", "install", "resume", "update", "pause", "cancel", "launch", "verify", "uninstall",
+               "open_folder", "queue", "queue_move", "retry", "settings", "set_settings"});
     grant_all("play", {"status", "stop", "watch"});
     grant_all("process", {"restart"});
     grant_all("opener", {"open_url", "reveal_item_in_dir"});

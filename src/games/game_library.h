@@ -50,6 +50,7 @@ public:
     GameResult<Ok> uninstall(std::int64_t game_id);
     GameResult<std::filesystem::path> folder_of(std::int64_t game_id) const;
     [[nodiscard]] const GameFolders& folders() const { return m_folders; }
+    [[nodiscard]] const LibrarySettings& settings() const { return m_settings; }
     [[nodiscard]] const std::shared_ptr<BandwidthLimit>& bandwidth_limit() const {
         return m_settings.transfer.limit;
     }
