@@ -3,17 +3,15 @@
 // a valid address, whole or by range.
 #include "release/byte_text.h"
 #include "server/api/proxy_sending.h"
+#include "server/api/patch_routes.h"
 #include "server/api/routes.h"
-#include "server/http/byte_range.h"
+#include "server/api/stored_file_response.h"
 #include "server/library/library_store.h"
 #include "server/packages/download_address.h"
 #include "server/packages/package_store.h"
 #include "server/releases/release_store.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brambledock::store {
 
@@ -60,6 +58,9 @@ void answer_package_request(ApiContext& context, const Request& request, Respons
     answer["signature"] = release::to_base64(package->signature_text);
     answer["launch"] = package->launch;
     answer["url"] = context.public_url() + download_address_path(secret, grant);
+    if (const auto from = query_parameter(request.target, "from")) {
+        add_patch_route(context, *database, user.id, *game_id, platform, *from, *package, answer);
+    }
     send_json(response, 200, answer);
 }
 
@@ -84,42 +85,9 @@ void add_package_routes(Router& router, ApiContext& context) {
         if (!presented || !address_is_valid(secret, grant, *presented, context.now())) {
             throw StoreError(403, "Adresse de téléchargement invalide ou expirée");
         }
-        response.content_type = "application/octet-stream";
-        response.set_header("Content-Disposition", "attachment; filename=\"" + package->file_name + "\"");
-        if (hand_file_to_proxy(context.settings().accel_redirect_prefix, package->file_digest, response)) {
-            return; // nginx answers ranges itself, from the same file
-        }
-        const auto path = context.release_folder() / package->file_digest;
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        FileContent whole(descriptor, package->file_size);
-        struct stat status {};
-        if (descriptor < 0 || ::fstat(descriptor, &status) != 0 ||
-            static_cast<std::uint64_t>(status.st_size) != package->file_size) {
-            throw StoreError::internal("package file missing or changed on disk: " + path.string());
-        }
-        const auto etag = etag_of(*package);
-        response.set_header("Accept-Ranges", "bytes");
-        response.set_header("ETag", etag);
-        const auto size = package->file_size;
-        const auto choice = choose_range(request.header("Range"), request.header("If-Range"), etag, size);
-        if (choice.kind == RangeChoice::Kind::Unsatisfiable) {
-            std::erase_if(response.headers, [](const HeaderField& field) {
-                return field.name == "Content-Disposition"; // no file follows
-            });
-            send_json(response, 416, Json{{"error", "Plage hors du fichier"}});
-            response.set_header("Content-Range", "bytes */" + std::to_string(size));
-            return;
-        }
-        if (choice.kind == RangeChoice::Kind::Whole) {
-            response.file.push_back(std::move(whole));
-            return;
-        }
-        const auto& range = choice.range;
-        response.status = 206;
-        response.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                                 std::to_string(range.first + range.length - 1) + "/" +
-                                                 std::to_string(size));
-        response.file.push_back(FileContent(whole.release(), range.length, range.first));
+        send_stored_file(request, response, context.release_folder() / package->file_digest,
+                         package->file_size, etag_of(*package), package->file_name,
+                         context.settings().accel_redirect_prefix);
     });
 }
 

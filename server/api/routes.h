@@ -14,6 +14,8 @@ void add_package_routes(Router& router, ApiContext& context);
 void add_feed_routes(Router& router, ApiContext& context);
 // "/api/library.php?action=package": the library route hands this action over.
 void answer_package_request(ApiContext& context, const Request& request, Response& response);
+// "/game-patches/<patch>/<file>": a patch's file to whoever holds a valid address.
+void add_patch_routes(Router& router, ApiContext& context);
 void add_health_routes(Router& router, ApiContext& context);
 
 } // namespace brambledock::store

@@ -111,6 +111,7 @@ std::unique_ptr<StoreServer> StoreServer::create(ServerSettings settings) {
     add_library_routes(server->m_router, *server->m_context);
     add_release_routes(server->m_router, *server->m_context);
     add_package_routes(server->m_router, *server->m_context);
+    add_patch_routes(server->m_router, *server->m_context);
     add_feed_routes(server->m_router, *server->m_context);
     add_health_routes(server->m_router, *server->m_context);
 

@@ -11,6 +11,7 @@
 #include "server/cli/game_package_commands.h"
 #include "server/cli/http_probe.h"
 #include "server/cli/patch_commands.h"
+#include "server/cli/patch_publish_command.h"
 #include "server/cli/serve_options.h"
 #include "server/operations/database_backup.h"
 #include "server/releases/release_formats.h"
@@ -234,6 +235,9 @@ Done probe(const ProbeCommand& command, std::ostream& out) {
 
 int run_command_line(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                      std::ostream& err) {
+    if (const auto done = run_patch_publish_command(arguments, out, err)) {
+        return *done;
+    }
     if (const auto done = run_game_package_command(arguments, out, err)) {
         return *done;
     }
@@ -254,7 +258,8 @@ int run_command_line(const std::vector<std::string>& arguments, std::istream& in
             [&](auto& chosen) -> Done {
                 using Chosen = std::decay_t<decltype(chosen)>;
                 if constexpr (std::is_same_v<Chosen, HelpCommand>) {
-                    out << usage_text() << game_package_usage_text << feed_usage_text << patch_usage_text;
+                    out << usage_text() << game_package_usage_text << patch_publish_usage_text
+                        << feed_usage_text << patch_usage_text;
                     return Ok{};
                 } else if constexpr (std::is_same_v<Chosen, ServeCommand>) {
                     return serve(std::move(chosen), out);

@@ -142,9 +142,15 @@ void HttpServer::run() {
     for (auto& thread : others) {
         thread.join();
     }
-    // What a connection ending on another loop posted here after this loop had finished.
-    m_impl->loops.front()->restart();
-    m_impl->loops.front()->poll();
+    // What a connection ending on one loop posted to another after that one had finished, until
+    // nothing is left queued anywhere: a handler left in a loop would keep the state alive.
+    for (bool ran = true; ran;) {
+        ran = false;
+        for (const auto& loop : m_impl->loops) {
+            loop->restart();
+            ran = loop->poll() > 0 || ran;
+        }
+    }
     if (m_impl->workers) {
         m_impl->workers->join(); // nothing left: each job kept the loop running until its answer
     }

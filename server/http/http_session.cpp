@@ -495,6 +495,9 @@ private:
 
 void start_session(std::shared_ptr<HttpServer::Impl> server, net::io_context& loop,
                    std::shared_ptr<void> slot, std::string address, tcp::socket socket) {
+    if (server->stopping) {
+        return; // accepted just before the stop: closed unread, so nothing outlives the loops
+    }
     if (server->tls) {
         auto& tls = *server->tls;
         std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(

@@ -14,8 +14,9 @@ constexpr const char* secret_name = "download-addresses";
 
 // Every member that the address binds, in a form where no two grants give the same text.
 std::string signed_text(const DownloadGrant& grant, std::int64_t user_id, std::int64_t expires_at) {
-    return "brambledock game download\n" + std::to_string(user_id) + "\n" + std::to_string(grant.package_id) +
-           "\n" + grant.file_digest + "\n" + std::to_string(expires_at);
+    return std::string(grant.patch ? "brambledock game patch download\n" : "brambledock game download\n") +
+           std::to_string(user_id) + "\n" + std::to_string(grant.package_id) + "\n" + grant.file_digest +
+           "\n" + std::to_string(expires_at);
 }
 
 std::array<unsigned char, crypto_auth_hmacsha256_BYTES> mac(std::string_view secret,
@@ -61,9 +62,9 @@ std::string download_secret(Database& database) {
 
 std::string download_address_path(std::string_view secret, const DownloadGrant& grant) {
     const auto signature = mac(secret, signed_text(grant, grant.user_id, grant.expires_at));
-    return "/games/" + std::to_string(grant.package_id) + "/" + grant.file_name +
-           "?user=" + std::to_string(grant.user_id) + "&expires=" + std::to_string(grant.expires_at) +
-           "&sig=" + release::to_hex(signature);
+    return (grant.patch ? "/game-patches/" : "/games/") + std::to_string(grant.package_id) + "/" +
+           grant.file_name + "?user=" + std::to_string(grant.user_id) +
+           "&expires=" + std::to_string(grant.expires_at) + "&sig=" + release::to_hex(signature);
 }
 
 std::optional<PresentedAddress> read_presented_address(std::string_view target) {

@@ -1,4 +1,5 @@
-// Download addresses of game packages: "/games/<package>/<file>?user=U&expires=E&sig=S",
+// Download addresses of game packages: "/games/<package>/<file>?user=U&expires=E&sig=S"
+// (patches: "/game-patches/<patch>/<file>?..."),
 // where S is an HMAC-SHA-256 over the user, the package row, its file's digest and the
 // expiry with a secret that every server instance reads from the database. Whoever holds
 // the address may fetch that one file until it expires; nobody can make or widen one
@@ -27,6 +28,9 @@ struct DownloadGrant {
     std::string file_digest;
     std::int64_t user_id = 0;
     std::int64_t expires_at = 0; // Unix seconds
+    // A patch row rather than a package row: its own path and signed text, so that an
+    // address of one is never taken for the other.
+    bool patch = false;
 };
 
 // The path and query of the address for the grant.

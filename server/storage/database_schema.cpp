@@ -11,9 +11,10 @@ namespace {
 
 // Step n takes a database from version n to n + 1, one list per backend; both lists have
 // schema_version steps.
-constexpr const char* const sqlite_steps[schema_version] = {schema_sql, schema_catalog_version_sql};
-constexpr const char* const postgresql_steps[schema_version] = {schema_postgresql_sql,
-                                                                schema_catalog_version_postgresql_sql};
+constexpr const char* const sqlite_steps[schema_version] = {schema_sql, schema_catalog_version_sql,
+                                                            schema_game_patches_sql};
+constexpr const char* const postgresql_steps[schema_version] = {
+    schema_postgresql_sql, schema_catalog_version_postgresql_sql, schema_game_patches_postgresql_sql};
 
 // SQLite keeps the version in the file's header, PostgreSQL in a table of its own.
 std::int64_t read_version(Database& database) {

@@ -8,7 +8,7 @@
 
 namespace brambledock::store {
 
-inline constexpr int schema_version = 2;
+inline constexpr int schema_version = 3;
 
 void apply_schema(Database& database);
 

@@ -347,9 +347,9 @@ TEST(BridgeWebViews, EachWebViewHasItsOwnResourcesAndNothingReachesOneThatWentAw
     EXPECT_TRUE(other_log.empty());
 }
 
-TEST(BridgePermissions, MainWindowHas121GrantsWithoutExitAndOpenPath) {
+TEST(BridgePermissions, MainWindowHas122GrantsWithoutExitAndOpenPath) {
     const auto permissions = main_window_permissions();
-    EXPECT_EQ(permissions.grant_count("main"), 121U);
+    EXPECT_EQ(permissions.grant_count("main"), 122U);
     EXPECT_EQ(permissions.grant_count("other"), 0U);
     for (const auto* granted :
          {"plugin:updater|check", "plugin:updater|download_and_install", "plugin:updater|download",

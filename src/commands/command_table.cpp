@@ -23,6 +23,7 @@ constexpr std::array table = std::to_array<CommandEntry>({
     {"games", "status", page},
     {"games", "install", page},
     {"games", "resume", page},
+    {"games", "update", page},
     {"games", "pause", page},
     {"games", "cancel", page},
     {"games", "launch", page},

@@ -6,6 +6,10 @@
 #include "commands/game_id_argument.h"
 #include "commands/page_messages.h"
 #include "games/game_move.h"
+#ifndef _WIN32
+#include "commands/game_update_command.h"
+#endif
+#include "commands/update_status_argument.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
@@ -61,9 +65,21 @@ template <class T> T value_or_french(games::GameResult<T> result, std::int64_t i
 bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library, FolderOpener open_folder,
                                        std::shared_ptr<GameDownloads> downloads) {
     bridge::Component component("games");
+#ifndef _WIN32
+    // Updates along patches: the patch applier is the Linux build's.
+    auto updates = std::make_shared<GameUpdates>();
+    add_update_command(component, library, updates);
+    const auto stop_update = [updates](std::int64_t id, games::StopRequest why) {
+        return updates->stop(id, why);
+    };
+#else
+    const auto stop_update = [](std::int64_t, games::StopRequest) { return false; };
+#endif
 
-    component.add("status", bridge::RunOn::WorkerPool, [library](Invocation&) -> bridge::Payload {
-        return Json::parse(library->status().dump());
+    component.add("status", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
+        auto status = Json::parse(library->status().dump());
+        add_update_status(status, call.args(), library->folders());
+        return status;
     });
 
     const auto install = [library, downloads](Invocation& call, bridge::Responder& responder) {
@@ -98,14 +114,20 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
     });
 
     component.add("pause", bridge::RunOn::MainThread,
-                  [library, downloads](Invocation& call) -> bridge::Payload {
+                  [library, downloads, stop_update](Invocation& call) -> bridge::Payload {
                       const auto id = game_id_argument(call.args());
+                      if (stop_update(id, games::StopRequest::Pause)) {
+                          return nullptr;
+                      }
                       bridge::value_or_throw(downloads ? downloads->queue->pause(id) : library->pause(id));
                       return nullptr;
                   });
     component.add("cancel", bridge::RunOn::MainThread,
-                  [library, downloads](Invocation& call) -> bridge::Payload {
+                  [library, downloads, stop_update](Invocation& call) -> bridge::Payload {
                       const auto id = game_id_argument(call.args());
+                      if (stop_update(id, games::StopRequest::Cancel)) {
+                          return nullptr;
+                      }
                       bridge::value_or_throw(downloads ? downloads->queue->cancel(id) : library->cancel(id));
                       return nullptr;
                   });

@@ -53,6 +53,24 @@ TEST_F(GamesComponentTest, StatusListsInstalledGamesAndLaunchStartsTheirProgramI
                                                          {"launch", "bin/game"},
                                                          {"folder", (scratch / "games").generic_string()}}}));
 
+    EXPECT_FALSE(status["body"].contains("updates"));
+    const Json offer = {{"version", "1.3.0"},
+                        {"size", 500},
+                        {"installed_size", 10},
+                        {"signature", "c2ln"},
+                        {"url", "https://s/g"},
+                        {"patches", Json::array({{{"from", "1.2.0"},
+                                                  {"version", "1.3.0"},
+                                                  {"size", 20},
+                                                  {"signature", "c2ln"},
+                                                  {"url", "https://s/p"}}})}};
+    const auto offered =
+        call("plugin:games|status", {{"offers", {{"7", offer}, {"x", offer}, {"8", offer}}}});
+    EXPECT_EQ(
+        offered["body"]["updates"],
+        Json::array(
+            {{{"id", 7}, {"installed", "1.2.0"}, {"offered", "1.3.0"}, {"route", "patches"}, {"size", 20}}}));
+
     EXPECT_EQ(call("plugin:games|launch", {{"id", 7}}), (Json{{"ok", true}, {"body", nullptr}}));
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].first, std::filesystem::canonical(folder / "bin" / "game"));

@@ -82,6 +82,7 @@ public:
     // Moves an installed game to another root (one of roots()) on a thread of its own;
     // `done` gets {"status": "moved"} or a failure.
     Result<Ok> move(std::int64_t game_id, const std::filesystem::path& to_root, OutcomeSink done);
+    [[nodiscard]] const LibrarySettings& settings() const { return m_settings; }
     [[nodiscard]] const std::shared_ptr<BandwidthLimit>& bandwidth_limit() const {
         return m_settings.transfer.limit;
     }

@@ -3,6 +3,7 @@
 #include "common/utf8_path.h"
 #include "delivery/signed_file.h"
 #include "delivery/zip_extract.h"
+#include "games/own_files.h"
 #include "release/archive_entry_check.h"
 #include "release/byte_text.h"
 #include "release/entry_path.h"
@@ -223,11 +224,23 @@ GameResult<InstalledRecord> install_verified(const GameFolders& folders, const D
         return failure(FailureKind::Disk, "Écriture impossible dans le dossier des jeux");
     }
     // An older copy steps aside first, so the rename that installs is a single step; the
-    // old copy goes once the new one is in place.
+    // old copy goes once the new one is in place, the files the game wrote there (saves,
+    // settings) taken along into the new one first.
     const auto target = folders.game(promise.game_id);
     const auto replaced = folders.replaced(promise.game_id);
     remove_quietly(replaced);
     std::error_code error;
+    if (std::filesystem::exists(target, error)) {
+        const auto old_record = read_record(target);
+        const auto carried = carry_over_own_files(
+            target, into, old_record ? std::optional<InstalledRecord>(*old_record) : std::nullopt);
+        if (!carried) {
+            remove_quietly(into);
+            remove_partial(folders, promise.game_id);
+            return Error(GameFailure{FailureKind::Disk, "Les fichiers du joueur n'ont pas pu être gardés",
+                                     PackageFault::None, carried.error()});
+        }
+    }
     if (std::filesystem::exists(target, error)) {
         std::filesystem::rename(target, replaced, error);
     }

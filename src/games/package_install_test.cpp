@@ -522,6 +522,30 @@ TEST_F(GameInstallTest, ChangedFilesAreRepairedAndTheGamesOwnFilesKept) {
     EXPECT_FALSE(std::filesystem::exists(folders.unpacking(game_id)));
 }
 
+// A package installed over the installed copy (a new version, or a copy whose record is
+// lost) keeps what the game wrote in its folder, and drops what only the old version had.
+TEST_F(GameInstallTest, InstallingOverAnInstalledCopyKeepsThePlayersFiles) {
+    for (const bool record_lost : {false, true}) {
+        SCOPED_TRACE(record_lost ? "record lost" : "record kept");
+        auto old_entries = good_entries;
+        old_entries.push_back({"data/old-only.dat", "gone in the new version"});
+        ASSERT_TRUE(install(publish(old_entries)).ok());
+        const auto folder = folders.game(game_id);
+        std::filesystem::create_directories(folder / "saves");
+        test_support::write_file(folder / "saves/slot1.sav", "the player's progress");
+        if (record_lost) {
+            std::filesystem::remove(folder / std::string(record_file_name));
+        }
+
+        const auto installed = install(publish(good_entries));
+        ASSERT_TRUE(installed.ok()) << installed.error().text;
+        EXPECT_EQ(test_support::read_file(folder / "saves/slot1.sav"), "the player's progress");
+        EXPECT_EQ(std::filesystem::exists(folder / "data/old-only.dat"), record_lost);
+        EXPECT_TRUE(changed_files(folders, game_id).value().empty());
+        ASSERT_TRUE(uninstall(folders, game_id).ok());
+    }
+}
+
 TEST_F(GameInstallTest, NotEnoughSpaceSaysHowMuchIsNeededAndFree) {
     const auto refused = check_free_space(folders, 1000, std::uint64_t{1} << 50);
     ASSERT_FALSE(refused.ok());

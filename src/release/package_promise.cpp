@@ -86,6 +86,31 @@ Result<PackagePromise> read_package_promise(std::string_view comment) {
     return promise;
 }
 
+Result<std::optional<std::string_view>> trusted_comment_field(std::string_view comment,
+                                                              std::string_view key) {
+    std::optional<std::string_view> found;
+    while (!comment.empty()) {
+        while (!comment.empty() && is_blank(comment.front())) {
+            comment.remove_prefix(1);
+        }
+        std::size_t end = 0;
+        while (end < comment.size() && !is_blank(comment[end])) {
+            ++end;
+        }
+        const auto field = comment.substr(0, end);
+        comment.remove_prefix(end);
+        const auto colon = field.find(':');
+        if (colon == std::string_view::npos || field.substr(0, colon) != key) {
+            continue;
+        }
+        if (found) {
+            return Error("the trusted comment names " + std::string(key) + ": twice");
+        }
+        found = field.substr(colon + 1);
+    }
+    return found;
+}
+
 bool is_platform_name(std::string_view name) {
     return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';

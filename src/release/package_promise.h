@@ -8,6 +8,7 @@
 #include "common/result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ Result<PackagePromise> read_package_promise(std::string_view trusted_comment);
 
 // Whether `name` can be a platform: lower-case letters, digits, '-' and '_', 1 to 64 of them.
 bool is_platform_name(std::string_view name);
+
+// The value of one field of a trusted comment, read by the same rules as the promise's
+// (blank-separated key:value fields, a key given twice refused); nothing when absent.
+Result<std::optional<std::string_view>> trusted_comment_field(std::string_view comment, std::string_view key);
 
 // The comment that promises `promise`, as the publisher signs it.
 std::string package_promise_comment(const PackagePromise& promise);

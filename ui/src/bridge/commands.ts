@@ -134,6 +134,14 @@ interface GameInstallArgs {
   onProgress: Channel<GameProgress>;
 }
 
+/** The store's answer for an installed game with `from`: its package and the patches from the installed version. */
+export interface GameUpdateOffer extends GamePackageOffer {
+  patches?: { from: string; version: string; size: number; signature: string; url: string }[];
+}
+
+/** An update that ended, the way it came, and why the patches were not used when the package came instead. */
+export type GameUpdateOutcome = { status: 'updated'; route: 'patches' | 'package'; version: string; notice?: string } | GameOutcome;
+
 export interface Commands {
   greet: { args: { name: string }; result: string };
   'plugin:updater|check': { args: CheckOptions | undefined; result: UpdateMetadata | null };
@@ -160,6 +168,7 @@ export interface Commands {
   'plugin:games|status': { args: undefined; result: GamesStatus };
   'plugin:games|install': { args: GameInstallArgs; result: GameOutcome };
   'plugin:games|resume': { args: GameInstallArgs; result: GameOutcome };
+  'plugin:games|update': { args: { id: number; offer: GameUpdateOffer; onProgress: Channel<GameProgress> }; result: GameUpdateOutcome };
   'plugin:games|verify': { args: Partial<GameInstallArgs> & { id: number }; result: GameOutcome };
   'plugin:games|pause': { args: { id: number }; result: null };
   'plugin:games|cancel': { args: { id: number }; result: null };
