@@ -2,8 +2,8 @@
 // short-lived download address; "/games/<package>/<file>" serves the file to whoever holds
 // a valid address, whole or by range.
 #include "release/byte_text.h"
-#include "server/api/proxy_sending.h"
 #include "server/api/patch_routes.h"
+#include "server/api/proxy_sending.h"
 #include "server/api/routes.h"
 #include "server/api/stored_file_response.h"
 #include "server/library/library_store.h"
