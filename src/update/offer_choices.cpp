@@ -2,7 +2,7 @@
 
 #include "platform/files/files.h"
 #include "platform/os/random.h"
-#include "release/rollout.h"
+#include "release/feed/rollout.h"
 #include "release/semver.h"
 
 #include <fstream>

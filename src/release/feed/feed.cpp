@@ -1,4 +1,4 @@
-#include "release/feed.h"
+#include "release/feed/feed.h"
 
 #include "common/strict_json.h"
 #include "release/byte_text.h"

@@ -1,4 +1,4 @@
-#include "release/feed_rules.h"
+#include "release/feed/feed_rules.h"
 
 #include "release/semver.h"
 
