@@ -4,7 +4,7 @@
 #include "release/byte_text.h"
 #include "server/api/proxy_sending.h"
 #include "server/api/routes.h"
-#include "server/http/byte_range.h"
+#include "server/http/files/byte_range.h"
 #include "server/library/library_store.h"
 #include "server/packages/download_address.h"
 #include "server/packages/package_store.h"
