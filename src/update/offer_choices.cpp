@@ -3,7 +3,7 @@
 #include "platform/files/files.h"
 #include "platform/os/random.h"
 #include "release/feed/rollout.h"
-#include "release/semver.h"
+#include "release/formats/semver.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>

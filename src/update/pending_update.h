@@ -3,7 +3,7 @@
 #pragma once
 
 #include "release/feed/feed.h"
-#include "release/rfc3339.h"
+#include "release/formats/rfc3339.h"
 #include "update/delivery_names.h"
 #include "update/settings.h"
 
