@@ -1,7 +1,7 @@
 // A GET's Range header (then, after a NUL, its If-Range), chosen against files of a few sizes
 // as the package route chooses: a partial answer must lie inside the file and be what the
 // route can write as a Content-Range.
-#include "server/http/byte_range.h"
+#include "server/http/files/byte_range.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // body) and the fallback transport's message, then the call's arguments read as the
 // commands read them.
 #include "bridge/arguments.h"
-#include "bridge/ipc_protocol.h"
+#include "bridge/transport/ipc_protocol.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // once the signature holds: what is accepted must be a promise the product can keep (a game id,
 // a size in bounds, a normalised launch path), and writing it back must give the same promise.
 #include "release/entry_path.h"
+#include "release/formats/semver.h"
 #include "release/package_promise.h"
-#include "release/semver.h"
 
 #include <cstddef>
 #include <cstdint>

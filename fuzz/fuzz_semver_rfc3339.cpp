@@ -1,7 +1,7 @@
 // Semantic versions (compared with a fixed one both ways) and RFC 3339 date-times (written
 // back and read again: what the reader accepts, the writer must be able to write).
-#include "release/rfc3339.h"
-#include "release/semver.h"
+#include "release/formats/rfc3339.h"
+#include "release/formats/semver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "server/api/routes.h"
 #include "server/catalog/catalog_store.h"
 #include "server/catalog/game_record.h"
-#include "server/http/content_coding.h"
+#include "server/http/files/content_coding.h"
 
 namespace brambledock::store {
 

@@ -6,6 +6,7 @@
 #include "server/api/proxy_sending.h"
 #include "server/api/routes.h"
 #include "server/api/stored_file_response.h"
+#include "server/http/files/byte_range.h"
 #include "server/library/library_store.h"
 #include "server/packages/download_address.h"
 #include "server/packages/package_store.h"

@@ -3,7 +3,7 @@
 #include "server/api/api_context.h"
 #include "server/api/proxy_sending.h"
 #include "server/core/store_error.h"
-#include "server/http/byte_range.h"
+#include "server/http/files/byte_range.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 // version (saw_version, from catalog_watcher.h).
 #pragma once
 
-#include "server/http/content_coding.h"
+#include "server/http/files/content_coding.h"
 
 #include <atomic>
 #include <cstdint>

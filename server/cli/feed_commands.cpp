@@ -1,6 +1,6 @@
 #include "server/cli/feed_commands.h"
 
-#include "release/feed.h"
+#include "release/feed/feed.h"
 #include "server/api/server_settings.h"
 #include "server/releases/feed_files.h"
 #include "server/releases/release_store.h"

@@ -2,8 +2,9 @@
 // to the handler, write the answer (at once when it is small), then the next request or
 // the close, over plain TCP or TLS alike.
 #include "common/percent_decode.h"
+#include "server/http/files/ranged_file.h"
 #include "server/http/http_server_impl.h"
-#include "server/http/ranged_file.h"
+#include "server/http/request_refusal.h"
 
 #include <array>
 #include <boost/asio/dispatch.hpp>
@@ -28,24 +29,6 @@ constexpr std::chrono::seconds linger_time{1};
 constexpr std::size_t file_piece_bytes = std::size_t{2} * 1024 * 1024;
 constexpr std::size_t file_turn_bytes = std::size_t{8} * 1024 * 1024;
 constexpr std::size_t tls_piece_bytes = std::size_t{256} * 1024;
-
-bool is_body_method(std::string_view method) {
-    return method == "POST" || method == "PUT" || method == "PATCH";
-}
-
-// The refusal status for a failed read of the request head or body; 0: just close (the
-// client went away, or let a deadline pass).
-int refusal_for(const error_code& error) {
-    if (error == http::error::header_limit) {
-        return 431;
-    }
-    if (error == http::error::body_limit) {
-        return 413;
-    }
-    const bool malformed = &error.category() == &http::make_error_code(http::error::bad_method).category() &&
-                           error != http::error::end_of_stream && error != http::error::partial_message;
-    return malformed ? 400 : 0; // bad method, target, field, conflicting Content-Length...
-}
 
 template <class Stream>
 class Session : public Connection, public std::enable_shared_from_this<Session<Stream>> {

@@ -1,7 +1,7 @@
 #include "server/releases/feed_files.h"
 
 #include "release/byte_text.h"
-#include "release/minisign_signer.h"
+#include "release/feed/minisign_signer.h"
 
 #include <fstream>
 #include <system_error>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "release/feed_rules.h"
+#include "release/feed/feed_rules.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "server/releases/release_formats.h"
 
-#include "release/rfc3339.h"
+#include "release/formats/rfc3339.h"
 #include "release/signed_version.h"
 
 #include <chrono>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/result.h"
+#include "release/formats/semver.h"
 #include "release/minisign.h"
-#include "release/semver.h"
 
 #include <cstdint>
 #include <optional>

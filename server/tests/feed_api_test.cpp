@@ -1,5 +1,5 @@
 // Importing a signed feed, re-signing its timestamp and serving both, with the real minisign.
-#include "release/feed_rules.h"
+#include "release/feed/feed_rules.h"
 #include "server/api/server_settings.h"
 #include "server/tests/feed_publisher.h"
 #include "server/tests/test_store.h"

@@ -2,7 +2,7 @@
 // of freezing, rolling back or stretching an update is refused for its own reason, and nothing
 // replaces the program.
 #include "release/byte_text.h"
-#include "release/minisign_signer.h"
+#include "release/feed/minisign_signer.h"
 #include "server/releases/feed_files.h"
 #include "server/releases/release_store.h"
 #include "server/tests/feed_publisher.h"

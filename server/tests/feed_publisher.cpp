@@ -1,7 +1,7 @@
 #include "server/tests/feed_publisher.h"
 
 #include "release/byte_text.h"
-#include "release/feed.h"
+#include "release/feed/feed.h"
 #include "server/api/server_settings.h"
 #include "server/releases/release_formats.h"
 #include "server/tests/program_runs.h"

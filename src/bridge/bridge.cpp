@@ -2,8 +2,8 @@
 
 #include "bridge/bridge_core.h"
 #include "bridge/command_name.h"
-#include "bridge/invoke_key.h"
 #include "bridge/page_scripts.h"
+#include "bridge/secret/invoke_key.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
 #include "games/update_status.h"
 
 #include "games/update_offer.h"
-#include "release/semver.h"
+#include "release/formats/semver.h"
 
 namespace brambledock::games {
 

@@ -2,7 +2,7 @@
 
 #include "common/utf8_path.h"
 #include "platform/files/files.h"
-#include "platform/os/game_process.h"
+#include "platform/game/game_process.h"
 
 #include <cstdlib>
 #include <fstream>

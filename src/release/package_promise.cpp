@@ -2,7 +2,7 @@
 
 #include "common/decimal.h"
 #include "release/entry_path.h"
-#include "release/semver.h"
+#include "release/formats/semver.h"
 
 #include <algorithm>
 #include <optional>

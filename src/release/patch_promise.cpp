@@ -1,6 +1,6 @@
 #include "release/patch_promise.h"
 
-#include "release/semver.h"
+#include "release/formats/semver.h"
 
 namespace brambledock::release {
 

@@ -1,6 +1,6 @@
 #include "release/signed_version.h"
 
-#include "release/semver.h"
+#include "release/formats/semver.h"
 
 #include <optional>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "platform/files/files.h"
 #include "platform/os/random.h"
-#include "release/rollout.h"
-#include "release/semver.h"
+#include "release/feed/rollout.h"
+#include "release/formats/semver.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>

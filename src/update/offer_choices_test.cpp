@@ -1,4 +1,4 @@
-#include "release/rollout.h"
+#include "release/feed/rollout.h"
 #include "test_support/scratch_dir.h"
 #include "update/offer_choices.h"
 

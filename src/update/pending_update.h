@@ -2,8 +2,8 @@
 // installs it or lets it go; and the short description the page receives.
 #pragma once
 
-#include "release/feed.h"
-#include "release/rfc3339.h"
+#include "release/feed/feed.h"
+#include "release/formats/rfc3339.h"
 #include "update/delivery_names.h"
 #include "update/settings.h"
 

@@ -5,8 +5,8 @@
 #include "common/build_info.h"
 #include "common/result.h"
 #include "common/strict_json.h"
-#include "release/rfc3339.h"
-#include "release/semver.h"
+#include "release/formats/rfc3339.h"
+#include "release/formats/semver.h"
 
 #include <map>
 #include <optional>

@@ -8,7 +8,7 @@
 
 #include "common/build_info.h"
 #include "common/result.h"
-#include "release/feed_rules.h"
+#include "release/feed/feed_rules.h"
 #include "update/check/check.h"
 #include "update/pending_update.h"
 #include "update/settings.h"

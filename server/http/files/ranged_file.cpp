@@ -1,4 +1,4 @@
-#include "server/http/ranged_file.h"
+#include "server/http/files/ranged_file.h"
 
 #include <algorithm>
 #include <boost/asio/error.hpp>

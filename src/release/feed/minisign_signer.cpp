@@ -1,4 +1,4 @@
-#include "release/minisign_signer.h"
+#include "release/feed/minisign_signer.h"
 
 #include "release/byte_text.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "release/feed.h"
+#include "release/feed/feed.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
-#include "bridge/shell_bridge.h"
+#include "bridge/transport/shell_bridge.h"
 
-#include "bridge/ipc_protocol.h"
 #include "bridge/page_scripts.h"
+#include "bridge/transport/ipc_protocol.h"
 #include "platform/ui/web_view.h"
 
 #include <iostream>

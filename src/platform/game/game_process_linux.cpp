@@ -1,4 +1,4 @@
-#include "platform/os/game_process.h"
+#include "platform/game/game_process.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@
 // offered on every later day. Pure: the caller keeps the bucket.
 #pragma once
 
-#include "release/feed.h"
+#include "release/feed/feed.h"
 
 #include <array>
 #include <cstddef>

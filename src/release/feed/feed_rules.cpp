@@ -1,6 +1,6 @@
-#include "release/feed_rules.h"
+#include "release/feed/feed_rules.h"
 
-#include "release/semver.h"
+#include "release/formats/semver.h"
 
 namespace brambledock::release {
 namespace {

@@ -1,4 +1,4 @@
-#include "release/rfc3339.h"
+#include "release/formats/rfc3339.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "server/http/byte_range.h"
+#include "server/http/files/byte_range.h"
 
 #include "common/decimal.h"
 #include "server/http/http_text.h"

@@ -1,4 +1,4 @@
-#include "release/rollout.h"
+#include "release/feed/rollout.h"
 
 namespace brambledock::release {
 

@@ -1,9 +1,9 @@
-#include "release/feed.h"
+#include "release/feed/feed.h"
 
 #include "common/strict_json.h"
 #include "release/byte_text.h"
-#include "release/rfc3339.h"
-#include "release/semver.h"
+#include "release/formats/rfc3339.h"
+#include "release/formats/semver.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "server/http/content_coding.h"
+#include "server/http/files/content_coding.h"
 
 #include <brotli/decode.h>
 #include <gtest/gtest.h>

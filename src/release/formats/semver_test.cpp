@@ -1,4 +1,4 @@
-#include "release/semver.h"
+#include "release/formats/semver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "release/byte_text.h"
-#include "release/feed.h"
-#include "release/feed_rules.h"
-#include "release/minisign_signer.h"
+#include "release/feed/feed.h"
+#include "release/feed/feed_rules.h"
+#include "release/feed/minisign_signer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

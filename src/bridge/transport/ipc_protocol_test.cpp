@@ -1,4 +1,4 @@
-#include "bridge/ipc_protocol.h"
+#include "bridge/transport/ipc_protocol.h"
 
 #include <gtest/gtest.h>
 

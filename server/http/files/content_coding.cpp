@@ -1,4 +1,4 @@
-#include "server/http/content_coding.h"
+#include "server/http/files/content_coding.h"
 
 #include "common/case_insensitive.h"
 #include "server/core/store_error.h"

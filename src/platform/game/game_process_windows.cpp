@@ -1,5 +1,5 @@
+#include "platform/game/game_process.h"
 #include "platform/os/command_line.h"
-#include "platform/os/game_process.h"
 #include "platform/os/windows_text.h"
 
 // clang-format off

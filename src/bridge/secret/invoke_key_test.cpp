@@ -1,4 +1,4 @@
-#include "bridge/invoke_key.h"
+#include "bridge/secret/invoke_key.h"
 
 #include <gtest/gtest.h>
 #include <set>
