@@ -1,4 +1,4 @@
-#include "commands/update_status_argument.h"
+#include "commands/games/update_status_argument.h"
 
 #include "games/update_status.h"
 
