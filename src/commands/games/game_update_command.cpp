@@ -4,7 +4,7 @@
 #include "commands/games/game_answer.h"
 #include "commands/games/game_id_argument.h"
 #include "commands/games/page_messages.h"
-#include "games/update_offer.h"
+#include "games/updates/update_offer.h"
 #include "patching/patch_update.h"
 
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "commands/games/update_status_argument.h"
 
-#include "games/update_status.h"
+#include "games/updates/update_status.h"
 
 #include <charconv>
 
