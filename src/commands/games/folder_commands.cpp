@@ -7,7 +7,7 @@
 #include "commands/games/page_messages.h"
 #include "common/utf8.h"
 #include "common/utf8_path.h"
-#include "games/library_folders.h"
+#include "games/folders/library_folders.h"
 
 #include <iostream>
 
