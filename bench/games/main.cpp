@@ -12,7 +12,7 @@
 //            <signature file>)...
 //            the packages installed one after another, or all put in the download queue
 //            (one transfer at a time) and waited for
-#include "games/download_scheduler.h"
+#include "games/downloads/download_scheduler.h"
 #include "games/package_install.h"
 #include "release/byte_text.h"
 

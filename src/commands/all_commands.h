@@ -4,8 +4,8 @@
 #pragma once
 
 #include "bridge/bridge.h"
-#include "commands/download_commands.h"
-#include "commands/games.h"
+#include "commands/games/download_commands.h"
+#include "commands/games/games.h"
 #include "commands/opener.h"
 #include "commands/program_commands.h"
 #include "commands/program_ending.h"

@@ -4,7 +4,7 @@
 #include "commands/all_commands.h"
 #include "commands/bridge_fixture.h"
 #include "commands/command_table.h"
-#include "commands/play.h"
+#include "commands/games/play.h"
 #include "test_support/scratch_dir.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // One table of hostile and awkward packages, each judged twice: by the store's publish-game
 // and by the program's installation, as a tar and as a zip. Both must give the same verdict,
 // and a refusal reaches the page in French with no path of the player's machine.
-#include "commands/game_answer.h"
+#include "commands/games/game_answer.h"
 #include "delivery/signed_file.h"
 #include "games/package_install.h"
 #include "server/packages/package_store.h"

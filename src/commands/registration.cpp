@@ -1,8 +1,8 @@
 #include "commands/all_commands.h"
 #include "commands/app_info.h"
 #include "commands/command_table.h"
-#include "commands/games.h"
-#include "commands/play.h"
+#include "commands/games/games.h"
+#include "commands/games/play.h"
 #include "commands/process.h"
 #include "commands/updater.h"
 

@@ -2,9 +2,9 @@
 // at each of its steps and then finished or undone by the next start (one complete copy,
 // listed once), a copy that does not match its record, and the library finding its games in
 // every folder.
+#include "games/folders/library_folders.h"
 #include "games/game_library.h"
 #include "games/game_move.h"
-#include "games/library_folders.h"
 #include "test_support/scratch_dir.h"
 
 #include <fstream>

@@ -7,7 +7,7 @@
 
 #include "delivery/signed_file.h"
 #include "delivery/transport_policy.h"
-#include "games/bandwidth_limit.h"
+#include "games/bandwidth/bandwidth_limit.h"
 #include "games/game_failure.h"
 #include "games/game_folders.h"
 #include "games/progress_meter.h"

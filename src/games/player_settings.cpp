@@ -2,7 +2,7 @@
 
 #include "common/utf8.h"
 #include "common/utf8_path.h"
-#include "games/library_folders.h"
+#include "games/folders/library_folders.h"
 #include "platform/files/files.h"
 
 #include <algorithm>

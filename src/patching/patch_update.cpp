@@ -1,6 +1,6 @@
 #include "patching/patch_update.h"
 
-#include "games/patch_signature.h"
+#include "games/updates/patch_signature.h"
 #include "patching/patch_apply.h"
 #include "patching/patch_file.h"
 

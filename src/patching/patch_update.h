@@ -8,7 +8,7 @@
 #include "games/game_folders.h"
 #include "games/installed_record.h"
 #include "games/package_download.h"
-#include "games/update_offer.h"
+#include "games/updates/update_offer.h"
 
 #include <functional>
 #include <string>

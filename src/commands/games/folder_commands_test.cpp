@@ -2,8 +2,8 @@
 // settings file), a game moved into it and found there by the next start, a folder that still
 // holds games kept, one without removed.
 #include "commands/bridge_fixture.h"
-#include "commands/download_commands.h"
-#include "commands/games.h"
+#include "commands/games/download_commands.h"
+#include "commands/games/games.h"
 #include "games/game_move.h"
 #include "test_support/scratch_dir.h"
 

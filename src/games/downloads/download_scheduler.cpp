@@ -1,4 +1,4 @@
-#include "games/download_scheduler.h"
+#include "games/downloads/download_scheduler.h"
 
 #include "platform/files/files.h"
 

@@ -1,4 +1,4 @@
-#include "games/download_queue.h"
+#include "games/downloads/download_queue.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "games/update_status.h"
+#include "games/updates/update_status.h"
 
-#include "games/update_offer.h"
+#include "games/updates/update_offer.h"
 #include "release/formats/semver.h"
 
 namespace brambledock::games {

@@ -1,9 +1,9 @@
-#include "commands/download_commands.h"
+#include "commands/games/download_commands.h"
 
 #include "bridge/command_error.h"
-#include "commands/folder_commands.h"
-#include "commands/game_answer.h"
-#include "commands/game_id_argument.h"
+#include "commands/games/folder_commands.h"
+#include "commands/games/game_answer.h"
+#include "commands/games/game_id_argument.h"
 
 namespace brambledock::commands {
 namespace {

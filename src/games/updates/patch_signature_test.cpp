@@ -1,4 +1,4 @@
-#include "games/patch_signature.h"
+#include "games/updates/patch_signature.h"
 #include "test_support/minisign_tool.h"
 #include "test_support/scratch_dir.h"
 

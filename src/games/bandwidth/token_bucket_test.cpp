@@ -1,6 +1,6 @@
 // The shared limit's arithmetic on a fake clock: the rate held over time whatever the piece
 // size, a change of limit felt within a second, and no limit meaning no wait.
-#include "games/token_bucket.h"
+#include "games/bandwidth/token_bucket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/game_answer.h"
+#include "commands/games/game_answer.h"
 
 #include <array>
 #include <utility>

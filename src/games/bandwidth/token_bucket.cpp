@@ -1,4 +1,4 @@
-#include "games/token_bucket.h"
+#include "games/bandwidth/token_bucket.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "games/library_folders.h"
+#include "games/folders/library_folders.h"
 
 #include <fstream>
 #include <random>

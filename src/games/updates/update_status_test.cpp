@@ -1,4 +1,4 @@
-#include "games/update_status.h"
+#include "games/updates/update_status.h"
 
 #include <gtest/gtest.h>
 

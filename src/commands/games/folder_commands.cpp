@@ -1,13 +1,13 @@
-#include "commands/folder_commands.h"
+#include "commands/games/folder_commands.h"
 
 #include "bridge/command_error.h"
-#include "commands/download_commands.h"
-#include "commands/game_answer.h"
-#include "commands/game_id_argument.h"
-#include "commands/page_messages.h"
+#include "commands/games/download_commands.h"
+#include "commands/games/game_answer.h"
+#include "commands/games/game_id_argument.h"
+#include "commands/games/page_messages.h"
 #include "common/utf8.h"
 #include "common/utf8_path.h"
-#include "games/library_folders.h"
+#include "games/folders/library_folders.h"
 
 #include <iostream>
 

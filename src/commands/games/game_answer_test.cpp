@@ -1,7 +1,7 @@
 // What the page reads when a game fails: a package's fault in French, the detail (English,
 // with the player's paths) only in the error output.
-#include "commands/game_answer.h"
-#include "commands/page_messages.h"
+#include "commands/games/game_answer.h"
+#include "commands/games/page_messages.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

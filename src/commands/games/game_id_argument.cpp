@@ -1,4 +1,4 @@
-#include "commands/game_id_argument.h"
+#include "commands/games/game_id_argument.h"
 
 #include "bridge/command_error.h"
 

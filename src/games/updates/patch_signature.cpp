@@ -1,4 +1,4 @@
-#include "games/patch_signature.h"
+#include "games/updates/patch_signature.h"
 
 #include "release/minisign.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bridge/component.h"
-#include "games/download_scheduler.h"
+#include "games/downloads/download_scheduler.h"
 #include "games/player_settings.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "games/update_offer.h"
+#include "games/updates/update_offer.h"
 
 #include <limits>
 

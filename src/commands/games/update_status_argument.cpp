@@ -1,6 +1,6 @@
-#include "commands/update_status_argument.h"
+#include "commands/games/update_status_argument.h"
 
-#include "games/update_status.h"
+#include "games/updates/update_status.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 // games|update over the bridge: an installed game taken along its signed patch to the offered
 // version, its save kept; refusals of what cannot be updated.
 #include "commands/bridge_fixture.h"
-#include "commands/games.h"
+#include "commands/games/games.h"
 #include "release/content_digest.h"
 #include "release/patch_format.h"
 #include "test_support/http_server.h"

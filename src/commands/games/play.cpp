@@ -1,7 +1,7 @@
-#include "commands/play.h"
+#include "commands/games/play.h"
 
 #include "bridge/command_error.h"
-#include "commands/game_id_argument.h"
+#include "commands/games/game_id_argument.h"
 
 namespace brambledock::commands {
 

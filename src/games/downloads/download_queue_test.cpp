@@ -1,7 +1,7 @@
 // The download queue: the player's order, the slots, what is kept on disk, and the
 // scheduler picking a queue left by a previous run up again in that order.
-#include "games/download_queue.h"
-#include "games/download_scheduler.h"
+#include "games/downloads/download_queue.h"
+#include "games/downloads/download_scheduler.h"
 #include "test_support/http_server.h"
 #include "test_support/scratch_dir.h"
 

@@ -3,7 +3,7 @@
 // tenth of a second.
 #pragma once
 
-#include "games/token_bucket.h"
+#include "games/bandwidth/token_bucket.h"
 
 #include <mutex>
 #include <stop_token>

@@ -1,7 +1,7 @@
 // The games component over the bridge: its answers, its argument errors, and launch handing
 // the installed program and its folder to the platform.
 #include "commands/bridge_fixture.h"
-#include "commands/games.h"
+#include "commands/games/games.h"
 #include "test_support/scratch_dir.h"
 
 #include <gtest/gtest.h>

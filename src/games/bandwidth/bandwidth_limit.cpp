@@ -1,4 +1,4 @@
-#include "games/bandwidth_limit.h"
+#include "games/bandwidth/bandwidth_limit.h"
 
 #include <algorithm>
 #include <thread>

@@ -5,7 +5,7 @@
 // cancelled or failed), its outcome. A failed item stays in the queue with its reason.
 #pragma once
 
-#include "games/download_queue.h"
+#include "games/downloads/download_queue.h"
 #include "games/game_library.h"
 
 #include <chrono>

@@ -1,15 +1,15 @@
-#include "commands/games.h"
+#include "commands/games/games.h"
 
 #include "bridge/command_error.h"
-#include "commands/download_commands.h"
-#include "commands/game_answer.h"
-#include "commands/game_id_argument.h"
-#include "commands/page_messages.h"
+#include "commands/games/download_commands.h"
+#include "commands/games/game_answer.h"
+#include "commands/games/game_id_argument.h"
+#include "commands/games/page_messages.h"
 #include "games/game_move.h"
 #ifndef _WIN32
-#include "commands/game_update_command.h"
+#include "commands/games/game_update_command.h"
 #endif
-#include "commands/update_status_argument.h"
+#include "commands/games/update_status_argument.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>

@@ -1,10 +1,10 @@
-#include "commands/game_update_command.h"
+#include "commands/games/game_update_command.h"
 
 #include "bridge/command_error.h"
-#include "commands/game_answer.h"
-#include "commands/game_id_argument.h"
-#include "commands/page_messages.h"
-#include "games/update_offer.h"
+#include "commands/games/game_answer.h"
+#include "commands/games/game_id_argument.h"
+#include "commands/games/page_messages.h"
+#include "games/updates/update_offer.h"
 #include "patching/patch_update.h"
 
 #include <iostream>

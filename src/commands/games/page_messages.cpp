@@ -1,4 +1,4 @@
-#include "commands/page_messages.h"
+#include "commands/games/page_messages.h"
 
 #include <string_view>
 
