@@ -73,26 +73,26 @@ class FeedRules : public ::testing::Test {
 protected:
     TestKey release_key, successor_key, other_key, timestamp_key;
 
-    std::string feed_text(const FeedText& spec) const {
+    std::string feed_text(const FeedText& wanted) const {
         nlohmann::ordered_json feed{
-            {"feed", spec.name},
-            {"sequence", spec.sequence},
-            {"expires", iso(spec.expires)},
+            {"feed", wanted.name},
+            {"sequence", wanted.sequence},
+            {"expires", iso(wanted.expires)},
             {"timestamp_key", timestamp_key.setting},
             {"products",
-             {{spec.product,
-               {{"version", spec.version},
+             {{wanted.product,
+               {{"version", wanted.version},
                 {"files", {{{"name", "app.deb"}, {"blake2b", digest_hex("deb")}, {"size", 3}}}}}}}}};
-        if (spec.next_key)
-            feed["next_key"] = *spec.next_key;
+        if (wanted.next_key)
+            feed["next_key"] = *wanted.next_key;
         return feed.dump(2);
     }
 
-    SignedFeed signed_feed(const FeedText& spec, const TestKey& by,
+    SignedFeed signed_feed(const FeedText& wanted, const TestKey& by,
                            std::int64_t timestamp_expires = now + day) const {
-        const auto text = feed_text(spec);
+        const auto text = feed_text(wanted);
         const auto timestamp =
-            write_feed_timestamp({spec.name, spec.sequence, blake2b_512(text), timestamp_expires});
+            write_feed_timestamp({wanted.name, wanted.sequence, blake2b_512(text), timestamp_expires});
         return {text, by.sign(text), timestamp, timestamp_key.sign(timestamp)};
     }
 
