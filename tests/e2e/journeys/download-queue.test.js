@@ -8,28 +8,13 @@ import path from 'node:path';
 
 import { auditScreen } from '../lib/axe.js';
 import { journey, waitFor } from '../lib/index.js';
-import { gameFolder, publishDemoPackage } from '../lib/games.js';
+import { buyGames, gameFolder, publishDemoPackage } from '../lib/games.js';
 import { addUser, openEntry, press, pressFound, signIn, waitForText, waitForToast } from '../lib/interface.js';
-import { interfaceOrigin } from '../lib/store.js';
 
 const STAR_FORGE = 1;
 const ABYSSES = 3;
 const MB = 1e6;
 const account = { email: 'lea@example.org', username: 'Lea', password: 'lea password' };
-
-async function buy(store, ids) {
-  const login = await fetch(`${store.url}/api/auth.php?action=login`, {
-    method: 'POST',
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const cookie = login.headers.get('set-cookie').split(';')[0];
-  const bought = await fetch(`${store.url}/api/library.php?action=buy`, {
-    method: 'POST',
-    headers: { cookie, origin: interfaceOrigin, 'content-type': 'application/json' },
-    body: JSON.stringify({ game_ids: ids }),
-  });
-  assert.equal(bought.status, 200);
-}
 
 const partialFile = (program, id) => path.join(path.dirname(gameFolder(program, id)), '.partial', `${id}.package`);
 const sizeOf = (file) => (fs.existsSync(file) ? fs.statSync(file).size : 0);
@@ -84,7 +69,7 @@ journey(
       [ABYSSES, 'abysses', 'Abysses'],
     ])
       await publishDemoPackage(store, { id, slug, title, dataBytes: 12 * 1024 * 1024 });
-    await buy(store, [STAR_FORGE, ABYSSES]);
+    await buyGames(store, account, [STAR_FORGE, ABYSSES]);
 
     const first = await launch({ storeUrl: store.url });
     const { session } = first;

@@ -7,30 +7,15 @@ import path from 'node:path';
 
 import { auditScreen } from '../lib/axe.js';
 import { journey, waitFor } from '../lib/index.js';
-import { endProcesses, gameFolder, processesIn, publishDemoPackage, publishSeededDemoGames, slowDoor } from '../lib/games.js';
+import { buyGames, endProcesses, gameFolder, processesIn, publishDemoPackage, publishSeededDemoGames, slowDoor } from '../lib/games.js';
 import { addUser, dialogText, keepScreenshot, openEntry, press, pressFound, signIn, waitForText, waitForToast } from '../lib/interface.js';
 import { KEY, focused, pressKeys, tabTo, waitForFocus } from '../lib/keyboard.js';
-import { interfaceOrigin } from '../lib/store.js';
 
 const STAR_FORGE = 1;
 const ABYSSES = 3;
 const account = { email: 'ines@example.org', username: 'Ines', password: 'ines password' };
 
 /** Buys games for the account straight from the store, as another device would. */
-async function buy(store, ids) {
-  const login = await fetch(`${store.url}/api/auth.php?action=login`, {
-    method: 'POST',
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const cookie = login.headers.get('set-cookie').split(';')[0];
-  const bought = await fetch(`${store.url}/api/library.php?action=buy`, {
-    method: 'POST',
-    headers: { cookie, origin: interfaceOrigin, 'content-type': 'application/json' },
-    body: JSON.stringify({ game_ids: ids }),
-  });
-  assert.equal(bought.status, 200);
-}
-
 async function signedInLibrary(session) {
   await press(session, 'Se connecter');
   await signIn(session, account.email, account.password);
@@ -107,7 +92,7 @@ journey(
     door.target(served.port);
     await addUser(served, account);
     await publishDemoPackage(served, { id: STAR_FORGE, slug: 'star-forge', title: 'Star Forge', dataBytes: 24 * 1024 * 1024 });
-    await buy(served, [STAR_FORGE]);
+    await buyGames(served, account, [STAR_FORGE]);
 
     const first = await launch({ storeUrl: served.url });
     await waitForText(first.session, '(14 jeux)');
@@ -167,7 +152,7 @@ journey('an installed game is listed and started with the store gone', async ({ 
   const store = await referenceStore();
   await addUser(store, account);
   await publishDemoPackage(store, { id: STAR_FORGE, slug: 'star-forge', title: 'Star Forge' });
-  await buy(store, [STAR_FORGE]);
+  await buyGames(store, account, [STAR_FORGE]);
 
   const first = await launch({ storeUrl: store.url });
   await waitForText(first.session, '(14 jeux)');
@@ -192,7 +177,7 @@ journey("the dev store's two demo games install and start", async ({ referenceSt
   const store = await referenceStore();
   await addUser(store, account);
   await publishSeededDemoGames(store);
-  await buy(store, [STAR_FORGE, ABYSSES]);
+  await buyGames(store, account, [STAR_FORGE, ABYSSES]);
 
   const program = await launch({ storeUrl: store.url });
   await waitForText(program.session, '(14 jeux)');

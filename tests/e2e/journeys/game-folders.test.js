@@ -9,26 +9,11 @@ import path from 'node:path';
 
 import { auditScreen } from '../lib/axe.js';
 import { journey, tempDir, waitFor } from '../lib/index.js';
-import { endProcesses, gameFolder, processesIn, publishDemoPackage } from '../lib/games.js';
+import { buyGames, endProcesses, gameFolder, processesIn, publishDemoPackage } from '../lib/games.js';
 import { addUser, keepScreenshot, openEntry, press, pressFound, signIn, waitForText, waitForToast } from '../lib/interface.js';
-import { interfaceOrigin } from '../lib/store.js';
 
 const STAR_FORGE = 1;
 const account = { email: 'ines@example.org', username: 'Ines', password: 'ines password' };
-
-async function buy(store, ids) {
-  const login = await fetch(`${store.url}/api/auth.php?action=login`, {
-    method: 'POST',
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const cookie = login.headers.get('set-cookie').split(';')[0];
-  const bought = await fetch(`${store.url}/api/library.php?action=buy`, {
-    method: 'POST',
-    headers: { cookie, origin: interfaceOrigin, 'content-type': 'application/json' },
-    body: JSON.stringify({ game_ids: ids }),
-  });
-  assert.equal(bought.status, 200);
-}
 
 /** A second folder, on a file system of its own when the journey may mount one. */
 function secondFolder() {
@@ -61,7 +46,7 @@ journey(
       const store = await referenceStore();
       await addUser(store, account);
       await publishDemoPackage(store, { id: STAR_FORGE, slug: 'star-forge', title: 'Star Forge', dataBytes: 4_000_000 });
-      await buy(store, [STAR_FORGE]);
+      await buyGames(store, account, [STAR_FORGE]);
 
       const first = await launch({ storeUrl: store.url });
       await waitForText(first.session, '(14 jeux)');

@@ -7,27 +7,12 @@ import path from 'node:path';
 
 import { auditScreen } from '../lib/axe.js';
 import { journey, waitFor } from '../lib/index.js';
-import { endProcesses, gameFolder, processesIn, publishDemoPackage } from '../lib/games.js';
+import { buyGames, endProcesses, gameFolder, processesIn, publishDemoPackage } from '../lib/games.js';
 import { addUser, keepScreenshot, openEntry, press, pressFound, signIn, waitForText, waitForToast } from '../lib/interface.js';
-import { interfaceOrigin } from '../lib/store.js';
 
 const STAR_FORGE = 1;
 const ABYSSES = 3;
 const account = { email: 'lea@example.org', username: 'Lea', password: 'lea password' };
-
-async function buy(store, ids) {
-  const login = await fetch(`${store.url}/api/auth.php?action=login`, {
-    method: 'POST',
-    body: JSON.stringify({ email: account.email, password: account.password }),
-  });
-  const cookie = login.headers.get('set-cookie').split(';')[0];
-  const bought = await fetch(`${store.url}/api/library.php?action=buy`, {
-    method: 'POST',
-    headers: { cookie, origin: interfaceOrigin, 'content-type': 'application/json' },
-    body: JSON.stringify({ game_ids: ids }),
-  });
-  assert.equal(bought.status, 200);
-}
 
 const jouerEnabled = (session) =>
   session.execute("return [...document.querySelectorAll('main button')].some((b) => b.innerText.trim() === 'Jouer' && !b.disabled);");
@@ -62,7 +47,7 @@ journey(
     const store = await referenceStore();
     await addUser(store, account);
     await publishDemoPackage(store, { id: STAR_FORGE, slug: 'star-forge', title: 'Star Forge' });
-    await buy(store, [STAR_FORGE, ABYSSES]);
+    await buyGames(store, account, [STAR_FORGE, ABYSSES]);
 
     const first = await launch({ storeUrl: store.url });
     await waitForText(first.session, '(14 jeux)');

@@ -3,11 +3,13 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
+import assert from 'node:assert/strict';
 import path from 'node:path';
 
 import { run } from './command.js';
 import { paths, repoRoot } from './paths.js';
 import { freePort } from './ports.js';
+import { interfaceOrigin } from './store.js';
 import { tempDir } from './temp.js';
 
 // The key dev and test builds trust, made when the build was configured.
@@ -128,4 +130,24 @@ export function endProcesses(pids) {
       // already gone
     }
   }
+}
+
+/**
+ * Buys `ids` for `account` on `store` over HTTP, as the checkout does, and checks the store took them.
+ * @param {{url: string}} store
+ * @param {{email: string, password: string}} account
+ * @param {number[]} ids
+ */
+export async function buyGames(store, account, ids) {
+  const login = await fetch(`${store.url}/api/auth.php?action=login`, {
+    method: 'POST',
+    body: JSON.stringify({ email: account.email, password: account.password }),
+  });
+  const cookie = login.headers.get('set-cookie')?.split(';')[0] ?? '';
+  const bought = await fetch(`${store.url}/api/library.php?action=buy`, {
+    method: 'POST',
+    headers: { cookie, origin: interfaceOrigin, 'content-type': 'application/json' },
+    body: JSON.stringify({ game_ids: ids }),
+  });
+  assert.equal(bought.status, 200);
 }
