@@ -53,12 +53,15 @@ protected:
 
     std::filesystem::path state_file() const { return folder.path() / "data" / "update-feed.json"; }
 
-    // Publishes `content` as the release `version`, signed with the release (feed) key.
-    std::string publish(const std::string& version, const std::string& content) {
+    // Publishes `content` as the release `version`, signed with the release (feed) key unless
+    // another key is given.
+    std::string publish(const std::string& version, const std::string& content,
+                        const std::optional<MinisignKeyFiles>& by = std::nullopt) {
         const auto file = folder.path() / ("BrambleDock_" + version + ".AppImage");
         std::ofstream(file, std::ios::binary) << content;
-        const auto command = "minisign -S -s '" + publisher.feed_key().secret_key.string() + "' -m '" +
-                             file.string() + "' -t 'version:" + version + "' >/dev/null 2>&1";
+        const auto& key = by ? *by : publisher.feed_key();
+        const auto command = "minisign -S -s '" + key.secret_key.string() + "' -m '" + file.string() +
+                             "' -t 'version:" + version + "' >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0);
         auto database = store.open_database();
         ReleaseToPublish release;
@@ -283,6 +286,38 @@ TEST_F(FeedAttacks, AfterARotationTheOldKeyIsRefused) {
     ASSERT_FALSE(by_old_key.ok());
     EXPECT_NE(by_old_key.error().find("signed by a key this program does not trust"), std::string::npos)
         << by_old_key.error();
+}
+
+// Once the feeds are signed by the successor, so are the releases: one signed by the successor
+// is accepted, and one still signed by the retired key is refused.
+TEST_F(FeedAttacks, AfterARotationReleasesAreCheckedWithTheSuccessor) {
+    const auto successor = publisher.another_key("successor");
+    ASSERT_TRUE(successor);
+    auto announcing = listing(1, "0.1.1", {});
+    announcing.next_key = successor->setting;
+    feed(announcing);
+    ASSERT_TRUE(updater().check({}).ok());
+    feed(listing(2, "0.1.1", {}), successor);
+    ASSERT_TRUE(updater().check({}).ok());
+
+    const std::string by_old = "release 0.2.0 signed by the retired key";
+    const auto old_file = publish("0.2.0", by_old);
+    feed(listing(3, "0.2.0", {{old_file, by_old, std::nullopt}}), successor);
+    auto offered = updater().check({});
+    ASSERT_TRUE(offered.ok()) << offered.error();
+    ASSERT_TRUE(offered.value());
+    const auto refused = updater().download(**offered, {}, nullptr);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("signature"), std::string::npos) << refused.error();
+
+    const std::string by_new = "release 0.3.0 signed by the successor";
+    const auto new_file = publish("0.3.0", by_new, successor);
+    feed(listing(4, "0.3.0", {{new_file, by_new, std::nullopt}}), successor);
+    offered = updater().check({});
+    ASSERT_TRUE(offered.ok()) << offered.error();
+    ASSERT_TRUE(offered.value());
+    const auto downloaded = updater().download(**offered, {}, nullptr);
+    ASSERT_TRUE(downloaded.ok()) << downloaded.error();
 }
 
 } // namespace

@@ -175,6 +175,9 @@ hold_to_signed_feed(const SignedFeedSettings& feed, const UpdaterSettings& setti
     if (!judged)
         return Error{judged.error().text};
     if (offered) {
+        // Releases are signed by the key the feeds are: after a rotation, by the successor, and
+        // a release still signed by the retired key is refused with it.
+        offered->pubkey = accepted->state.key;
         offered->listed_file = *judged.value();
         const auto* product = release::find_product(accepted->feed, product_keys(build, options));
         offered->critical = product->critical;
