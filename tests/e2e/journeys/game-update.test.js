@@ -26,7 +26,6 @@ journey(
   async ({ referenceStore, launch }) => {
     const store = await referenceStore();
     await addUser(store, account);
-    // Two versions that differ by a few scattered bytes of a large file and their version text.
     const data = crypto.randomBytes(4_000_000);
     const v1 = await publishDemoPackage(store, { id: STAR_FORGE, slug: 'star-forge', title: 'Star Forge', version: '1.0.0', data });
     await buyGames(store, account, [STAR_FORGE]);
@@ -49,8 +48,10 @@ journey(
     fs.mkdirSync(path.join(folder, 'saves'), { recursive: true });
     fs.writeFileSync(path.join(folder, 'saves', 'slot1.sav'), 'niveau 3\n');
 
+    // A few scattered bytes changed and a block replaced, so that the patch weighs a few hundred kB.
     const changed = Buffer.from(data);
     for (const at of [10, 1_500_000, 3_999_000]) changed[at] ^= 0xff;
+    crypto.randomBytes(300_000).copy(changed, 2_000_000);
     const v2 = await publishDemoPackage(store, { id: STAR_FORGE, slug: 'star-forge', title: 'Star Forge', version: '1.1.0', data: changed });
     const patchBytes = await publishDemoPatch(store, { id: STAR_FORGE, slug: 'star-forge', from: v1, to: v2 });
     assert.ok(patchBytes < fs.statSync(v2.archive).size / 10, `a patch of ${patchBytes} bytes`);
