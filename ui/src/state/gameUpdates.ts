@@ -55,7 +55,8 @@ export function createGameUpdates({ host, sources, notify, installed, downloads,
     if (!sources) return;
     const round = ++checkRound;
     await refresh();
-    const newest = await sources.newestVersions();
+    // Nothing installed, nothing to ask the store.
+    const newest = installed.value.size > 0 ? await sources.newestVersions() : new Map<number, string>();
     const behind = [...installed.value.values()].filter((game) => (newest.get(game.id) ?? game.version) !== game.version);
     const answers = await Promise.all(behind.map(async (game) => [game.id, await sources.fetchUpdate(game.id, game.version)] as const));
     const found: Record<string, GameUpdateOffer> = {};
