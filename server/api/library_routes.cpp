@@ -1,6 +1,8 @@
-// "/api/library.php?action=list|buy": the signed-in user's games.
+// "/api/library.php?action=list|buy": the signed-in user's games (and, for a platform, their
+// newest packaged versions).
 #include "server/api/routes.h"
 #include "server/library/library_store.h"
+#include "server/packages/package_store.h"
 
 namespace brambledock::store {
 
@@ -54,7 +56,18 @@ void add_library_routes(Router& router, ApiContext& context) {
         const auto user = context.require_user(request);
         if (action == "list") {
             auto database = context.database();
-            send_json(response, 200, Json{{"owned", owned_game_ids(*database, user.id)}});
+            const auto owned = owned_game_ids(*database, user.id);
+            Json answer{{"owned", owned}};
+            // Given a platform, the newest version of each owned game with a package for it, so
+            // that the library learns which installed games are behind in one request.
+            if (const auto platform = query_parameter(request.target, "platform")) {
+                Json newest = Json::object();
+                for (const auto& [game_id, version] : newest_versions(*database, owned, *platform)) {
+                    newest[std::to_string(game_id)] = version;
+                }
+                answer["newest"] = newest;
+            }
+            send_json(response, 200, answer);
             return;
         }
         const auto ids = read_game_ids(request);

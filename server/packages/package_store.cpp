@@ -4,6 +4,7 @@
 #include "server/releases/release_formats.h"
 #include "server/releases/release_store.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace brambledock::store {
@@ -113,6 +114,30 @@ std::optional<OfferedPackage> newest_package(Database& database, std::int64_t ga
         }
     }
     return newest;
+}
+
+std::map<std::int64_t, std::string>
+newest_versions(Database& database, const std::vector<std::int64_t>& game_ids, const std::string& platform) {
+    // The text as published beside its parsed form, which orders the versions.
+    std::map<std::int64_t, std::pair<SemanticVersion, std::string>> newest;
+    auto query =
+        database.query("SELECT game_id, version FROM game_packages WHERE platform = ? ORDER BY id", platform);
+    while (query.next()) {
+        const auto game_id = query.integer(0);
+        if (std::find(game_ids.begin(), game_ids.end(), game_id) == game_ids.end()) {
+            continue;
+        }
+        auto version = parse_semantic_version(query.text_view(1));
+        const auto found = newest.find(game_id);
+        if (version && (found == newest.end() || compare_precedence(*version, found->second.first) >= 0)) {
+            newest.insert_or_assign(game_id, std::pair{std::move(version).value(), query.text(1)});
+        }
+    }
+    std::map<std::int64_t, std::string> versions;
+    for (const auto& [game_id, version] : newest) {
+        versions[game_id] = version.second;
+    }
+    return versions;
 }
 
 std::optional<OfferedPackage> package_by_id(Database& database, std::int64_t id) {

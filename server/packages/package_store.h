@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brambledock::store {
 
@@ -54,6 +56,11 @@ struct OfferedPackage {
 // The newest version published for the game and platform.
 std::optional<OfferedPackage> newest_package(Database& database, std::int64_t game_id,
                                              const std::string& platform);
+
+// The newest version published for `platform` of each of `game_ids` that has one, by id: what
+// an owner's library compares its installed versions with, in one query.
+std::map<std::int64_t, std::string>
+newest_versions(Database& database, const std::vector<std::int64_t>& game_ids, const std::string& platform);
 
 // The package row `id`, whatever its version.
 std::optional<OfferedPackage> package_by_id(Database& database, std::int64_t id);

@@ -234,6 +234,37 @@ TEST(PackagesApi, TheNewestVersionIsOfferedUntilUnpublished) {
     EXPECT_EQ(packaged.offer()["version"], "1.9.0");
 }
 
+TEST(PackagesApi, TheListNamesTheNewestVersionOfEachOwnedGameForAPlatform) {
+    PackagedStore packaged;
+    auto& store = packaged.store;
+    for (const auto* version : {"1.10.0", "1.9.0"}) {
+        ASSERT_TRUE(publish(store, 1, packaged.archive, promise(1, version)).ok());
+    }
+    ASSERT_TRUE(publish(store, 1, packaged.archive, promise(1, "2.0.0", "bin/game", "windows-x86_64"),
+                        "windows-x86_64")
+                    .ok());
+    // Game 3 is packaged but not owned; game 2 is owned with no package.
+    ASSERT_TRUE(publish(store, 3, packaged.archive, promise(3, "1.0.0")).ok());
+    auto client = store.client();
+    ASSERT_EQ(client
+                  .Post("/api/library.php?action=buy", with_cookie(packaged.buyer), R"({"game_ids":[2]})",
+                        json_content_type)
+                  ->status,
+              200);
+    const auto list = [&](const std::string& query) {
+        const auto answer = client.Get("/api/library.php?action=list" + query, with_cookie(packaged.buyer));
+        EXPECT_EQ(answer->status, 200) << query;
+        return answer->body;
+    };
+
+    // Without a platform the answer is the one every client already reads.
+    EXPECT_EQ(list(""), R"({"owned":[1,2]})");
+    EXPECT_EQ(Json::parse(list("&platform=linux-x86_64"))["newest"], Json({{"1", "1.10.0"}}));
+    EXPECT_EQ(Json::parse(list("&platform=windows-x86_64"))["newest"], Json({{"1", "2.0.0"}}));
+    EXPECT_EQ(Json::parse(list("&platform=amiga")), Json({{"owned", {1, 2}}, {"newest", Json::object()}}));
+    EXPECT_EQ(client.Get("/api/library.php?action=list&platform=linux-x86_64")->status, 401);
+}
+
 TEST(PackagesApi, PublishingRefusesAPackageThatBreaksItsPromise) {
     TestStore store;
     TemporaryFolder folder;

@@ -15,8 +15,11 @@ import { tempDir } from './temp.js';
 // The key dev and test builds trust, made when the build was configured.
 export const gamesKey = path.join(repoRoot, 'build/games-dev-key/games.key');
 
-/** Builds, signs and publishes a package of the demo game for `id`, with `dataBytes` of filler. */
-export async function publishDemoPackage(store, { id, slug, title, version = '1.0.0', dataBytes = 0 }) {
+/**
+ * Builds, signs and publishes a package of the demo game for `id`, with `dataBytes` of filler,
+ * or `data` as its data file (to make a next version that differs by a few bytes).
+ */
+export async function publishDemoPackage(store, { id, slug, title, version = '1.0.0', dataBytes = 0, data = null }) {
   const dir = tempDir('brambledock-package-');
   const folder = path.join(dir, 'content');
   fs.mkdirSync(path.join(folder, 'bin'), { recursive: true });
@@ -26,8 +29,8 @@ export async function publishDemoPackage(store, { id, slug, title, version = '1.
   fs.writeFileSync(path.join(folder, 'title.txt'), `${title}\n`);
   fs.writeFileSync(path.join(folder, 'version.txt'), `${version}\n`);
   const entries = ['bin', 'title.txt', 'version.txt'];
-  if (dataBytes > 0) {
-    fs.writeFileSync(path.join(folder, 'data.bin'), crypto.randomBytes(dataBytes));
+  if (data || dataBytes > 0) {
+    fs.writeFileSync(path.join(folder, 'data.bin'), data ?? crypto.randomBytes(dataBytes));
     entries.push('data.bin');
   }
   const installed = entries
@@ -47,7 +50,30 @@ export async function publishDemoPackage(store, { id, slug, title, version = '1.
     `game:${id} version:${version} launch:bin/${slug} installed_size:${installed} platform:linux-x86_64`,
   ]);
   await run(paths.storeBinary, ['publish-game', '--db', store.db, '--game', String(id), '--file', archive, '--signature', `${archive}.minisig`]);
-  return { archive, installed };
+  return { archive, installed, version };
+}
+
+/**
+ * Makes the patch between two published packages of the demo game with `make-patch`, signs it
+ * with the games key and publishes it; resolves with the patch file's size.
+ */
+export async function publishDemoPatch(store, { id, slug, from, to }) {
+  const dir = tempDir('brambledock-patch-');
+  const patch = path.join(dir, `${slug}-${from.version}-${to.version}.patch`);
+  await run(paths.storeBinary, ['make-patch', '--from', from.archive, '--to', to.archive, '--out', patch]);
+  await run('minisign', [
+    '-S',
+    '-s',
+    gamesKey,
+    '-m',
+    patch,
+    '-x',
+    `${patch}.minisig`,
+    '-t',
+    `game:${id} platform:linux-x86_64 from:${from.version} version:${to.version} launch:bin/${slug} installed_size:${to.installed}`,
+  ]);
+  await run(paths.storeBinary, ['publish-game', '--patch', '--db', store.db, '--file', patch, '--signature', `${patch}.minisig`]);
+  return fs.statSync(patch).size;
 }
 
 /** Gives the store's first seeded games their demo packages as `make run` does (scripts/publish-demo-games.sh). */

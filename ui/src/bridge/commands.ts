@@ -54,9 +54,20 @@ export interface GamePackageOffer {
   url: string;
 }
 
+/** An installed game the offers name a newer version of, and the bytes of the cheaper way there. */
+export interface GameUpdateStatus {
+  id: number;
+  installed: string;
+  offered: string;
+  route: 'patches' | 'package';
+  size: number;
+}
+
 export interface GamesStatus {
   installed: Array<{ id: number; version: string; size: number; launch: string; folder?: string }>;
   downloads: Array<{ id: number; version: string; done: number; total: number; state: 'running' | 'paused' }>;
+  /** Only when the status was asked with offers. */
+  updates?: GameUpdateStatus[];
 }
 
 // A game the store started or saw played: its state and its play figures (seconds since the
@@ -165,7 +176,8 @@ export interface Commands {
   'plugin:app|version': { args: undefined; result: string };
   'plugin:app|name': { args: undefined; result: string };
   'plugin:app|identifier': { args: undefined; result: string };
-  'plugin:games|status': { args: undefined; result: GamesStatus };
+  // With the store's update offers by game id, the status also says which installed games they update.
+  'plugin:games|status': { args: { offers: Record<string, GameUpdateOffer> } | undefined; result: GamesStatus };
   'plugin:games|install': { args: GameInstallArgs; result: GameOutcome };
   'plugin:games|resume': { args: GameInstallArgs; result: GameOutcome };
   'plugin:games|update': { args: { id: number; offer: GameUpdateOffer; onProgress: Channel<GameProgress> }; result: GameUpdateOutcome };

@@ -1,4 +1,4 @@
-import type { GamePackageOffer } from '../bridge/commands';
+import type { GamePackageOffer, GameUpdateOffer } from '../bridge/commands';
 import { STORE_TIME_LIMIT_MS, storeRequest } from './request';
 
 /** The platform whose packages this program installs. */
@@ -19,6 +19,43 @@ export async function fetchPackage(id: number, platform: string = packagePlatfor
   } catch {
     return null;
   }
+}
+
+/**
+ * The store's update answer for an installed game: its package and the patches from `from`,
+ * or null as for `fetchPackage`. Never throws.
+ */
+export async function fetchUpdateOffer(id: number, from: string, platform: string = packagePlatform()): Promise<GameUpdateOffer | null> {
+  try {
+    const answer = await storeRequest(
+      `/api/library.php?action=package&id=${id}&platform=${encodeURIComponent(platform)}&from=${encodeURIComponent(from)}`,
+      { timeLimitMs: STORE_TIME_LIMIT_MS },
+    );
+    return answer.ok && isOffer(answer.data) ? answer.data : null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The newest version of each owned game with a package for this platform, by id, in one
+ * request; an empty map when signed out or the store cannot be reached. Never throws.
+ */
+export async function fetchNewestVersions(platform: string = packagePlatform()): Promise<ReadonlyMap<number, string>> {
+  try {
+    const answer = await storeRequest(`/api/library.php?action=list&platform=${encodeURIComponent(platform)}`, { timeLimitMs: STORE_TIME_LIMIT_MS });
+    return new Map(answer.ok ? newestOf(answer.data) : []);
+  } catch {
+    return new Map();
+  }
+}
+
+function newestOf(data: unknown): Array<[number, string]> {
+  const newest = typeof data === 'object' && data !== null ? (data as Record<string, unknown>).newest : undefined;
+  if (typeof newest !== 'object' || newest === null) return [];
+  return Object.entries(newest).flatMap(([id, version]) =>
+    /^[1-9]\d*$/.test(id) && typeof version === 'string' ? [[Number(id), version] as [number, string]] : [],
+  );
 }
 
 function isOffer(data: unknown): data is GamePackageOffer {

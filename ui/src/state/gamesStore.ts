@@ -1,6 +1,8 @@
 import { signal } from '@preact/signals';
 import type { GameOutcome, GamePackageOffer, GameProgress } from '../bridge/commands';
 import type { GamesHost } from '../bridge/games';
+import { createGameUpdates, type UpdateSources } from './gameUpdates';
+import { failedOutcome } from './hostFailure';
 import type { ToastKind } from './toastStore';
 
 export interface InstalledGame {
@@ -14,7 +16,8 @@ export interface GameDownload extends GameProgress {
 }
 
 type FetchOffer = (id: number) => Promise<GamePackageOffer | null>;
-type Notify = (text: string, kind?: ToastKind) => void;
+
+export type Notify = (text: string, kind?: ToastKind) => void;
 type Announce = (text: string) => void;
 
 /** The game whose uninstallation waits for the user's yes. */
@@ -23,19 +26,14 @@ export interface UninstallQuestion {
   title: string;
 }
 
-const failedOutcome = (error: unknown): GameOutcome => ({
-  status: 'failed',
-  reason: 'host',
-  message: error instanceof Error ? error.message : String(error),
-});
-
 /**
  * Real games: which owned games have a package (asked of the store once per game shown),
  * which are installed and which downloads run or wait (asked of the host), and the actions
- * on them. A game without a package is not this store's: the library keeps its simulated bar.
+ * on them, updates included (gameUpdates.ts, given `sources`). A game without a package is
+ * not this store's: the library keeps its simulated bar.
  * `announce` speaks what the bars show without a notice on screen.
  */
-export function createGamesStore(host: GamesHost, fetchOffer: FetchOffer, notify: Notify, announce: Announce = () => {}) {
+export function createGamesStore(host: GamesHost, fetchOffer: FetchOffer, notify: Notify, announce: Announce = () => {}, sources?: UpdateSources) {
   const offers = signal<ReadonlyMap<number, GamePackageOffer | null>>(new Map());
   const installed = signal<ReadonlyMap<number, InstalledGame>>(new Map());
   const downloads = signal<ReadonlyMap<number, GameDownload>>(new Map());
@@ -113,6 +111,8 @@ export function createGamesStore(host: GamesHost, fetchOffer: FetchOffer, notify
     await refresh();
   }
 
+  const updates = createGameUpdates({ host, sources, notify, installed, downloads, setDownload, refresh });
+
   async function verify(id: number, title: string) {
     const offer = await fetchOffer(id);
     const onProgress = (progress: GameProgress) => setDownload(id, { ...progress, paused: false });
@@ -143,17 +143,22 @@ export function createGamesStore(host: GamesHost, fetchOffer: FetchOffer, notify
 
   return {
     offers,
+    updates: updates.updates,
+    updating: updates.updating,
     installed,
     downloads,
     uninstallAsked,
     announce,
     refresh,
     lookUp,
+    checkUpdates: updates.check,
+    update: updates.update,
     install: (id: number, title: string) => run(id, title, false),
     resume: (id: number, title: string) => run(id, title, true),
     pause: (id: number) => attempt(host.pause(id), 'Pause impossible'),
     async cancel(id: number) {
       const waiting = downloads.value.get(id)?.paused;
+      if (waiting && updates.updating.value.has(id)) return updates.cancelPaused(id);
       if ((await attempt(host.cancel(id), 'Annulation impossible')) && waiting) setDownload(id, null);
     },
     launch: (id: number, title: string) => attempt(host.launch(id), `Impossible de lancer « ${title} »`),

@@ -8,9 +8,9 @@ import type { CatalogResult } from '../services/catalog';
 import type { Game } from '../model/game';
 import { userIn, type User } from '../model/user';
 import { checkForUpdate, feedStatus, installUpdate, type DownloadProgress, type FeedStatus, type UpdateInfo } from '../bridge';
-import type { GamePackageOffer } from '../bridge/commands';
+import type { GamePackageOffer, GameUpdateOffer } from '../bridge/commands';
 import { gamesHost, type GamesHost } from '../bridge/games';
-import { fetchPackage } from '../services/gamePackages';
+import { fetchNewestVersions, fetchPackage, fetchUpdateOffer } from '../services/gamePackages';
 import { downloadsHost, type DownloadsHost } from '../bridge/downloads';
 import { createQueueStore } from './queueStore';
 import { playHost, type PlayHost } from '../bridge/play';
@@ -50,6 +50,10 @@ export interface Services {
   gamesHost: GamesHost;
   /** The store's package of an owned game for this platform, or null (none, or no answer). Never rejects. */
   fetchPackage(id: number): Promise<GamePackageOffer | null>;
+  /** The newest version of each owned game with a package for this platform; empty on any failure. Never rejects. */
+  newestVersions(): Promise<ReadonlyMap<number, string>>;
+  /** The store's package and patches of an owned game from an installed version, or null. Never rejects. */
+  fetchUpdate(id: number, from: string): Promise<GameUpdateOffer | null>;
   /** The host's download queue and the player's settings. */
   downloadsHost: DownloadsHost;
   /** The games the host started: their running state and play time. */
@@ -78,6 +82,8 @@ export const storeServices: Services = {
   feedStatus,
   gamesHost,
   fetchPackage: (id) => fetchPackage(id),
+  newestVersions: () => fetchNewestVersions(),
+  fetchUpdate: (id, from) => fetchUpdateOffer(id, from),
   downloadsHost,
   playHost,
 };
@@ -101,7 +107,10 @@ export function createStore(services: Services = storeServices) {
   const screens = createViewStore();
   const toasts = createToastStore();
   const update = createUpdateStore((info, onProgress) => services.installUpdate(info, onProgress), toasts.notify);
-  const delivery = createGamesStore(services.gamesHost, services.fetchPackage, toasts.notify, toasts.announce);
+  const delivery = createGamesStore(services.gamesHost, services.fetchPackage, toasts.notify, toasts.announce, {
+    newestVersions: () => services.newestVersions(),
+    fetchUpdate: (id, from) => services.fetchUpdate(id, from),
+  });
   const queue = createQueueStore(services.downloadsHost, toasts.notify);
   const play = createPlayStore(services.playHost, toasts.notify);
   const { games, live, loading } = catalogue;

@@ -2,7 +2,7 @@ import { vi } from 'vitest';
 import type { AuthResult, Services, UpdateInfo } from '../state/store';
 import { readRememberedEmail, writeRememberedEmail } from '../services/rememberedEmail';
 import { blankGame, type Game } from '../model/game';
-import type { FeedStatus, GamePackageOffer } from '../bridge/commands';
+import type { FeedStatus, GamePackageOffer, GameUpdateOffer } from '../bridge/commands';
 import type { GamesHost } from '../bridge/games';
 import type { DownloadsHost } from '../bridge/downloads';
 import type { PlayHost } from '../bridge/play';
@@ -13,6 +13,7 @@ export const noGamesHost: GamesHost = {
   status: noHost,
   install: noHost,
   resume: noHost,
+  update: noHost,
   verify: noHost,
   pause: noHost,
   cancel: noHost,
@@ -72,6 +73,8 @@ export function fakeServices(overrides: Partial<Services> = {}) {
     feedStatus: vi.fn(async () => null as FeedStatus | null),
     gamesHost: noGamesHost,
     fetchPackage: vi.fn(async (_id: number) => null as GamePackageOffer | null),
+    newestVersions: vi.fn(async () => new Map() as ReadonlyMap<number, string>),
+    fetchUpdate: vi.fn(async (_id: number, _from: string) => null as GameUpdateOffer | null),
     downloadsHost: noDownloadsHost,
     playHost: noPlayHost,
     ...overrides,

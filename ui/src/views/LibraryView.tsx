@@ -41,6 +41,9 @@ export function LibraryView({ games: owned, installing, setInstalling, delivery,
   const [selected, setSelected] = useState<number | null>(games[0]?.id ?? null);
   const shownId = (games.find((game) => game.id === selected) ?? games[0])?.id;
   useEffect(() => void delivery?.refresh(), [delivery]);
+  // Asked again whenever the owned games change (a sign-in that lands while the view is shown).
+  const ownedKey = owned.map((game) => game.id).join(',');
+  useEffect(() => void delivery?.checkUpdates(), [delivery, ownedKey]);
   useEffect(() => void play?.refresh(), [play]);
   useEffect(() => {
     if (delivery && shownId !== undefined) void delivery.lookUp(shownId);

@@ -29,6 +29,7 @@ function fakeHost() {
     status: vi.fn(async () => ({ installed: [...installed], downloads: [] })),
     install: vi.fn(run),
     resume: vi.fn(run),
+    update: vi.fn(async () => ({ status: 'failed' }) as GameOutcome),
     verify: vi.fn(async () => ({ status: 'repaired', files: ['bin/star-forge'] }) as GameOutcome),
     pause: vi.fn(async () => null),
     cancel: vi.fn(async () => null),

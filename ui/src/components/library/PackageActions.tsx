@@ -6,7 +6,7 @@ import { Button } from '../Button';
 import { Icon } from '../Icon';
 import { ProgressBar } from '../ProgressBar';
 import { PlayControl } from './PlayControl';
-import { downloadCaption, installLabel } from './deliveryText';
+import { downloadCaption, installLabel, updateLabel } from './deliveryText';
 import { useTransfer } from './useTransfer';
 
 /** The actions of a game whose store publishes a package: real install, play and manage. */
@@ -14,17 +14,26 @@ export function PackageActions({ game, delivery, play }: { game: Game; delivery:
   const installed = delivery.installed.value.get(game.id);
   const download = delivery.downloads.value.get(game.id);
   const offer = delivery.offers.value.get(game.id);
+  const update = delivery.updates.value.get(game.id);
   return (
     <>
       <PlayControl game={game} delivery={delivery} play={play} installed={Boolean(installed)} />
       {download ? (
         <DownloadBar game={game} delivery={delivery} />
-      ) : (
-        !installed &&
+      ) : !installed ? (
         offer && (
           <Button variant="ghost" onClick={() => void delivery.install(game.id, game.title)}>
             <Icon name="download" size={16} /> {installLabel(offer.size)}
           </Button>
+        )
+      ) : (
+        update && (
+          <>
+            <span class="text-sm font-semibold text-accent">Mise à jour disponible</span>
+            <Button variant="ghost" onClick={() => void delivery.update(game.id, game.title)}>
+              <Icon name="download" size={16} /> {updateLabel(update.size)}
+            </Button>
+          </>
         )
       )}
       <ManageMenu game={game} delivery={delivery} enabled={Boolean(installed) && !download} />
@@ -40,12 +49,20 @@ function DownloadBar({ game, delivery }: { game: Game; delivery: GamesStore }) {
 function DownloadRow({ game, delivery, download }: { game: Game; delivery: GamesStore; download: GameDownload }) {
   const transfer = useTransfer(game.title, download.done, download.total, download.paused, delivery.announce);
   const percent = download.total > 0 ? (download.done / download.total) * 100 : 0;
+  const isUpdate = delivery.updating.value.has(game.id);
+  // An update carries on through the update command, which starts again from what it had.
+  const resume = isUpdate ? delivery.update : delivery.resume;
   return (
     <div class="flex items-center gap-3">
       {/* Its changes of pace are spoken through the page's live region, not read at every tick. */}
-      <ProgressBar label={`Téléchargement de ${game.title}`} percent={percent} caption={downloadCaption(transfer)} class="w-64 shrink-0" />
+      <ProgressBar
+        label={`${isUpdate ? 'Mise à jour' : 'Téléchargement'} de ${game.title}`}
+        percent={percent}
+        caption={downloadCaption(transfer)}
+        class="w-64 shrink-0"
+      />
       {download.paused ? (
-        <Button variant="ghost" narrow onClick={() => void delivery.resume(game.id, game.title)}>
+        <Button variant="ghost" narrow onClick={() => void resume(game.id, game.title)}>
           Reprendre
         </Button>
       ) : (

@@ -24,6 +24,7 @@ function renderLibrary(played: PlayEntry[] = []) {
     status: vi.fn(async () => ({ installed: [{ id: starForge.id, version: '1.0.0', size: 2000, launch: 'bin/star-forge' }], downloads: [] })),
     install: vi.fn(),
     resume: vi.fn(),
+    update: vi.fn(),
     verify: vi.fn(),
     pause: vi.fn(),
     cancel: vi.fn(),

@@ -22,6 +22,11 @@ export function installLabel(bytes: number): string {
   return `Installer (${sizeText(bytes)})`;
 }
 
+/** "Mettre à jour (4,2 Mo)": the bytes of the way the host chose. */
+export function updateLabel(bytes: number): string {
+  return `Mettre à jour (${sizeText(bytes)})`;
+}
+
 /** "12,4 / 200,0 Mo", "1,2 / 18,5 Go": both in the unit of the whole. */
 export function transferSizes(done: number, total: number): string {
   if (total >= GO_FROM) return `${comma(done / 1e9, 1)} / ${sizeText(total)}`;
