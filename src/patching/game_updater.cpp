@@ -68,7 +68,7 @@ games::UpdateStarter update_starter(std::shared_ptr<games::GameLibrary> library,
         return alive->run_transfer(
             shown,
             [library = alive.get(), offer, gate, platform](const games::StopFlag& stop,
-                                                             const games::ProgressSink& progress) {
+                                                           const games::ProgressSink& progress) {
                 return run_update(*library, offer, gate, platform, stop, progress);
             },
             std::move(on_progress), std::move(done));
