@@ -115,7 +115,15 @@ update_with_patches(const games::GameFolders& folders, const games::UpdateOffer&
         };
         auto downloaded = games::download_package(downloads, as_download, settings.transfer, stop, counted);
         if (!downloaded) {
-            return given_up(folders, game_id, downloaded.error());
+            if (downloaded.error().kind == FailureKind::Cancelled) {
+                return given_up(folders, game_id, downloaded.error());
+            }
+            // As for a package: what arrived stays for the retry, unless the download itself
+            // judged it useless (and removed it). Staging is made again from the downloads.
+            if (current != game_folder) {
+                remove_tree(current);
+            }
+            return Error(PatchUpdateFailure{downloaded.error(), false});
         }
         update_checkpoint("downloaded");
         auto promise = games::check_patch_signature(

@@ -33,8 +33,9 @@ template <class T> using PatchUpdateResult = Result<T, PatchUpdateFailure>;
 
 // `offer.patches` must start at the installed version. Refused before a byte is fetched or
 // staged when the disk cannot hold the rest of the downloads or the files the staged copy
-// writes. Paused: the downloaded patches stay for the next attempt (also when paused while
-// waiting for the game to end); cancelled or refused: everything of the update goes. On
+// writes. Paused, or a transfer that failed (lost connection, stall): the downloaded patches
+// stay for the next attempt (also when paused while waiting for the game to end); cancelled
+// or refused: everything of the update goes. On
 // success the game's folder holds the new version and its record.
 PatchUpdateResult<games::InstalledRecord>
 update_with_patches(const games::GameFolders& folders, const games::UpdateOffer& offer,

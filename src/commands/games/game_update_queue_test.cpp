@@ -283,6 +283,23 @@ TEST_F(GameUpdateQueueTest, APausedUpdateKeepsItsPartialPatchAndTheNextUpdateGoe
     EXPECT_TRUE(partial_entries().empty());
 }
 
+TEST_F(GameUpdateQueueTest, AConnectionLostMidPatchFailsWithItsReasonAndTheRetryGoesOnFromThePartialPatch) {
+    hold = true;
+    auto first = h.send("plugin:games|update", {{"id", 4}, {"offer", offer()}});
+    ASSERT_TRUE(update_under_way());
+    let_go(); // the server drops the connection
+    const auto failed = wait_for(first);
+    EXPECT_EQ(failed["body"]["status"], "failed") << failed.dump();
+    EXPECT_EQ(failed["body"]["reason"], "network");
+    expect_old_version_intact();
+    EXPECT_EQ(queue_item(4)["state"], "failed");
+
+    const auto answer = wait_for(h.send("plugin:games|update", {{"id", 4}, {"offer", offer()}}));
+    EXPECT_EQ(answer["body"]["status"], "updated") << answer.dump();
+    ASSERT_EQ(ranges.size(), 1U);
+    EXPECT_NE(ranges[0], "bytes=0-");
+}
+
 TEST_F(GameUpdateQueueTest, ACancelledUpdateLeavesNothingButTheInstalledVersion) {
     hold = true;
     auto first = h.send("plugin:games|update", {{"id", 4}, {"offer", offer()}});
