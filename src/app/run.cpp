@@ -169,7 +169,7 @@ int run(int argc, char** argv) {
                     .request_exit = [&lifecycle](int code) { lifecycle.request_exit(code); }},
          .updater = context.updater,
          .games = games,
-         .downloads = commands::start_downloads(games, config.data_folder),
+         .downloads = commands::start_downloads(games, config.data_folder, commands::switch_after_play(play)),
          .play = play,
          .test_commands = test_commands});
 

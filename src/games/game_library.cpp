@@ -2,6 +2,7 @@
 
 #include "common/utf8_path.h"
 #include "games/game_move.h"
+#include "games/updates/update_folders.h"
 #include "platform/os/thread.h"
 
 #include <algorithm>
@@ -56,6 +57,14 @@ Outcome moved_outcome(std::string folder) {
     Outcome outcome;
     outcome.status = OutcomeStatus::Moved;
     outcome.folder = std::move(folder);
+    return outcome;
+}
+
+Outcome updated_outcome(std::string version, std::string route, std::string notice) {
+    auto outcome = status_outcome(OutcomeStatus::Updated);
+    outcome.version = std::move(version);
+    outcome.route = std::move(route);
+    outcome.notice = std::move(notice);
     return outcome;
 }
 
@@ -190,26 +199,29 @@ std::shared_ptr<GameLibrary::Job> GameLibrary::start_job(const PackageOffer& off
     return job;
 }
 
+ProgressSink GameLibrary::counted_by(Job& job, const ProgressSink& on_progress) {
+    return [&job, on_progress](const Progress& progress) {
+        job.done = progress.done;
+        if (on_progress) {
+            on_progress(progress);
+        }
+    };
+}
+
 void GameLibrary::finish_job(std::int64_t game_id) {
     const std::lock_guard lock(m_mutex);
     m_jobs.erase(game_id);
 }
 
 GameResult<std::pair<DownloadedPackage, release::PackagePromise>>
-GameLibrary::fetch(const GameFolders& folders, const PackageOffer& offer, Job& job,
+GameLibrary::fetch(const GameFolders& folders, const PackageOffer& offer, const StopFlag& stop,
                    const ProgressSink& on_progress) const {
     const auto have = partial_bytes(folders, offer);
     if (auto space = check_free_space(folders, offer.size - std::min(have, offer.size), offer.installed_size);
         !space) {
         return Error(space.error());
     }
-    const ProgressSink counted = [&job, &on_progress](const Progress& progress) {
-        job.done = progress.done;
-        if (on_progress) {
-            on_progress(progress);
-        }
-    };
-    auto downloaded = download_package(folders, offer, m_settings.transfer, job.stop, counted);
+    auto downloaded = download_package(folders, offer, m_settings.transfer, stop, on_progress);
     if (!downloaded) {
         return Error(downloaded.error());
     }
@@ -232,16 +244,53 @@ Result<Ok> GameLibrary::install(const PackageOffer& offer, ProgressSink on_progr
                 std::int64_t id;
                 ~Finish() { library.finish_job(id); }
             } finish{*self, offer.game_id};
-            const auto folders = self->folders_for(offer.game_id);
-            auto fetched = self->fetch(folders, offer, *job, on_progress);
-            if (!fetched) {
-                return failure_outcome(fetched.error());
-            }
-            auto installed = install_verified(folders, fetched->first, fetched->second);
-            if (!installed) {
-                return failure_outcome(installed.error());
-            }
-            return installed_outcome(installed->version, installed->installed_size);
+            return self->install_within(self->folders_for(offer.game_id), offer, job->stop,
+                                        counted_by(*job, on_progress));
+        },
+        std::move(done));
+    return Ok{};
+}
+
+Outcome GameLibrary::install_within(const GameFolders& folders, const PackageOffer& offer,
+                                    const StopFlag& stop, const ProgressSink& on_progress,
+                                    const SwitchGate& gate) const {
+    auto fetched = fetch(folders, offer, stop, on_progress);
+    if (!fetched) {
+        return failure_outcome(fetched.error());
+    }
+    std::optional<GameResult<InstalledRecord>> installed;
+    const auto install = [&] { installed = install_verified(folders, fetched->first, fetched->second); };
+    if (!gate) {
+        install();
+    } else if (!gate(offer.game_id, stop, install)) {
+        // Paused, the package stays downloaded: the next attempt only installs it.
+        if (stop.load() == StopRequest::Cancel) {
+            remove_partial(folders, offer.game_id);
+            return status_outcome(OutcomeStatus::Cancelled);
+        }
+        return status_outcome(OutcomeStatus::Paused);
+    }
+    if (!*installed) {
+        return failure_outcome(installed->error());
+    }
+    return installed_outcome((*installed)->version, (*installed)->installed_size);
+}
+
+Result<Ok> GameLibrary::run_transfer(const PackageOffer& shown, TransferWork work, ProgressSink on_progress,
+                                     OutcomeSink done) {
+    auto job = start_job(shown);
+    if (!job) {
+        return Error("this game is already being installed");
+    }
+    run_detached(
+        [self = shared_from_this(), id = shown.game_id, job, work = std::move(work),
+         on_progress = std::move(on_progress)]() -> Outcome {
+            const struct Finish {
+                GameLibrary& library;
+                std::int64_t id;
+                ~Finish() { library.finish_job(id); }
+            } finish{*self, id};
+            return work(job->stop, counted_by(*job, on_progress));
         },
         std::move(done));
     return Ok{};
@@ -276,7 +325,7 @@ Result<Ok> GameLibrary::verify(std::int64_t game_id, const std::optional<Package
             if (!offer) {
                 return files_outcome(OutcomeStatus::Damaged, *changed);
             }
-            auto fetched = self->fetch(folders, *offer, *job, on_progress);
+            auto fetched = self->fetch(folders, *offer, job->stop, counted_by(*job, on_progress));
             if (!fetched) {
                 return failure_outcome(fetched.error());
             }
@@ -314,6 +363,7 @@ Result<Ok> GameLibrary::cancel(std::int64_t game_id) {
         job->second->stop.request(StopRequest::Cancel);
     } else {
         remove_partial(folders, game_id);
+        remove_update_leftovers(folders, game_id);
     }
     return Ok{};
 }

@@ -24,7 +24,7 @@ struct LibrarySettings {
 };
 
 // How an installation or a check ended.
-enum class OutcomeStatus { Installed, Paused, Cancelled, Failed, Intact, Damaged, Repaired, Moved };
+enum class OutcomeStatus { Installed, Paused, Cancelled, Failed, Intact, Damaged, Repaired, Moved, Updated };
 struct Outcome {
     OutcomeStatus status = OutcomeStatus::Failed;
     // Failed: the kind ("network", "busy"…), its text, and for the edge the package's fault
@@ -40,10 +40,21 @@ struct Outcome {
     std::vector<std::string> files;
     // Moved: the library folder the game is in now.
     std::string folder;
+    // Updated (with `version`): the way it came ("patches" or "package") and, when the
+    // package came instead of the patches, why.
+    std::string route;
+    std::string notice;
 
     bool operator==(const Outcome&) const = default;
 };
 using OutcomeSink = std::function<void(const Outcome&)>;
+// A transfer's work, run as the game's one job: `stop` is what pause and cancel reach,
+// `on_progress` feeds the job's figures as well as the caller's sink.
+// Runs `work` (the switch to a new version) once the game may be switched: not while it
+// runs, and with its start held off meanwhile. False when `stop` was asked first.
+using SwitchGate =
+    std::function<bool(std::int64_t game_id, const StopFlag& stop, const std::function<void()>& work)>;
+using TransferWork = std::function<Outcome(const StopFlag& stop, const ProgressSink& on_progress)>;
 // Starts a game's program detached from the store, in a working folder.
 using Launcher = std::function<Result<Ok>(std::int64_t game_id, const std::filesystem::path& program,
                                           const std::filesystem::path& folder)>;
@@ -63,8 +74,17 @@ public:
     // what differs.
     Result<Ok> verify(std::int64_t game_id, const std::optional<PackageOffer>& offer,
                       ProgressSink on_progress, OutcomeSink done);
+    // Runs `work` as the game's transfer (an update), on a thread of its own, with the rules of
+    // installs: one per game, listed by status(), paused and cancelled as one.
+    Result<Ok> run_transfer(const PackageOffer& shown, TransferWork work, ProgressSink on_progress,
+                            OutcomeSink done);
+    // Downloads and installs the package within a running transfer (an update's full-package
+    // route, through `gate` when given); the files the game wrote are carried into the new copy.
+    Outcome install_within(const GameFolders& folders, const PackageOffer& offer, const StopFlag& stop,
+                           const ProgressSink& on_progress, const SwitchGate& gate = nullptr) const;
     Result<Ok> pause(std::int64_t game_id);
-    // Stops a running download and removes what it wrote; a paused one is removed at once.
+    // Stops a running download and removes what it wrote (an update's too: the installed
+    // version stays); a paused one is removed at once.
     Result<Ok> cancel(std::int64_t game_id);
     GameResult<Ok> launch(std::int64_t game_id) const;
     GameResult<Ok> uninstall(std::int64_t game_id);
@@ -95,10 +115,12 @@ private:
         StopFlag stop;
     };
     std::shared_ptr<Job> start_job(const PackageOffer& offer);
+    // The job's figure follows the progress, then the caller's sink gets it.
+    static ProgressSink counted_by(Job& job, const ProgressSink& on_progress);
     void finish_job(std::int64_t game_id);
     // Download, space and signature: what installing and repairing share.
     GameResult<std::pair<DownloadedPackage, release::PackagePromise>>
-    fetch(const GameFolders& folders, const PackageOffer& offer, Job& job,
+    fetch(const GameFolders& folders, const PackageOffer& offer, const StopFlag& stop,
           const ProgressSink& on_progress) const;
     [[nodiscard]] bool busy_locked(std::int64_t game_id) const;
 
@@ -120,6 +142,8 @@ Outcome installed_outcome(std::string version, std::uint64_t size);
 Outcome files_outcome(OutcomeStatus status, std::vector<std::string> files);
 // A move's, with the library folder the game is in now.
 Outcome moved_outcome(std::string folder);
+// An update's, with the version installed now and the way it came.
+Outcome updated_outcome(std::string version, std::string route, std::string notice = {});
 // A failure with its kind ("network"…) and text.
 Outcome failed_outcome(std::string reason, std::string message);
 

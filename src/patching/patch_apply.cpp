@@ -2,6 +2,7 @@
 
 #include "common/utf8_path.h"
 #include "patching/frame_decoder.h"
+#include "patching/update_checkpoints.h"
 #include "platform/files/folder_exchange.h"
 #include "platform/files/mapped_output_file.h"
 #include "release/content_digest.h"
@@ -301,6 +302,7 @@ PatchResult<StagedVersion> apply_patch(const fs::path& game_folder, const games:
         return patch_failure(PatchFailureKind::InstalledDamaged,
                              "installed files differ from their record: " + listed(damaged), damaged);
     }
+    update_checkpoint("files-staged");
     for (const auto& link : manifest.links) {
         const auto relative = path_from_utf8(link.path);
         if (auto parents = make_parents(staging, relative); !parents) {

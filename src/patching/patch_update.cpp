@@ -1,8 +1,12 @@
 #include "patching/patch_update.h"
 
+#include "games/package_install.h"
 #include "games/updates/patch_signature.h"
+#include "games/updates/update_folders.h"
 #include "patching/patch_apply.h"
 #include "patching/patch_file.h"
+#include "patching/update_checkpoints.h"
+#include "platform/files/folder_exchange.h"
 
 #include <system_error>
 #include <vector>
@@ -13,17 +17,6 @@ namespace {
 
 using games::FailureKind;
 using games::GameFailure;
-
-// Each step downloads under a folder of its own, so that its partial file and what is known
-// of it never meet the package's or another step's.
-games::GameFolders step_folders(const games::GameFolders& folders, std::int64_t game_id, std::size_t step) {
-    return games::GameFolders(folders.partial() /
-                              (std::to_string(game_id) + ".update-" + std::to_string(step)));
-}
-
-std::filesystem::path staging_of(const games::GameFolders& folders, std::int64_t game_id, std::size_t step) {
-    return folders.partial() / (std::to_string(game_id) + ".staged-" + std::to_string(step));
-}
 
 Error<PatchUpdateFailure> refused(FailureKind kind, std::string text, bool use_package = false,
                                   std::string detail = {}) {
@@ -61,12 +54,32 @@ void remove_tree(const std::filesystem::path& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
+// What the staged copy writes: files taken from the installed copy are links.
+std::uint64_t staged_bytes(const release::PatchManifest& manifest) {
+    std::uint64_t bytes = 0;
+    for (const auto& file : manifest.files) {
+        if (file.source != release::PatchSource::Installed) {
+            bytes += file.size;
+        }
+    }
+    return bytes;
+}
+
+Error<PatchUpdateFailure> given_up(const games::GameFolders& folders, std::int64_t game_id,
+                                   games::GameFailure failure) {
+    // A paused update keeps its downloads for the next attempt; nothing else is kept.
+    if (failure.kind != FailureKind::Paused) {
+        games::remove_update_leftovers(folders, game_id);
+    }
+    return Error(PatchUpdateFailure{std::move(failure), false});
+}
+
 } // namespace
 
 PatchUpdateResult<games::InstalledRecord>
 update_with_patches(const games::GameFolders& folders, const games::UpdateOffer& offer,
                     const PatchUpdateSettings& settings, const games::StopFlag& stop,
-                    const games::ProgressSink& on_progress, const BeforeSwitch& before_switch) {
+                    const games::ProgressSink& on_progress, const games::SwitchGate& gate) {
     const auto game_id = offer.package.game_id;
     const auto game_folder = folders.game(game_id);
     auto installed = games::read_record(game_folder);
@@ -80,12 +93,16 @@ update_with_patches(const games::GameFolders& folders, const games::UpdateOffer&
     for (const auto& step : offer.patches) {
         total += step.size;
     }
+    const auto have = games::update_partial_bytes(folders, offer);
+    if (auto space = games::check_free_space(folders, total - std::min(have, total), 0); !space) {
+        return given_up(folders, game_id, space.error());
+    }
     std::uint64_t done_before = 0;
     auto record = std::move(installed).value();
     std::filesystem::path current = game_folder;
     for (std::size_t i = 0; i < offer.patches.size(); ++i) {
         const auto& step = offer.patches[i];
-        const auto downloads = step_folders(folders, game_id, i);
+        const auto downloads = games::patch_download_folders(folders, game_id, i);
         const games::PackageOffer as_download{
             game_id, step.version, step.size, offer.package.installed_size, step.signature, step.url};
         const games::ProgressSink counted = [&](const games::Progress& progress) {
@@ -98,34 +115,42 @@ update_with_patches(const games::GameFolders& folders, const games::UpdateOffer&
         };
         auto downloaded = games::download_package(downloads, as_download, settings.transfer, stop, counted);
         if (!downloaded) {
-            // A paused step keeps its partial file for the next attempt; nothing else is kept.
-            if (downloaded.error().kind != FailureKind::Paused) {
-                remove_update_leftovers(folders, game_id);
+            if (downloaded.error().kind == FailureKind::Cancelled) {
+                return given_up(folders, game_id, downloaded.error());
+            }
+            // As for a package: what arrived stays for the retry, unless the download itself
+            // judged it useless (and removed it). Staging is made again from the downloads.
+            if (current != game_folder) {
+                remove_tree(current);
             }
             return Error(PatchUpdateFailure{downloaded.error(), false});
         }
+        update_checkpoint("downloaded");
         auto promise = games::check_patch_signature(
             downloaded->file, downloaded->digest, step.signature, settings.games_pubkey,
             {game_id, settings.platform, record.version, step.version});
         if (!promise) {
-            remove_update_leftovers(folders, game_id);
-            return Error(PatchUpdateFailure{promise.error(), false});
+            return given_up(folders, game_id, promise.error());
         }
         auto patch = PatchFile::open(downloaded->file);
         if (!patch) {
-            remove_update_leftovers(folders, game_id);
+            games::remove_update_leftovers(folders, game_id);
             return refused_patch(patch.error());
         }
-        const auto staging = staging_of(folders, game_id, i);
+        if (auto space = games::check_free_space(folders, 0, staged_bytes(patch->manifest())); !space) {
+            return given_up(folders, game_id, space.error());
+        }
+        const auto staging = games::staging_folder(folders, game_id, i);
         remove_tree(staging);
         auto staged = apply_patch(current, record, *patch, staging);
         if (current != game_folder) {
             remove_tree(current); // the previous step's staging, now made into this one
         }
         if (!staged) {
-            remove_update_leftovers(folders, game_id);
+            games::remove_update_leftovers(folders, game_id);
             return refused_patch(staged.error());
         }
+        update_checkpoint("staged");
         record = games::InstalledRecord{game_id,
                                         promise->result.version,
                                         promise->result.launch,
@@ -136,34 +161,41 @@ update_with_patches(const games::GameFolders& folders, const games::UpdateOffer&
         done_before += step.size;
     }
     if (auto written = games::write_record(current, record); !written) {
-        remove_update_leftovers(folders, game_id);
+        games::remove_update_leftovers(folders, game_id);
         return refused(FailureKind::Disk, "Écriture impossible dans le dossier des jeux", false,
                        written.error());
     }
-    if (before_switch) {
-        before_switch();
+    update_checkpoint("record-staged");
+    Result<Ok> exchanged = Error(std::string("not switched"));
+    const auto exchange = [&] {
+        update_checkpoint("switching");
+        exchanged = platform::exchange_folders(game_folder, current);
+    };
+    if (!gate) {
+        exchange();
+    } else if (!gate(game_id, stop, exchange)) {
+        // Asked to stop while the game ran: the staging is made again from the downloads.
+        const auto why =
+            stop.load() == games::StopRequest::Cancel ? FailureKind::Cancelled : FailureKind::Paused;
+        remove_tree(current);
+        return given_up(
+            folders, game_id,
+            GameFailure{why,
+                        why == FailureKind::Paused ? "Téléchargement en pause" : "Installation annulée",
+                        games::PackageFault::None,
+                        {}});
     }
-    if (auto switched = switch_to_staged(game_folder, current); !switched) {
-        remove_update_leftovers(folders, game_id);
-        return refused_patch(switched.error());
+    if (!exchanged) {
+        games::remove_update_leftovers(folders, game_id);
+        return refused(FailureKind::Disk, "Écriture impossible dans le dossier des jeux", false,
+                       exchanged.error());
     }
-    remove_update_leftovers(folders, game_id);
+    update_checkpoint("switched");
+    remove_tree(current); // the old version, under the staging name now
+    update_checkpoint("old-removed");
+    games::remove_update_leftovers(folders, game_id);
+    update_checkpoint("tidied");
     return record;
-}
-
-void remove_update_leftovers(const games::GameFolders& folders, std::int64_t game_id) {
-    std::error_code error;
-    const auto prefix = std::to_string(game_id) + ".";
-    std::vector<std::filesystem::path> leftovers;
-    for (const auto& entry : std::filesystem::directory_iterator(folders.partial(), error)) {
-        const auto name = entry.path().filename().string();
-        if (name.starts_with(prefix + "update-") || name.starts_with(prefix + "staged-")) {
-            leftovers.push_back(entry.path());
-        }
-    }
-    for (const auto& path : leftovers) {
-        remove_tree(path);
-    }
 }
 
 } // namespace brambledock::patching

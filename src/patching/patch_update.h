@@ -6,6 +6,7 @@
 #pragma once
 
 #include "games/game_folders.h"
+#include "games/game_library.h"
 #include "games/installed_record.h"
 #include "games/package_download.h"
 #include "games/updates/update_offer.h"
@@ -30,18 +31,15 @@ struct PatchUpdateFailure {
 
 template <class T> using PatchUpdateResult = Result<T, PatchUpdateFailure>;
 
-// Called once everything is staged, before the switch; returns when the game may be switched
-// (a running game is waited for).
-using BeforeSwitch = std::function<void()>;
-
-// `offer.patches` must start at the installed version. Paused: the partial patch stays for
-// the next attempt. On success the game's folder holds the new version and its record.
+// `offer.patches` must start at the installed version. Refused before a byte is fetched or
+// staged when the disk cannot hold the rest of the downloads or the files the staged copy
+// writes. Paused, or a transfer that failed (lost connection, stall): the downloaded patches
+// stay for the next attempt (also when paused while waiting for the game to end); cancelled
+// or refused: everything of the update goes. On
+// success the game's folder holds the new version and its record.
 PatchUpdateResult<games::InstalledRecord>
 update_with_patches(const games::GameFolders& folders, const games::UpdateOffer& offer,
                     const PatchUpdateSettings& settings, const games::StopFlag& stop,
-                    const games::ProgressSink& on_progress, const BeforeSwitch& before_switch = nullptr);
-
-// Removes what an update of the game left in the partial folder (downloads, staging).
-void remove_update_leftovers(const games::GameFolders& folders, std::int64_t game_id);
+                    const games::ProgressSink& on_progress, const games::SwitchGate& gate = nullptr);
 
 } // namespace brambledock::patching

@@ -105,7 +105,13 @@ protected:
 
     PatchUpdateResult<games::InstalledRecord> update(const games::UpdateOffer& offer) {
         const PatchUpdateSettings settings{transfer, key.pubkey_setting(), "linux-x86_64"};
-        return update_with_patches(folders, offer, settings, stop, nullptr, [this] { ++switches_asked; });
+        return update_with_patches(
+            folders, offer, settings, stop, nullptr,
+            [this](std::int64_t, const games::StopFlag&, const std::function<void()>& work) {
+                ++switches_asked;
+                work();
+                return true;
+            });
     }
 
     std::vector<std::string> partial_entries() const {

@@ -72,6 +72,9 @@ Result<Ok> PlaySessions::launch(std::int64_t game_id, const std::filesystem::pat
         if (m_quit) {
             return Error("la boutique se ferme");
         }
+        if (m_held.contains(game_id)) {
+            return Error("ce jeu est en cours de mise à jour");
+        }
         if (!m_running.claim(game_id)) {
             return Error("ce jeu est déjà en cours");
         }
@@ -112,7 +115,29 @@ void PlaySessions::ended(std::int64_t game_id) {
         end_session(m_records[game_id], now());
         save(game_id);
     }
+    m_ended.notify_all();
     notify(game_id);
+}
+
+bool PlaySessions::run_when_ended(std::int64_t game_id, std::stop_token stop,
+                                  const std::function<void()>& work) {
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_ended.wait(lock, stop, [&] { return !m_running.state(game_id).has_value(); })) {
+            return false;
+        }
+        m_held.insert(game_id);
+    }
+    const struct Release {
+        PlaySessions& sessions;
+        std::int64_t id;
+        ~Release() {
+            const std::lock_guard lock(sessions.m_mutex);
+            sessions.m_held.erase(id);
+        }
+    } release{*this, game_id};
+    work();
+    return true;
 }
 
 Result<Ok> PlaySessions::stop(std::int64_t game_id) {

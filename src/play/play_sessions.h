@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <stop_token>
 
 namespace brambledock::platform {
 class GameProcess;
@@ -46,6 +48,10 @@ public:
     // Starts the game and watches it; refused while a copy of it runs.
     Result<Ok> launch(std::int64_t game_id, const std::filesystem::path& program,
                       const std::filesystem::path& folder);
+    // Runs `work` once the game is not running (waiting for it to end), with its launch
+    // refused while `work` runs: how an update switches a game's folder. False, without
+    // running it, when `stop` is asked first.
+    bool run_when_ended(std::int64_t game_id, std::stop_token stop, const std::function<void()>& work);
     // Asks the game to end, and ends it once the grace is over.
     Result<Ok> stop(std::int64_t game_id);
     // {"games": [...]} for every game played or running.
@@ -69,6 +75,8 @@ private:
     RunningGames m_running;
     std::map<std::int64_t, PlayRecord> m_records;
     std::map<std::int64_t, std::shared_ptr<Watched>> m_watched;
+    std::condition_variable_any m_ended;
+    std::set<std::int64_t> m_held; // being switched: not to be started now
     PlayListener m_listener;
     bool m_quit = false;
 };

@@ -183,6 +183,33 @@ TEST_F(PlaySessionsTest, AGameEndingByItselfClosesItsSessionAndAnotherCopyMaySta
     EXPECT_EQ(state_of(*play, 6), "unknown"); // a game that never started has no session
 }
 
+TEST_F(PlaySessionsTest, AnUpdatesSwitchWaitsForTheGameToEndAndHoldsItsStartMeanwhile) {
+    auto play = sessions();
+    const auto program = game("updated", "sleep 0.3");
+    ASSERT_TRUE(play->launch(11, program, m_dir));
+    std::atomic<bool> switched{false};
+    std::atomic<bool> launched_during{true};
+    std::thread update([&] {
+        EXPECT_TRUE(play->run_when_ended(11, {}, [&] {
+            switched = true;
+            launched_during = play->launch(11, program, m_dir).ok();
+        }));
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(switched) << "switched while the game ran";
+    update.join();
+    EXPECT_TRUE(switched);
+    EXPECT_FALSE(launched_during) << "started while its folder was being switched";
+    ASSERT_TRUE(play->launch(11, program, m_dir)); // held no longer
+
+    // Asked to stop while it waits (a pause): no switch.
+    std::stop_source stop;
+    std::thread paused([&] { EXPECT_FALSE(play->run_when_ended(11, stop.get_token(), [] { FAIL(); })); });
+    stop.request_stop();
+    paused.join();
+    ASSERT_TRUE(becomes_idle(*play, 11, 3s));
+}
+
 TEST_F(PlaySessionsTest, QuittingClosesSessionsAndEndsGamesOnlyWhenAsked) {
     auto play = sessions();
     ASSERT_TRUE(play->launch(7, game("kept", "while :; do sleep 1; done"), m_dir));

@@ -4,6 +4,10 @@
 #include "commands/games/folder_commands.h"
 #include "commands/games/game_answer.h"
 #include "commands/games/game_id_argument.h"
+#ifndef _WIN32
+#include "commands/games/game_update_command.h"
+#include "patching/game_updater.h"
+#endif
 
 namespace brambledock::commands {
 namespace {
@@ -40,7 +44,8 @@ Json queue_answer(const nlohmann::ordered_json& snapshot) {
 } // namespace
 
 std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::GameLibrary>& library,
-                                               const std::filesystem::path& data_folder) {
+                                               const std::filesystem::path& data_folder,
+                                               games::SwitchGate gate) {
     auto downloads = std::make_shared<GameDownloads>();
     downloads->library = library;
     downloads->queue = std::make_shared<games::DownloadScheduler>(library, data_folder / "downloads.json", 1);
@@ -58,6 +63,12 @@ std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::Game
                 running->set_slots(settings.transfers_at_once);
             }
         });
+#ifndef _WIN32
+    downloads->queue->set_updater(
+        patching::update_starter(library, std::move(gate), std::string(patch_platform)));
+#else
+    (void)gate;
+#endif
     downloads->queue->start();
     return downloads;
 }

@@ -19,9 +19,11 @@ struct GameDownloads {
 };
 
 // "<data folder>/downloads.json" and "<data folder>/settings.json": the settings are applied
-// (limit, slots) before the queue left by the last run starts again.
+// (limit, slots) before the queue left by the last run starts again. Updates in the queue
+// switch a game through `gate` (which waits for it to end when it runs).
 std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::GameLibrary>& library,
-                                               const std::filesystem::path& data_folder);
+                                               const std::filesystem::path& data_folder,
+                                               games::SwitchGate gate = nullptr);
 
 void add_download_commands(bridge::Component& component, const std::shared_ptr<GameDownloads>& downloads);
 

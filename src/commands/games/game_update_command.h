@@ -1,35 +1,24 @@
 // games|update: {"id", "offer": the store's package answer with "from"} and an "onProgress"
-// channel. The cheaper route is taken: the chain of patches (patching/patch_update.h), or the
-// full package through the library's install when the chain is not smaller. When the patches
-// cannot be used on the installed files, the full package is installed instead and the answer's
-// "notice" says why. Answers {"status": "updated", "version", "route", "notice"?} or an install's
-// outcome. Linux only, as the patch applier is.
+// channel. The update waits its turn in the download queue beside installs (pause, cancel,
+// resume and the restart of the program as for them) and takes the cheaper route: the chain
+// of patches, or the full package when the chain is not smaller or cannot be used on the
+// installed files (the answer's "notice" then says why). Answers {"status": "updated",
+// "version", "route", "notice"?} or an install's outcome. Linux only, as the patch applier is.
 #pragma once
 
 #include "bridge/component.h"
+#include "games/downloads/download_scheduler.h"
 #include "games/game_library.h"
-#include "games/package_download.h"
 
-#include <map>
 #include <memory>
-#include <mutex>
 
 namespace brambledock::commands {
 
-// The updates along patches under way, so that games|pause and |cancel reach them.
-class GameUpdates {
-public:
-    std::shared_ptr<games::StopFlag> start(std::int64_t game_id);
-    void finish(std::int64_t game_id);
-    // False when no update of the game runs.
-    bool stop(std::int64_t game_id, games::StopRequest why);
+// The platform the patches must be made for.
+inline constexpr std::string_view patch_platform = "linux-x86_64";
 
-private:
-    std::mutex m_mutex;
-    std::map<std::int64_t, std::shared_ptr<games::StopFlag>> m_running;
-};
-
+// Without `queue` (tests of the bare component) the update starts at once.
 void add_update_command(bridge::Component& component, std::shared_ptr<games::GameLibrary> library,
-                        std::shared_ptr<GameUpdates> updates);
+                        std::shared_ptr<games::DownloadScheduler> queue);
 
 } // namespace brambledock::commands

@@ -67,13 +67,7 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
     bridge::Component component("games");
 #ifndef _WIN32
     // Updates along patches: the patch applier is the Linux build's.
-    auto updates = std::make_shared<GameUpdates>();
-    add_update_command(component, library, updates);
-    const auto stop_update = [updates](std::int64_t id, games::StopRequest why) {
-        return updates->stop(id, why);
-    };
-#else
-    const auto stop_update = [](std::int64_t, games::StopRequest) { return false; };
+    add_update_command(component, library, downloads ? downloads->queue : nullptr);
 #endif
 
     component.add("status", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
@@ -114,20 +108,14 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
     });
 
     component.add("pause", bridge::RunOn::MainThread,
-                  [library, downloads, stop_update](Invocation& call) -> bridge::Payload {
+                  [library, downloads](Invocation& call) -> bridge::Payload {
                       const auto id = game_id_argument(call.args());
-                      if (stop_update(id, games::StopRequest::Pause)) {
-                          return nullptr;
-                      }
                       bridge::value_or_throw(downloads ? downloads->queue->pause(id) : library->pause(id));
                       return nullptr;
                   });
     component.add("cancel", bridge::RunOn::MainThread,
-                  [library, downloads, stop_update](Invocation& call) -> bridge::Payload {
+                  [library, downloads](Invocation& call) -> bridge::Payload {
                       const auto id = game_id_argument(call.args());
-                      if (stop_update(id, games::StopRequest::Cancel)) {
-                          return nullptr;
-                      }
                       bridge::value_or_throw(downloads ? downloads->queue->cancel(id) : library->cancel(id));
                       return nullptr;
                   });

@@ -24,6 +24,8 @@ std::string_view status_name(games::OutcomeStatus status) {
         return "repaired";
     case Moved:
         return "moved";
+    case Updated:
+        return "updated";
     }
     return "failed";
 }
@@ -48,6 +50,13 @@ bridge::Json outcome_json(const games::Outcome& outcome) {
         break;
     case Moved:
         message["folder"] = outcome.folder;
+        break;
+    case Updated:
+        message["route"] = outcome.route;
+        message["version"] = outcome.version;
+        if (!outcome.notice.empty()) {
+            message["notice"] = outcome.notice;
+        }
         break;
     case Paused:
     case Cancelled:

@@ -39,4 +39,11 @@ games::Launcher launch_through(std::shared_ptr<play::PlaySessions> play) {
     };
 }
 
+games::SwitchGate switch_after_play(std::shared_ptr<play::PlaySessions> play) {
+    return [play = std::move(play)](std::int64_t game_id, const games::StopFlag& stop,
+                                    const std::function<void()>& work) {
+        return play->run_when_ended(game_id, stop.token(), work);
+    };
+}
+
 } // namespace brambledock::commands

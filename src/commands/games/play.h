@@ -27,4 +27,7 @@ start_play_sessions(const std::filesystem::path& data_folder,
 // The game library's launcher: through the sessions.
 games::Launcher launch_through(std::shared_ptr<play::PlaySessions> play);
 
+// An update's switch: once the game no longer runs, its start held off meanwhile.
+games::SwitchGate switch_after_play(std::shared_ptr<play::PlaySessions> play);
+
 } // namespace brambledock::commands

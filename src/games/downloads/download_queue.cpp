@@ -34,9 +34,15 @@ std::string_view state_name(QueueState state) {
     return "waiting";
 }
 
+std::uint64_t QueueItem::total() const {
+    return update ? choose_update_route(update_offer()).bytes : offer.size;
+}
+
 void DownloadQueue::add(const PackageOffer& offer) {
     if (auto* item = find(offer.game_id)) {
         item->offer = offer;
+        item->update = false;
+        item->patches.clear();
         if (item->state != QueueState::Running) {
             item->state = QueueState::Waiting;
         }
@@ -44,7 +50,14 @@ void DownloadQueue::add(const PackageOffer& offer) {
         item->message.clear();
         return;
     }
-    m_items.push_back({offer, QueueState::Waiting, 0, {}, {}});
+    m_items.push_back({offer, QueueState::Waiting, 0, {}, {}, false, {}});
+}
+
+void DownloadQueue::add_update(const UpdateOffer& offer) {
+    add(offer.package);
+    auto* item = find(offer.package.game_id);
+    item->update = true;
+    item->patches = offer.patches;
 }
 
 bool DownloadQueue::move(std::int64_t game_id, QueueMove move) {
@@ -114,6 +127,18 @@ Json DownloadQueue::to_json() const {
                            {"installed_size", item.offer.installed_size},
                            {"signature", item.offer.signature},
                            {"url", item.offer.url}}}});
+        if (item.update) {
+            auto& saved = items.back();
+            saved["kind"] = "update";
+            saved["patches"] = Json::array();
+            for (const auto& step : item.patches) {
+                saved["patches"].push_back({{"from", step.from},
+                                            {"version", step.version},
+                                            {"size", step.size},
+                                            {"signature", step.signature},
+                                            {"url", step.url}});
+            }
+        }
     }
     return {{"items", std::move(items)}};
 }
@@ -132,10 +157,24 @@ DownloadQueue DownloadQueue::from_json(const Json& json) {
             if (id <= 0 || !offer || !state || queue.find(id)) {
                 continue;
             }
-            QueueItem item{std::move(offer).value(), *state, entry.value("done", std::uint64_t{0}),
-                           entry.value("reason", std::string()), entry.value("message", std::string())};
+            QueueItem item{std::move(offer).value(),
+                           *state,
+                           entry.value("done", std::uint64_t{0}),
+                           entry.value("reason", std::string()),
+                           entry.value("message", std::string()),
+                           false,
+                           {}};
             if (item.state == QueueState::Running) {
                 item.state = QueueState::Waiting;
+            }
+            if (entry.value("kind", std::string()) == "update") {
+                item.update = true;
+                for (const auto& step : entry.at("patches")) {
+                    item.patches.push_back(
+                        {step.at("from").get<std::string>(), step.at("version").get<std::string>(),
+                         step.at("size").get<std::uint64_t>(), step.at("signature").get<std::string>(),
+                         step.at("url").get<std::string>()});
+                }
             }
             queue.m_items.push_back(std::move(item));
         } catch (const Json::exception&) {

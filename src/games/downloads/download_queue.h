@@ -1,10 +1,12 @@
 // The order in which game packages are fetched, and where each one stands: pure state, kept
 // on disk by the scheduler after every change. The player orders it; a transfer slot goes to
 // the first waiting item. A running item is not stopped by a move: the order decides what
-// starts next (and everything, after a restart).
+// starts next (and everything, after a restart). Installs and updates share the one queue:
+// an update is an item that also holds the chain of patches from the installed version.
 #pragma once
 
 #include "games/package_download.h"
+#include "games/updates/update_offer.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,6 +24,12 @@ struct QueueItem {
     std::uint64_t done = 0;
     std::string reason;  // when failed: the failure's kind ("network", "expired", …)
     std::string message; // and its French text
+    bool update = false; // an update of the installed copy, along `patches` when cheaper
+    std::vector<PatchOffer> patches;
+
+    [[nodiscard]] UpdateOffer update_offer() const { return {offer, patches}; }
+    // What the item downloads: the package, or an update's cheaper route.
+    [[nodiscard]] std::uint64_t total() const;
 };
 
 class DownloadQueue {
@@ -29,6 +37,8 @@ public:
     // A game not yet queued goes to the end; a queued one gets the fresh offer and waits
     // again where it stands (resume and retry).
     void add(const PackageOffer& offer);
+    // The same for an update: the item becomes (or stays) an update with the fresh chain.
+    void add_update(const UpdateOffer& offer);
     bool move(std::int64_t game_id, QueueMove move);
     bool remove(std::int64_t game_id);
     QueueItem* find(std::int64_t game_id);

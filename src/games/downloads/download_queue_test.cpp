@@ -79,6 +79,29 @@ TEST(DownloadQueue, SlotsGoToTheFirstWaitingItems) {
     EXPECT_EQ(queue.find(2)->state, QueueState::Running);
 }
 
+TEST(DownloadQueue, AnUpdateComesBackFromDiskAsAnUpdateWithItsChainAndAnInstallReplacesIt) {
+    DownloadQueue queue;
+    queue.add(offer_for(5));
+    UpdateOffer update{offer_for(6),
+                       {{"1.0.0", "1.1.0", 300, "c2ln", "https://store.example/a"},
+                        {"1.1.0", "1.2.0", 200, "c2ln", "https://store.example/b"}}};
+    queue.add_update(update);
+    const auto back = DownloadQueue::from_json(Json::parse(queue.to_json().dump()));
+    ASSERT_EQ(order(back), (std::vector<std::int64_t>{5, 6}));
+    EXPECT_FALSE(back.items()[0].update);
+    EXPECT_TRUE(back.items()[1].update);
+    EXPECT_EQ(back.items()[1].patches.size(), 2U);
+    EXPECT_EQ(back.items()[1].patches[1].url, "https://store.example/b");
+    EXPECT_EQ(back.items()[1].total(), 500U); // the chain, cheaper than the 1000-byte package
+    EXPECT_EQ(back.items()[0].total(), 1000U);
+
+    // The same game installed afresh is no update any more; its place is kept.
+    queue.add(offer_for(6));
+    EXPECT_FALSE(queue.find(6)->update);
+    EXPECT_TRUE(queue.find(6)->patches.empty());
+    EXPECT_EQ(order(queue), (std::vector<std::int64_t>{5, 6}));
+}
+
 TEST(DownloadQueue, WhatIsKeptOnDiskComesBackRunningOnesWaiting) {
     DownloadQueue queue;
     for (const std::int64_t id : {5, 6, 7}) {

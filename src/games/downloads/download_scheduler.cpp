@@ -1,5 +1,6 @@
 #include "games/downloads/download_scheduler.h"
 
+#include "games/updates/update_folders.h"
 #include "platform/files/files.h"
 
 #include <algorithm>
@@ -29,32 +30,68 @@ DownloadScheduler::DownloadScheduler(std::shared_ptr<GameLibrary> library, std::
     : m_library(std::move(library)), m_file(std::move(queue_file)), m_slots(std::clamp(slots, 1, 3)) {
 }
 
+void DownloadScheduler::set_updater(UpdateStarter updater) {
+    const std::lock_guard lock(m_mutex);
+    m_updater = std::move(updater);
+}
+
+std::uint64_t DownloadScheduler::downloaded(const QueueItem& item) const {
+    const auto folders = m_library->folders_for(item.offer.game_id);
+    return item.update
+               ? update_partial_bytes(folders, item.update_offer()) + partial_bytes(folders, item.offer)
+               : partial_bytes(folders, item.offer);
+}
+
 void DownloadScheduler::start() {
+    for (const auto& root : m_library->roots()) {
+        tidy_interrupted_updates(GameFolders(root));
+    }
     {
         const std::lock_guard lock(m_mutex);
         platform::remove_abandoned_replacements(m_file);
         m_queue = read_queue(m_file);
         for (const auto& item : m_queue.items()) {
             // What the partial file holds is the truth; the saved figure may be two seconds old.
-            m_queue.find(item.offer.game_id)->done =
-                partial_bytes(m_library->folders_for(item.offer.game_id), item.offer);
+            m_queue.find(item.offer.game_id)->done = downloaded(item);
         }
     }
     pump();
 }
 
 void DownloadScheduler::add(const PackageOffer& offer, ProgressSink on_progress, OutcomeSink done) {
+    QueueItem wanted;
+    wanted.offer = offer;
+    enqueue(wanted, std::move(on_progress), std::move(done));
+}
+
+void DownloadScheduler::add_update(const UpdateOffer& offer, ProgressSink on_progress, OutcomeSink done) {
+    QueueItem wanted;
+    wanted.offer = offer.package;
+    wanted.update = true;
+    wanted.patches = offer.patches;
+    enqueue(wanted, std::move(on_progress), std::move(done));
+}
+
+void DownloadScheduler::enqueue(const QueueItem& wanted, ProgressSink on_progress, OutcomeSink done) {
+    const auto& offer = wanted.offer;
     {
         std::unique_lock lock(m_mutex);
         if (const auto* item = m_queue.find(offer.game_id); item && item->state == QueueState::Running) {
             lock.unlock();
             if (done) {
-                done(busy_outcome());
+                done(item->update && wanted.update
+                         ? failed_outcome("busy", "Ce jeu est déjà en cours de mise à jour")
+                         : busy_outcome());
             }
             return;
         }
-        m_queue.add(offer);
-        m_queue.find(offer.game_id)->done = partial_bytes(m_library->folders_for(offer.game_id), offer);
+        if (wanted.update) {
+            m_queue.add_update(wanted.update_offer());
+        } else {
+            m_queue.add(offer);
+        }
+        auto* item = m_queue.find(offer.game_id);
+        item->done = downloaded(*item);
         if (auto old = m_listeners.find(offer.game_id); old != m_listeners.end() && old->second.done) {
             // A call that waited on the item before (it was paused while waiting) is over.
             auto previous = std::move(old->second.done);
@@ -130,9 +167,10 @@ nlohmann::ordered_json DownloadScheduler::snapshot() const {
         const auto speed = m_speed.find(item.offer.game_id);
         items.push_back({{"id", item.offer.game_id},
                          {"version", item.offer.version},
+                         {"kind", item.update ? "update" : "install"},
                          {"state", state_name(item.state)},
                          {"done", item.done},
-                         {"total", item.offer.size},
+                         {"total", item.total()},
                          {"bytesPerSecond",
                           item.state == QueueState::Running && speed != m_speed.end() ? speed->second : 0.0},
                          {"reason", item.reason},
@@ -142,42 +180,59 @@ nlohmann::ordered_json DownloadScheduler::snapshot() const {
 }
 
 void DownloadScheduler::pump() {
-    std::vector<PackageOffer> starting;
+    std::vector<QueueItem> starting;
     {
         const std::lock_guard lock(m_mutex);
         for (const auto id : m_queue.to_start(m_slots)) {
             auto* item = m_queue.find(id);
             item->state = QueueState::Running;
-            starting.push_back(item->offer);
+            starting.push_back(*item);
         }
         if (starting.empty()) {
             return;
         }
         save_locked();
     }
-    for (const auto& offer : starting) {
-        const auto id = offer.game_id;
-        const std::weak_ptr<DownloadScheduler> weak = weak_from_this();
-        auto started = m_library->install(
-            offer,
-            [weak, id](const Progress& progress) {
-                if (const auto self = weak.lock()) {
-                    self->on_progress(id, progress);
-                }
-            },
-            [self = shared_from_this(), id](const Outcome& outcome) { self->on_outcome(id, outcome); });
-        if (!started) {
+    for (const auto& item : starting) {
+        const auto id = item.offer.game_id;
+        if (auto started = start_item(item); !started) {
             // A check of the same game's files holds it: the player tries again once it ends.
             const std::lock_guard lock(m_mutex);
-            if (auto* item = m_queue.find(id)) {
-                item->state = QueueState::Failed;
+            if (auto* failed = m_queue.find(id)) {
+                failed->state = QueueState::Failed;
                 const auto busy = busy_outcome();
-                item->reason = busy.reason;
-                item->message = busy.message;
+                failed->reason = busy.reason;
+                failed->message = busy.message;
             }
             save_locked();
         }
     }
+}
+
+Result<Ok> DownloadScheduler::start_item(const QueueItem& item) {
+    const auto id = item.offer.game_id;
+    const std::weak_ptr<DownloadScheduler> weak = weak_from_this();
+    ProgressSink progress = [weak, id](const Progress& reached) {
+        if (const auto self = weak.lock()) {
+            self->on_progress(id, reached);
+        }
+    };
+    OutcomeSink done = [self = shared_from_this(), id](const Outcome& outcome) {
+        self->on_outcome(id, outcome);
+    };
+    if (!item.update) {
+        return m_library->install(item.offer, std::move(progress), std::move(done));
+    }
+    UpdateStarter updater;
+    {
+        const std::lock_guard lock(m_mutex);
+        updater = m_updater;
+    }
+    if (!updater) {
+        done(failed_outcome("package", "Cette version du programme ne peut pas mettre à jour les jeux"));
+        return Ok{};
+    }
+    return updater(item.update_offer(), std::move(progress), std::move(done));
 }
 
 void DownloadScheduler::on_progress(std::int64_t game_id, const Progress& progress) {
@@ -207,12 +262,12 @@ void DownloadScheduler::on_outcome(std::int64_t game_id, const Outcome& outcome)
         auto* item = m_queue.find(game_id);
         if (item && outcome.status == OutcomeStatus::Paused) {
             item->state = QueueState::Paused;
-            item->done = partial_bytes(m_library->folders_for(game_id), item->offer);
+            item->done = downloaded(*item);
         } else if (item && outcome.status == OutcomeStatus::Failed) {
             item->state = QueueState::Failed;
             item->reason = outcome.reason;
             item->message = outcome.message;
-            item->done = partial_bytes(m_library->folders_for(game_id), item->offer);
+            item->done = downloaded(*item);
         } else {
             m_queue.remove(game_id);
         }
