@@ -259,6 +259,14 @@ TEST_F(PatchApplyTest, HostilePatchesAreRefusedWithTheGameIntactAndNoStagingLeft
          in_parts([](PatchParts& parts) { parts.links[0].target = "../../outside"; }),
          {PatchFailureKind::Malformed},
          "leads out of the game's folder"},
+        {"a link out through an earlier link",
+         in_parts([](PatchParts& parts) {
+             // Each alone reads as staying inside; followed through the first, the second climbs out.
+             parts.links.push_back({"data/sub/up", ".."});
+             parts.links.push_back({"data/out", "sub/up/../.."});
+         }),
+         {PatchFailureKind::Malformed},
+         "link 3 (data/out) leads out of the game's folder"},
         {"a file written through a link",
          in_parts([](PatchParts& parts) { parts.entries[4].file.path = "bin/start/fresh.txt"; }),
          {PatchFailureKind::Malformed},

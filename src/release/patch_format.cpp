@@ -1,6 +1,7 @@
 #include "release/patch_format.h"
 
 #include "common/strict_json.h"
+#include "release/archive_entry_check.h"
 #include "release/content_digest.h"
 #include "release/entry_path.h"
 
@@ -264,6 +265,31 @@ Result<Ok> check_tree(const PatchManifest& manifest) {
     return Ok{};
 }
 
+// Where each link leads, followed through the links before it (each alone may read as
+// staying inside while one taken through another climbs out): the files are all there first,
+// as the applier makes them before the links.
+Result<Ok> check_links_lead_inside(const PatchManifest& manifest) {
+    constexpr unsigned type_file = 0100000;
+    constexpr unsigned type_symlink = 0120000;
+    EarlierEntries earlier;
+    for (const auto& file : manifest.files) {
+        if (auto admitted = admit_archive_entry({file.path, type_file, std::nullopt, std::nullopt}, earlier);
+            !admitted) {
+            return Error("the manifest's files: " + admitted.error().detail);
+        }
+    }
+    for (std::size_t i = 0; i < manifest.links.size(); ++i) {
+        const auto& link = manifest.links[i];
+        if (auto admitted =
+                admit_archive_entry({link.path, type_symlink, link.target, std::nullopt}, earlier);
+            !admitted) {
+            return Error("link " + std::to_string(i + 1) + " (" + link.path +
+                         ") leads out of the game's folder: " + admitted.error().detail);
+        }
+    }
+    return Ok{};
+}
+
 } // namespace
 
 std::array<std::byte, patch_header_size> encode_patch_header(const PatchHeader& header) {
@@ -391,6 +417,9 @@ Result<PatchManifest> decode_patch_manifest(std::string_view text, const PatchHe
     }
     if (auto tree = check_tree(manifest); !tree) {
         return Error(tree.error());
+    }
+    if (auto links = check_links_lead_inside(manifest); !links) {
+        return Error(links.error());
     }
     return manifest;
 }
