@@ -182,22 +182,27 @@ FileOutcome build_file(const fs::path& game_folder, const fs::path& staging, con
         if (!mapped) {
             return failed(disk(mapped.error()));
         }
-        if (mapped->bytes().size() != file.from_size ||
-            release::content_digest_hex(mapped->bytes()) != file.from_digest) {
+        if (mapped->bytes().size() != file.from_size) {
             return {FileOutcome::Kind::Damaged, {}};
         }
         prefix.emplace(std::move(mapped).value());
     }
     auto made = decode_into(target, file, patch.payload(file),
                             prefix ? prefix->bytes() : std::span<const std::byte>{});
+    if (made && *made == file.digest) {
+        return {};
+    }
+    // A delta made on another file than the installed one cannot give the right result: the
+    // result's digest checks the installed file too. Only when it fails is the installed file
+    // hashed, to tell a damaged installed file (which a repair mends) from a wrong patch.
+    if (prefix && release::content_digest_hex(prefix->bytes()) != file.from_digest) {
+        return {FileOutcome::Kind::Damaged, {}};
+    }
     if (!made) {
         return failed(Error(made.error()));
     }
-    if (*made != file.digest) {
-        return failed(patch_failure(PatchFailureKind::ResultMismatch,
-                                    file.path + " as the patch makes it does not match its manifest"));
-    }
-    return {};
+    return failed(patch_failure(PatchFailureKind::ResultMismatch,
+                                file.path + " as the patch makes it does not match its manifest"));
 }
 
 // Up to this many files are made at once: hashing and decoding are what an update waits on,

@@ -319,10 +319,14 @@ TEST_F(PatchApplyTest, HostilePatchesAreRefusedWithTheGameIntactAndNoStagingLeft
 TEST_F(PatchApplyTest, InstalledFilesThatDifferFromTheRecordAreAllNamed) {
     write_text(game() / "readme.txt", "changed by hand\n");
     write_text(game() / "data/level.bin", data_1() + "x");
+    // Of the same size: only the delta's result, then the file's digest, tell it.
+    auto program = program_1;
+    program[12] = 'X';
+    write_text(game() / "bin/game", program);
     const auto applied = apply(PatchParts::good().join());
     ASSERT_FALSE(applied.ok());
     EXPECT_EQ(applied.error().kind, PatchFailureKind::InstalledDamaged) << applied.error().text;
-    EXPECT_EQ(applied.error().files, (std::vector<std::string>{"readme.txt", "data/level.bin"}));
+    EXPECT_EQ(applied.error().files, (std::vector<std::string>{"readme.txt", "bin/game", "data/level.bin"}));
     EXPECT_FALSE(fs::exists(staging()));
     EXPECT_EQ(read_text(game() / "readme.txt"), "changed by hand\n");
 }
