@@ -12,15 +12,27 @@
 //            <signature file>)...
 //            the packages installed one after another, or all put in the download queue
 //            (one transfer at a time) and waited for
+//   update <games folder> <game id> <installed version> <answer file> <public key file>
+//            the installed game updated along the patches of the store's answer to "package"
+//            with "from" (saved in the answer file), from the first request to the switch
+//
+// With BRAMBLEDOCK_BENCH_PEAK_ANON naming a file, the process's peak anonymous memory (KiB,
+// sampled every millisecond) is added there as a line at the end: the peak resident size counts the
+// mapped game files, which an update reads and writes through mappings.
+#include "bench/games/peak_anonymous_memory.h"
 #include "games/downloads/download_scheduler.h"
 #include "games/package_install.h"
+#include "games/updates/update_offer.h"
+#include "patching/patch_update.h"
 #include "release/byte_text.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -180,10 +192,34 @@ int queue(const std::vector<std::string>& args) {
     return failed ? 1 : 0;
 }
 
-} // namespace
+int update(const std::vector<std::string>& args) {
+    const games::GameFolders folders(args[1]);
+    const auto game_id = std::stoll(args[2]);
+    std::ifstream answer_file(args[4]);
+    const auto answer = nlohmann::json::parse(answer_file, nullptr, false);
+    auto offer = games::read_update_offer(game_id, args[3], answer);
+    if (!offer) {
+        std::cerr << "the store's answer: " << offer.error() << "\n";
+        return 1;
+    }
+    const auto route = games::choose_update_route(*offer);
+    if (route.route != games::UpdateRoute::Patches) {
+        std::cerr << "the store offers no patch cheaper than the package\n";
+        return 1;
+    }
+    const patching::PatchUpdateSettings settings{bench_transfer(), base64_of_file(args[5]), "linux-x86_64"};
+    const games::StopFlag stop;
+    const auto updated = patching::update_with_patches(folders, *offer, settings, stop, nullptr);
+    if (!updated) {
+        std::cerr << "update failed: " << updated.error().failure.text << ": "
+                  << updated.error().failure.detail << "\n";
+        return 1;
+    }
+    std::cout << "updated to " << updated->version << " with " << route.bytes << " bytes downloaded\n";
+    return 0;
+}
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int run(const std::vector<std::string>& args) {
     if (args.size() == 9 && args[0] == "install")
         return install(args);
     if (args.size() == 1 && args[0] == "idle")
@@ -194,11 +230,31 @@ int main(int argc, char** argv) {
         return sequence(args);
     if (args.size() >= 8 && (args.size() - 3) % 5 == 0 && args[0] == "queue")
         return queue(args);
+    if (args.size() == 6 && args[0] == "update")
+        return update(args);
     std::cerr << "usage: brambledock-games-bench install <games folder> <game id> <version> <url> <size> "
                  "<installed size> <signature file> <public key file>\n"
                  "       brambledock-games-bench idle\n"
                  "       brambledock-games-bench hold <games folder> <url> <size> <Mo/s> <seconds>\n"
                  "       brambledock-games-bench sequence|queue <games folder> <public key file> "
-                 "(<id> <url> <size> <installed size> <signature file>)...\n";
+                 "(<id> <url> <size> <installed size> <signature file>)...\n"
+                 "       brambledock-games-bench update <games folder> <game id> <installed version> "
+                 "<answer file> <public key file>\n";
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const char* peak_file = std::getenv("BRAMBLEDOCK_BENCH_PEAK_ANON");
+    if (peak_file == nullptr) {
+        return run(args);
+    }
+    std::optional<bench::PeakAnonymousMemory> sampler;
+    sampler.emplace();
+    const auto status = run(args);
+    const auto kib = sampler->stop();
+    std::ofstream(peak_file, std::ios::app) << kib << "\n";
+    return status;
 }

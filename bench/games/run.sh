@@ -9,6 +9,14 @@
 #     and its peak memory above the process's floor (a run that does nothing);
 #   - `curl -o` + `minisign -V` + `tar -x` of the same file run one after the other;
 #   - the floor: `b2sum` and `tar -x` of the file from the page cache, no network at all.
+# Then an update of that game to its next version (bench/games/make_update.py: a few percent of
+# its bytes changed by scattered edits, replaced blocks, inserted data, new, removed and renamed
+# files), along the patch made by `make-patch` and published with `publish-game --patch`: the
+# bytes downloaded against the full package and against the floor (bench/games/patch_floor.py:
+# each changed file's `zstd --patch-from --long=31 -3`, each new file's `zstd -3`), the time
+# from the store's answer to the switched game against a full install of the new version, and
+# the peak anonymous memory above idle (the update reads and writes the game's files through
+# mappings, which the resident size counts).
 # The package (bench/games/make_package.py): about 130 MiB of random data in a few large files,
 # 140 MiB of compressible text and 3,000 small files, the same bytes on every run;
 # BENCH_PACKAGE_SCALE=0.1 makes a tenth of it for a quick run. Medians over BENCH_RUNS runs
@@ -46,7 +54,27 @@ for format in "${formats[@]}"; do
     -t "game:${game_of[$format]} version:1.0.0 launch:bin/game installed_size:$installed platform:linux-x86_64" >/dev/null
   size_of[$format]=$(stat -c %s "$package")
 done
-rm -rf "$work/content"
+
+# The update: game 3 at 1.0.0 (the .tar.zst above, signed for it) and its next version 1.1.0.
+update_game=3
+cp "$work/files/package.tar.zst" "$work/files/update-1.0.0.tar.zst"
+minisign -S -s "$work/games.key" -m "$work/files/update-1.0.0.tar.zst" -x "$work/files/update-1.0.0.tar.zst.minisig" \
+  -t "game:$update_game version:1.0.0 launch:bin/game installed_size:$installed platform:linux-x86_64" >/dev/null
+next_installed=$(python3 "$root/bench/games/make_update.py" "$work/content" "$work/content-next")
+next_files=$(find "$work/content-next" -type f | wc -l)
+next_package="$work/files/update-1.1.0.tar.zst"
+tar -C "$work/content-next" --zstd -cf "$next_package" bin assets text small
+minisign -S -s "$work/games.key" -m "$next_package" -x "$next_package.minisig" \
+  -t "game:$update_game version:1.1.0 launch:bin/game installed_size:$next_installed platform:linux-x86_64" >/dev/null
+next_size=$(stat -c %s "$next_package")
+read -r floor_bytes floor_changed floor_new floor_renamed < <(python3 "$root/bench/games/patch_floor.py" "$work/content" "$work/content-next")
+differing=$( (diff -rq "$work/content" "$work/content-next" || true) | wc -l)
+patch="$work/files/update.patch"
+"$store_bin" make-patch --from "$work/files/update-1.0.0.tar.zst" --to "$next_package" --out "$patch" >"$work/make-patch.out"
+minisign -S -s "$work/games.key" -m "$patch" -x "$patch.minisig" -t "game:$update_game platform:linux-x86_64 \
+from:1.0.0 version:1.1.0 launch:bin/game installed_size:$next_installed" >/dev/null
+patch_size=$(stat -c %s "$patch")
+rm -rf "$work/content" "$work/content-next"
 
 # The store: seeded, one account that buys both games, each game with its package.
 db="$work/store.db"
@@ -56,17 +84,29 @@ for format in "${formats[@]}"; do
   "$store_bin" publish-game --db "$db" --game "${game_of[$format]}" --file "$work/files/package.$format" \
     --signature "$work/files/package.$format.minisig" >/dev/null
 done
+for version in 1.0.0 1.1.0; do
+  "$store_bin" publish-game --db "$db" --game "$update_game" --file "$work/files/update-$version.tar.zst" \
+    --signature "$work/files/update-$version.tar.zst.minisig" >/dev/null
+done
+"$store_bin" publish-game --patch --db "$db" --file "$patch" --signature "$patch.minisig" >/dev/null
 start_store store "$work" "$store_bin" --db "$db" --quiet || exit 1
 curl -sf -c "$work/cookies" -o /dev/null -H 'Content-Type: application/json' \
   -d '{"email":"bench@example.org","password":"bench password"}' "$store_url/api/auth.php?action=login"
 curl -sf -b "$work/cookies" -o /dev/null -H 'Content-Type: application/json' \
-  -d '{"game_ids":[1,2]}' "$store_url/api/library.php?action=buy"
+  -d '{"game_ids":[1,2,3]}' "$store_url/api/library.php?action=buy"
 declare -A store_url_of nginx_url_of
 for format in "${formats[@]}"; do
   # The address lives 15 minutes: taken once, it serves every run of this bench.
   store_url_of[$format]=$(curl -sf -b "$work/cookies" "$store_url/api/library.php?action=package&id=${game_of[$format]}" |
     python3 -c 'import json, sys; print(json.load(sys.stdin)["url"])')
 done
+
+# The answer the library gives an installed 1.0.0: the package of 1.1.0 and the patch to it.
+curl -sf -b "$work/cookies" -o "$work/answer.json" \
+  "$store_url/api/library.php?action=package&id=$update_game&platform=linux-x86_64&from=1.0.0"
+next_url=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["url"])' "$work/answer.json")
+python3 -c 'import json, sys; sys.exit(len(json.load(open(sys.argv[1])).get("patches", [])) != 1)' "$work/answer.json" ||
+  { echo "bench/games: the store offers no patch from 1.0.0: $(cat "$work/answer.json")" >&2; exit 1; }
 
 # nginx serving the very same files.
 nginx_port=18180
@@ -107,9 +147,16 @@ for format in "${formats[@]}"; do
   cat "$work/files/package.$format" >/dev/null # warm the page cache
 done
 
+# The update starts each run from 1.0.0 installed (hard links of one installation: the update
+# never writes an installed file, it links, maps and replaces them).
+reset_to=""
 bench_reset() {
   rm -rf "$work/games" "$work/tool"
   mkdir -p "$work/tool/out"
+  if [[ -n $reset_to ]]; then
+    mkdir -p "$work/games/.partial"
+    cp -al "$reset_to" "$work/games/$update_game"
+  fi
 }
 
 declare -A seconds_of mib_of
@@ -144,6 +191,26 @@ for format in "${formats[@]}"; do
     sh "$package" "$work/tool" "${unpack[0]}"
 done
 
+# The update, and a full install of its version for comparison; peak anonymous memory (KiB)
+# of each run, the first (unmeasured) one dropped.
+"$bench" install "$work/pristine" "$update_game" 1.0.0 "http://127.0.0.1:$nginx_port/update-1.0.0.tar.zst" \
+  "$(stat -c %s "$work/files/update-1.0.0.tar.zst")" "$installed" "$work/files/update-1.0.0.tar.zst.minisig" \
+  "$work/games.pub" >/dev/null
+anon_median() { # key
+  tail -n +2 "$work/anon-$1" | median | awk '{ printf "%.1f", $1 / 1024 }'
+}
+declare -A anon_of
+for key in idle update; do : >"$work/anon-$key"; done
+BRAMBLEDOCK_BENCH_PEAK_ANON="$work/anon-idle" measure "idle anon" "$bench" idle
+anon_of[idle]=$(anon_median idle)
+reset_to="$work/pristine/$update_game"
+BRAMBLEDOCK_BENCH_PEAK_ANON="$work/anon-update" measure update "$bench" update "$work/games" "$update_game" 1.0.0 \
+  "$work/answer.json" "$work/games.pub"
+anon_of[update]=$(anon_median update)
+reset_to=""
+measure "ours store next" "$bench" install "$work/games" "$update_game" 1.1.0 "$next_url" "$next_size" \
+  "$next_installed" "$next_package.minisig" "$work/games.pub"
+
 above() { awk -v a="${mib_of[$1]}" -v b="${mib_of[idle]}" 'BEGIN { printf "%.1f", a - b }'; }
 cell() { # key: "seconds s" and, for ours, the memory above idle
   local text
@@ -165,6 +232,29 @@ row "ours, from nginx" "ours nginx FORMAT"
 row "curl -o + minisign -V + tar -x, from nginx" "tools nginx FORMAT"
 row "floor: b2sum + tar -x from the page cache" "floor FORMAT"
 printf "%-50s %s MiB\n" "brambledock-games-bench idle (peak memory)" "${mib_of[idle]}"
+
+update_memory=$(awk -v a="${anon_of[update]}" -v b="${anon_of[idle]}" 'BEGIN { printf "%.1f", a - b }')
+printf "\nupdate 1.0.0 -> 1.1.0 along a patch from the store: %s files in 1.1.0 (%s bytes), %s entries differ\n" \
+  "$next_files" "$next_installed" "$differing"
+printf "  make-patch: %s\n" "$(cat "$work/make-patch.out")"
+printf "  floor: %s changed files patched, %s new files compressed, %s renamed\n" "$floor_changed" "$floor_new" "$floor_renamed"
+printf "%-50s %-22s %-22s %-22s\n" "" "bytes downloaded" "time" "peak anonymous memory"
+printf "%-50s %-22s %-22s %-22s\n" "ours: the patch, from the store" "$patch_size" "$(s3 "${seconds_of[update]}") s" \
+  "$update_memory MiB above idle"
+printf "%-50s %-22s %-22s\n" "ours: the full package of 1.1.0, from the store" "$next_size" "$(s3 "${seconds_of[ours store next]}") s"
+printf "%-50s %-22s\n" "floor: zstd --patch-from --long=31 -3, zstd -3" "$floor_bytes"
+printf "%-50s %s MiB\n" "brambledock-games-bench idle (peak anonymous memory)" "${anon_of[idle]}"
+versus_floor=$(ratio "$patch_size" "$floor_bytes")
+summary "update ($next_files files, patch) bytes against the floor" "$patch_size B" \
+  "zstd --patch-from $floor_bytes B" "${versus_floor}×" "≤ 1.1×" "$(at_most "$versus_floor" 1.1)"
+versus_package=$(ratio "$patch_size" "$next_size")
+summary "update ($next_files files, patch) bytes against the full package" "$patch_size B" \
+  "package $next_size B" "${versus_package}×" "< 1×" "$(at_most "$versus_package" 0.99)"
+versus_install=$(ratio "${seconds_of[update]}" "${seconds_of[ours store next]}")
+met=$([[ $(at_most "$versus_install" 0.5) == yes && $(at_most "$update_memory" 64) == yes ]] && echo yes || echo no)
+summary "update ($next_files files, patch) from the store: time / anonymous memory above idle" \
+  "$(s3 "${seconds_of[update]}") s / $update_memory MiB" "full install of 1.1.0 $(s3 "${seconds_of[ours store next]}") s" \
+  "${versus_install}×" "≤ 0.5× / ≤ 64 MiB" "$met"
 
 for format in "${formats[@]}"; do
   for source in nginx store; do

@@ -1,8 +1,8 @@
 #include "server/packages/package_unpack.h"
 
 #include "common/utf8_path.h"
+#include "release/archive_entry_check.h"
 #include "release/content_digest.h"
-#include "release/entry_path.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -76,7 +76,9 @@ Result<UnpackedPackage> unpack_package(const fs::path& archive_path, const fs::p
     }
     UnpackedPackage package;
     std::map<std::string, std::size_t> file_index;
-    std::map<std::string, bool> names; // every entry, so that none is given twice
+    // The judgement the program makes while it installs: names, clashes, and where each link
+    // leads, followed through the links before it.
+    release::EarlierEntries earlier;
     archive_entry* entry = nullptr;
     while (true) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -88,47 +90,43 @@ Result<UnpackedPackage> unpack_package(const fs::path& archive_path, const fs::p
                          " is not a readable archive: " + archive_text(reader.get()));
         }
         const char* raw = archive_entry_pathname(entry);
-        const auto name = release::normalised_entry_path(raw ? raw : "");
-        if (!name) {
-            return Error("the package holds an entry the program refuses: " + name.error());
+        const char* symlink = archive_entry_symlink(entry);
+        const char* hardlink = archive_entry_hardlink(entry);
+        release::ArchiveEntryFacts facts{raw ? raw : "", archive_entry_filetype(entry), std::nullopt,
+                                         std::nullopt};
+        if (symlink) {
+            facts.symlink = symlink;
         }
-        const auto type = archive_entry_filetype(entry);
-        if (type == AE_IFDIR) {
-            fs::create_directories(into / path_from_utf8(*name), error);
+        if (hardlink) {
+            facts.hardlink = hardlink;
+        }
+        auto admitted = release::admit_archive_entry(facts, earlier);
+        if (!admitted) {
+            return Error("the package holds " + admitted.error().detail);
+        }
+        const auto& name = admitted->name;
+        const auto path = into / path_from_utf8(name);
+        if (admitted->type == release::EntryType::Folder) {
+            fs::create_directories(path, error);
             continue;
         }
-        if (names.contains(*name)) {
-            return Error("the package names " + *name + " twice");
-        }
-        names.emplace(*name, true);
-        const auto path = into / path_from_utf8(*name);
         fs::create_directories(path.parent_path(), error);
-        if (type == AE_IFLNK) {
-            const char* target = archive_entry_symlink(entry);
-            if (!target || !release::link_stays_inside(*name, target)) {
-                return Error("the package holds a link out of its folder: " + *name);
-            }
-            package.links.push_back({*name, target});
+        if (admitted->type == release::EntryType::Symlink) {
+            package.links.push_back({name, symlink});
             continue;
-        }
-        if (type != AE_IFREG) {
-            return Error("the package holds an entry that is neither a file, a folder nor a link: " + *name);
         }
         const bool executable = (archive_entry_perm(entry) & 0111) != 0;
-        if (const char* hard = archive_entry_hardlink(entry)) {
-            const auto target = release::normalised_entry_path(hard);
-            if (!target || !file_index.contains(*target)) {
-                return Error("the package holds a hard link to no file of its own: " + *name);
-            }
-            auto file = package.files[file_index.at(*target)];
-            fs::copy_file(into / path_from_utf8(*target), path, error);
+        if (admitted->hardlink) {
+            const auto& target = *admitted->hardlink;
+            auto file = package.files[file_index.at(target)];
+            fs::copy_file(into / path_from_utf8(target), path, error);
             if (error) {
                 return Error("cannot write " + path.string());
             }
-            file.path = *name;
+            file.path = name;
             file.executable = executable;
             file.recorded = false;
-            file_index.emplace(*name, package.files.size());
+            file_index.emplace(name, package.files.size());
             package.files.push_back(std::move(file));
             continue;
         }
@@ -136,9 +134,9 @@ Result<UnpackedPackage> unpack_package(const fs::path& archive_path, const fs::p
         if (!file) {
             return Error(file.error());
         }
-        file->path = *name;
+        file->path = name;
         file->executable = executable;
-        file_index.emplace(*name, package.files.size());
+        file_index.emplace(name, package.files.size());
         package.files.push_back(std::move(file).value());
     }
     return package;

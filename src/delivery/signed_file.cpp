@@ -3,6 +3,7 @@
 #include "common/utf8.h"
 #include "platform/files/mapped_file.h"
 #include "platform/os/thread.h"
+#include "release/content_digest.h"
 #include "release/minisign.h"
 
 #include <fstream>
@@ -24,13 +25,9 @@ std::string failure(release::minisign::Failure failure) {
 }
 
 Result<VerifiedFile> digest_bytes(std::span<const std::byte> bytes) {
-    VerifiedFile result;
-    result.size = bytes.size();
-    if (crypto_generichash(result.digest.data(), result.digest.size(),
-                           reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
-                           0) != 0)
-        return Error{"cannot compute a BLAKE2b digest"};
-    return result;
+    release::ContentDigest digest;
+    digest.add(bytes);
+    return VerifiedFile{digest.finish(), bytes.size()};
 }
 
 // "Ed": the signature over the whole file, which is mapped rather than read into memory.
@@ -104,10 +101,8 @@ Result<VerifiedFile> digest_file(const std::filesystem::path& file, const FilePi
     std::ifstream input(file, std::ios::binary);
     if (!input)
         return Error{"cannot read the downloaded update " + file.string()};
-    crypto_generichash_state state;
+    release::ContentDigest digest;
     VerifiedFile result;
-    if (crypto_generichash_init(&state, nullptr, 0, result.digest.size()) != 0)
-        return Error{"cannot start a BLAKE2b digest"};
     // Small enough to stay in the processor's cache while both hashes go over it.
     std::vector<char> buffer(std::size_t{64} * 1024);
     while (input) {
@@ -115,9 +110,7 @@ Result<VerifiedFile> digest_file(const std::filesystem::path& file, const FilePi
         const auto got = static_cast<std::size_t>(input.gcount());
         if (got == 0)
             break;
-        if (crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), got) !=
-            0)
-            return Error{"cannot compute a BLAKE2b digest"};
+        digest.add(std::as_bytes(std::span(buffer.data(), got)));
         if (sink) {
             if (auto taken = sink(std::as_bytes(std::span(buffer.data(), got))); !taken)
                 return Error{taken.error()};
@@ -126,8 +119,7 @@ Result<VerifiedFile> digest_file(const std::filesystem::path& file, const FilePi
     }
     if (input.bad())
         return Error{"cannot read the downloaded update " + file.string()};
-    if (crypto_generichash_final(&state, result.digest.data(), result.digest.size()) != 0)
-        return Error{"cannot compute a BLAKE2b digest"};
+    result.digest = digest.finish();
     return result;
 }
 

@@ -2,14 +2,19 @@
 
 #include "common/utf8_path.h"
 #include "patching/frame_decoder.h"
+#include "patching/parallel_work.h"
 #include "patching/update_checkpoints.h"
 #include "platform/files/folder_exchange.h"
 #include "platform/files/mapped_output_file.h"
 #include "release/content_digest.h"
 
+#include <algorithm>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace brambledock::patching {
 
@@ -143,6 +148,72 @@ PatchResult<std::string> decode_into(const fs::path& target, const release::Patc
     return digest;
 }
 
+// How one file of the new version came out of its work.
+struct FileOutcome {
+    enum class Kind { Made, Damaged, Failed } kind = Kind::Made;
+    PatchFailure failure; // Failed
+};
+
+FileOutcome failed(Error<PatchFailure> error) {
+    return {FileOutcome::Kind::Failed, std::move(error.value)};
+}
+
+// One file of the new version made in the staging folder (its folder is there): the installed
+// file linked (or copied) and checked, or its patch decoded and the result checked.
+FileOutcome build_file(const fs::path& game_folder, const fs::path& staging, const PatchFile& patch,
+                       const release::PatchFile& file) {
+    const auto target = staging / path_from_utf8(file.path);
+    const auto source = game_folder / path_from_utf8(file.from);
+    if (file.source != PatchSource::Whole && !is_plain_file(source)) {
+        return {FileOutcome::Kind::Damaged, {}};
+    }
+    if (file.source == PatchSource::Installed) {
+        if (auto linked = link_or_copy(source, target, file.executable); !linked) {
+            return failed(Error(linked.error()));
+        }
+        // The staged file is the installed one (or its copy): its digest checks both.
+        if (games::file_digest(target) != file.digest) {
+            return {FileOutcome::Kind::Damaged, {}};
+        }
+        return {};
+    }
+    std::optional<platform::MappedFile> prefix;
+    if (file.source == PatchSource::Delta) {
+        auto mapped = platform::MappedFile::open_read_only(source);
+        if (!mapped) {
+            return failed(disk(mapped.error()));
+        }
+        if (mapped->bytes().size() != file.from_size) {
+            return {FileOutcome::Kind::Damaged, {}};
+        }
+        prefix.emplace(std::move(mapped).value());
+    }
+    auto made = decode_into(target, file, patch.payload(file),
+                            prefix ? prefix->bytes() : std::span<const std::byte>{});
+    if (made && *made == file.digest) {
+        return {};
+    }
+    // A delta made on another file than the installed one cannot give the right result: the
+    // result's digest checks the installed file too. Only when it fails is the installed file
+    // hashed, to tell a damaged installed file (which a repair mends) from a wrong patch.
+    if (prefix && release::content_digest_hex(prefix->bytes()) != file.from_digest) {
+        return {FileOutcome::Kind::Damaged, {}};
+    }
+    if (!made) {
+        return failed(Error(made.error()));
+    }
+    return failed(patch_failure(PatchFailureKind::ResultMismatch,
+                                file.path + " as the patch makes it does not match its manifest"));
+}
+
+// Up to this many files are made at once: hashing and decoding are what an update waits on,
+// and each takes one core; a few more stay free for the rest of the machine.
+constexpr unsigned max_threads = 4;
+
+unsigned thread_count() {
+    return std::clamp(std::thread::hardware_concurrency(), 1U, max_threads);
+}
+
 // Files of the game's folder that neither version knows, carried over as they are.
 PatchResult<Ok> carry_over(const fs::path& game_folder, const fs::path& staging,
                            const std::set<std::string>& known, const std::set<std::string>& staged_entries) {
@@ -235,65 +306,39 @@ PatchResult<StagedVersion> apply_patch(const fs::path& game_folder, const games:
     fs::permissions(staging, fs::perms::owner_all, error);
     StagingGuard guard(staging);
 
-    StagedVersion staged;
-    // Once an installed file turns out damaged nothing more is built: the rest are only checked,
-    // so that the failure names every file a repair must fetch.
-    std::vector<std::string> damaged;
+    // The folders first, in order; then the files, each its own work, the largest first.
     for (const auto& file : manifest.files) {
-        const auto relative = path_from_utf8(file.path);
-        const auto target = staging / relative;
-        const auto source = game_folder / path_from_utf8(file.from);
-        if (file.source != PatchSource::Whole && !is_plain_file(source)) {
+        if (auto parents = make_parents(staging, path_from_utf8(file.path)); !parents) {
+            return Error(parents.error());
+        }
+    }
+    std::vector<std::size_t> order(manifest.files.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return manifest.files[a].size > manifest.files[b].size;
+    });
+    std::vector<FileOutcome> outcomes(manifest.files.size());
+    run_in_parallel(order, thread_count(), [&](std::size_t i) {
+        outcomes[i] = build_file(game_folder, staging, patch, manifest.files[i]);
+    });
+
+    // Read in the manifest's order: every damaged installed file is named, so that a repair
+    // fetches them all; other failures count only before the first damage, as the work would
+    // have stopped there.
+    StagedVersion staged;
+    std::vector<std::string> damaged;
+    for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+        const auto& file = manifest.files[i];
+        auto& outcome = outcomes[i];
+        if (outcome.kind == FileOutcome::Kind::Damaged) {
             damaged.push_back(file.from);
             continue;
         }
-        if (auto parents = make_parents(staging, relative); !parents) {
-            return Error(parents.error());
-        }
-        std::string digest;
-        if (file.source == PatchSource::Installed) {
+        if (outcome.kind == FileOutcome::Kind::Failed) {
             if (damaged.empty()) {
-                if (auto linked = link_or_copy(source, target, file.executable); !linked) {
-                    return Error(linked.error());
-                }
+                return Error(std::move(outcome.failure));
             }
-            // The staged file is the installed one (or its copy): its digest checks both.
-            const auto made = games::file_digest(damaged.empty() ? target : source);
-            if (made != file.digest) {
-                damaged.push_back(file.from);
-            }
-            digest = file.digest;
-        } else if (file.source == PatchSource::Delta) {
-            auto prefix = platform::MappedFile::open_read_only(source);
-            if (!prefix) {
-                return disk(prefix.error());
-            }
-            if (prefix->bytes().size() != file.from_size ||
-                release::content_digest_hex(prefix->bytes()) != file.from_digest) {
-                damaged.push_back(file.from);
-                continue;
-            }
-            if (!damaged.empty()) {
-                continue;
-            }
-            auto made = decode_into(target, file, patch.payload(file), prefix->bytes());
-            if (!made) {
-                return Error(made.error());
-            }
-            digest = std::move(made).value();
-        } else {
-            if (!damaged.empty()) {
-                continue;
-            }
-            auto made = decode_into(target, file, patch.payload(file), {});
-            if (!made) {
-                return Error(made.error());
-            }
-            digest = std::move(made).value();
-        }
-        if (digest != file.digest) {
-            return patch_failure(PatchFailureKind::ResultMismatch,
-                                 file.path + " as the patch makes it does not match its manifest");
+            continue;
         }
         staged.files.push_back({file.path, file.size, file.digest});
         staged.installed_size += file.size;

@@ -22,9 +22,9 @@ struct StagedVersion {
 // Builds the new version into `staging` (which must not exist yet, on the game folder's file
 // system): files taken from the installed copy as hard links (copies where a link cannot be
 // made, or where the mode changes, since a link shares it), patched and new files decoded
-// straight into mapped output files, then the links; files of the game's folder that neither
-// version has (saves, settings) carried over as hard links. Every file is checked against the
-// manifest. On any refusal `staging` is removed and the game's folder is as it was; installed
+// straight into mapped output files (a few files at once, on as many threads), then the links; files of the
+// game's folder that neither version has (saves, settings) carried over as hard links. Every file is checked
+// against the manifest. On any refusal `staging` is removed and the game's folder is as it was; installed
 // files that differ from `record` are all named (InstalledDamaged), so they can be repaired.
 // The new record is the caller's to write.
 PatchResult<StagedVersion> apply_patch(const std::filesystem::path& game_folder,

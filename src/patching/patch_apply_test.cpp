@@ -259,6 +259,14 @@ TEST_F(PatchApplyTest, HostilePatchesAreRefusedWithTheGameIntactAndNoStagingLeft
          in_parts([](PatchParts& parts) { parts.links[0].target = "../../outside"; }),
          {PatchFailureKind::Malformed},
          "leads out of the game's folder"},
+        {"a link out through an earlier link",
+         in_parts([](PatchParts& parts) {
+             // Each alone reads as staying inside; followed through the first, the second climbs out.
+             parts.links.push_back({"data/sub/up", ".."});
+             parts.links.push_back({"data/out", "sub/up/../.."});
+         }),
+         {PatchFailureKind::Malformed},
+         "link 3 (data/out) leads out of the game's folder"},
         {"a file written through a link",
          in_parts([](PatchParts& parts) { parts.entries[4].file.path = "bin/start/fresh.txt"; }),
          {PatchFailureKind::Malformed},
@@ -272,9 +280,9 @@ TEST_F(PatchApplyTest, HostilePatchesAreRefusedWithTheGameIntactAndNoStagingLeft
          {PatchFailureKind::Malformed},
          "cut short"},
         {"an unknown format version",
-         [](PatchParts&, std::string& bytes) { bytes[8] = 2; },
+         [](PatchParts&, std::string& bytes) { bytes[8] = 3; },
          {PatchFailureKind::Malformed},
-         "format version 2"},
+         "format version 3"},
         {"a delta made from another version",
          in_parts([](PatchParts& parts) { parts.entries[3].file.from_digest = digest_of("another 1.0.0"); }),
          {PatchFailureKind::NotForInstalled},
@@ -311,10 +319,14 @@ TEST_F(PatchApplyTest, HostilePatchesAreRefusedWithTheGameIntactAndNoStagingLeft
 TEST_F(PatchApplyTest, InstalledFilesThatDifferFromTheRecordAreAllNamed) {
     write_text(game() / "readme.txt", "changed by hand\n");
     write_text(game() / "data/level.bin", data_1() + "x");
+    // Of the same size: only the delta's result, then the file's digest, tell it.
+    auto program = program_1;
+    program[12] = 'X';
+    write_text(game() / "bin/game", program);
     const auto applied = apply(PatchParts::good().join());
     ASSERT_FALSE(applied.ok());
     EXPECT_EQ(applied.error().kind, PatchFailureKind::InstalledDamaged) << applied.error().text;
-    EXPECT_EQ(applied.error().files, (std::vector<std::string>{"readme.txt", "data/level.bin"}));
+    EXPECT_EQ(applied.error().files, (std::vector<std::string>{"readme.txt", "bin/game", "data/level.bin"}));
     EXPECT_FALSE(fs::exists(staging()));
     EXPECT_EQ(read_text(game() / "readme.txt"), "changed by hand\n");
 }

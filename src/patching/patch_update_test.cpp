@@ -88,7 +88,7 @@ protected:
         m_patch = patch_bytes();
         server.routes().Get("/patch", [this](const httplib::Request&, httplib::Response& response) {
             ++requests;
-            response.set_content(m_patch, "application/octet-stream");
+            response.set_content(m_served.empty() ? m_patch : m_served, "application/octet-stream");
         });
         server.start();
     }
@@ -135,6 +135,7 @@ protected:
                                      {},
                                      nullptr};
     std::string m_patch;
+    std::string m_served; // what the server sends instead of the signed patch, when set
     int requests = 0;
     int switches_asked = 0;
 };
@@ -165,6 +166,7 @@ TEST_F(PatchUpdateTest, RefusesWithoutTouchingTheInstalledVersionAndSaysWhenTheP
         std::string comment;
         bool damage;
         bool use_package;
+        std::string served = {};
     } cases[] = {
         {"another version",
          "game:4 platform:linux-x86_64 from:0.9.0 version:1.1.0 launch:bin/game "
@@ -173,6 +175,19 @@ TEST_F(PatchUpdateTest, RefusesWithoutTouchingTheInstalledVersionAndSaysWhenTheP
         {"another game",
          "game:5 platform:linux-x86_64 from:1.0.0 version:1.1.0 launch:bin/game installed_size:4096", false,
          false},
+        {"another platform",
+         "game:4 platform:windows-x86_64 from:1.0.0 version:1.1.0 launch:bin/game installed_size:4096", false,
+         false},
+        {"another version than offered",
+         "game:4 platform:linux-x86_64 from:1.0.0 version:1.2.0 launch:bin/game installed_size:4096", false,
+         false},
+        {"a tampered byte", right_comment, false, false,
+         [] {
+             auto bytes = patch_bytes();
+             bytes[bytes.size() - 3] ^= 0x01;
+             return bytes;
+         }()},
+        {"a patch larger than announced", right_comment, false, false, patch_bytes() + "more"},
         {"a damaged installed file", right_comment, true, true},
     };
     for (const auto& c : cases) {
@@ -181,6 +196,7 @@ TEST_F(PatchUpdateTest, RefusesWithoutTouchingTheInstalledVersionAndSaysWhenTheP
             write_text(game / "bin/game", "#!/bin/sh\necho changed\n");
         }
         const auto before = read_text(game / "bin/game");
+        m_served = c.served;
         const auto updated = update(offer(c.comment));
         ASSERT_FALSE(updated.ok()) << c.name;
         EXPECT_EQ(updated.error().use_package, c.use_package) << c.name;

@@ -19,6 +19,9 @@ crypto_generichash_state* state_of(unsigned char* storage) {
 } // namespace
 
 ContentDigest::ContentDigest() {
+    // Picks the fastest BLAKE2b for this processor (cheap once done); failing, the portable
+    // one gives the same digest.
+    [[maybe_unused]] const int ready = sodium_init();
     crypto_generichash_init(state_of(m_state), nullptr, 0, crypto_generichash_BYTES_MAX);
 }
 
@@ -27,10 +30,15 @@ void ContentDigest::add(std::span<const std::byte> bytes) {
                               bytes.size());
 }
 
-std::string ContentDigest::finish_hex() {
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+std::array<unsigned char, 64> ContentDigest::finish() {
+    static_assert(crypto_generichash_BYTES_MAX == 64);
+    std::array<unsigned char, 64> digest{};
     crypto_generichash_final(state_of(m_state), digest.data(), digest.size());
-    return to_hex(digest);
+    return digest;
+}
+
+std::string ContentDigest::finish_hex() {
+    return to_hex(finish());
 }
 
 std::string content_digest_hex(std::span<const std::byte> bytes) {

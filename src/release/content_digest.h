@@ -2,6 +2,7 @@
 // BLAKE2b-512 without a key, in lower-case hexadecimal (what the installed record keeps).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@ public:
     ContentDigest();
     void add(std::span<const std::byte> bytes);
     // The digest of everything added; the object is spent afterwards.
+    std::array<unsigned char, 64> finish();
     std::string finish_hex();
 
 private:

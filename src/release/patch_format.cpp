@@ -1,6 +1,7 @@
 #include "release/patch_format.h"
 
 #include "common/strict_json.h"
+#include "release/archive_entry_check.h"
 #include "release/content_digest.h"
 #include "release/entry_path.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <zstd.h>
 
 namespace brambledock::release {
 
@@ -264,6 +266,35 @@ Result<Ok> check_tree(const PatchManifest& manifest) {
     return Ok{};
 }
 
+// Where each link leads, followed through the links before it (each alone may read as
+// staying inside while one taken through another climbs out): the files are all there first,
+// as the applier makes them before the links.
+Result<Ok> check_links_lead_inside(const PatchManifest& manifest) {
+    constexpr unsigned type_file = 0100000;
+    constexpr unsigned type_symlink = 0120000;
+    EarlierEntries earlier;
+    for (const auto& file : manifest.files) {
+        if (auto admitted = admit_archive_entry({file.path, type_file, std::nullopt, std::nullopt}, earlier);
+            !admitted) {
+            return Error("the manifest's files: " + admitted.error().detail);
+        }
+    }
+    for (std::size_t i = 0; i < manifest.links.size(); ++i) {
+        const auto& link = manifest.links[i];
+        if (auto admitted =
+                admit_archive_entry({link.path, type_symlink, link.target, std::nullopt}, earlier);
+            !admitted) {
+            return Error("link " + std::to_string(i + 1) + " (" + link.path +
+                         ") leads out of the game's folder: " + admitted.error().detail);
+        }
+    }
+    return Ok{};
+}
+
+// The manifest is mostly digests and paths: worth the time of a strong level, paid once by
+// the publisher.
+constexpr int manifest_level = 19;
+
 } // namespace
 
 std::array<std::byte, patch_header_size> encode_patch_header(const PatchHeader& header) {
@@ -308,7 +339,7 @@ Result<PatchHeader> decode_patch_header(std::span<const std::byte> bytes, std::u
     return header;
 }
 
-std::string encode_patch_manifest(const PatchManifest& manifest) {
+std::string patch_manifest_json(const PatchManifest& manifest) {
     Json files = Json::array();
     for (const auto& file : manifest.files) {
         Json entry = {{"path", file.path},
@@ -337,9 +368,34 @@ std::string encode_patch_manifest(const PatchManifest& manifest) {
     return json.dump();
 }
 
-Result<PatchManifest> decode_patch_manifest(std::string_view text, const PatchHeader& header) {
-    if (text.size() != header.manifest_size) {
+std::string frame_patch_manifest(std::string_view json) {
+    std::string frame(ZSTD_compressBound(json.size()), '\0');
+    const auto size = ZSTD_compress(frame.data(), frame.size(), json.data(), json.size(), manifest_level);
+    frame.resize(ZSTD_isError(size) ? 0 : size);
+    return frame;
+}
+
+std::string encode_patch_manifest(const PatchManifest& manifest) {
+    return frame_patch_manifest(patch_manifest_json(manifest));
+}
+
+Result<PatchManifest> decode_patch_manifest(std::string_view frame, const PatchHeader& header) {
+    if (frame.size() != header.manifest_size) {
         return Error("the patch's manifest is not the size its header announces");
+    }
+    if (ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size()) {
+        return Error("the patch's manifest is not exactly one zstd frame");
+    }
+    const auto announced = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    if (announced == ZSTD_CONTENTSIZE_UNKNOWN || announced == ZSTD_CONTENTSIZE_ERROR ||
+        announced > max_patch_manifest_bytes) {
+        return Error("the patch's manifest frame does not announce a size of at most " +
+                     std::to_string(max_patch_manifest_bytes) + " bytes");
+    }
+    std::string text(static_cast<std::size_t>(announced), '\0');
+    const auto written = ZSTD_decompress(text.data(), text.size(), frame.data(), frame.size());
+    if (ZSTD_isError(written) || written != text.size()) {
+        return Error("the patch's manifest does not decode to the size its frame announces");
     }
     auto parsed = parse_strict_json(text, every_member_counts, 8);
     if (!parsed) {
@@ -391,6 +447,9 @@ Result<PatchManifest> decode_patch_manifest(std::string_view text, const PatchHe
     }
     if (auto tree = check_tree(manifest); !tree) {
         return Error(tree.error());
+    }
+    if (auto links = check_links_lead_inside(manifest); !links) {
+        return Error(links.error());
     }
     return manifest;
 }

@@ -3,8 +3,9 @@
 //
 //   header    32 bytes: the magic "BDPATCH\n", the format version (u32, little-endian), a
 //             reserved u32 (zero), the manifest's size and the payloads' total size (u64 each)
-//   manifest  JSON, at most max_patch_manifest_bytes: every file, link and removed path of
-//             the new version
+//   manifest  one zstd frame announcing its size, of JSON of at most max_patch_manifest_bytes:
+//             every file, link and removed path of the new version (compressed, since a
+//             game of thousands of files takes a digest and a path for each, unchanged or not)
 //   payloads  one zstd frame per file that is not taken from the installed copy, in the
 //             manifest's order, each exactly the size the manifest gives it
 //
@@ -24,7 +25,7 @@
 namespace brambledock::release {
 
 inline constexpr std::array<char, 8> patch_magic = {'B', 'D', 'P', 'A', 'T', 'C', 'H', '\n'};
-inline constexpr std::uint32_t patch_format_version = 1;
+inline constexpr std::uint32_t patch_format_version = 2;
 inline constexpr std::size_t patch_header_size = 32;
 inline constexpr std::uint64_t max_patch_manifest_bytes = std::uint64_t{64} << 20;
 // The delta's window (zstd's windowLog 31) covers the installed file and the new one
@@ -77,11 +78,16 @@ std::array<std::byte, patch_header_size> encode_patch_header(const PatchHeader& 
 // The header of a patch file of `file_size` bytes, checked to announce exactly that many.
 Result<PatchHeader> decode_patch_header(std::span<const std::byte> bytes, std::uint64_t file_size);
 
+// The manifest's JSON text, and the zstd frame of such a text that the file holds.
+std::string patch_manifest_json(const PatchManifest& manifest);
+std::string frame_patch_manifest(std::string_view json);
+// The two together: the manifest as the file holds it.
 std::string encode_patch_manifest(const PatchManifest& manifest);
 
-// The manifest, with every path, link, digest and size judged, each payload's offset set,
-// and the payloads checked to add up to what the header announces.
-Result<PatchManifest> decode_patch_manifest(std::string_view text, const PatchHeader& header);
+// The manifest from its frame (exactly one zstd frame, announcing its size), with every path,
+// link, digest and size judged, each payload's offset set, and the payloads checked to add up
+// to what the header announces.
+Result<PatchManifest> decode_patch_manifest(std::string_view frame, const PatchHeader& header);
 
 // Whether a link at `path` to `target` stays inside the folder it is in.
 bool link_stays_inside(std::string_view path, std::string_view target);

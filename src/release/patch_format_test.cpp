@@ -2,7 +2,9 @@
 #include "release/patch_format.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <zstd.h>
 
 namespace brambledock::release {
 namespace {
@@ -50,7 +52,7 @@ TEST(PatchFormat, HeadersThatDoNotDescribeTheFileAreRefused) {
     const std::vector<Case> cases = {
         {"shorter than a header", 0, good[0], 31, "shorter than its header"},
         {"another magic", 0, std::byte{'X'}, 182, "not a game patch"},
-        {"a newer format", 8, std::byte{2}, 182, "format version 2, this program reads version 1"},
+        {"another format", 8, std::byte{1}, 182, "format version 1, this program reads version 2"},
         {"a reserved field in use", 12, std::byte{1}, 182, "reserved field is not zero"},
         {"a manifest beyond the bound", 20, std::byte{0x10}, 182, "announces a manifest of"},
         {"an empty manifest", 16, std::byte{0}, 82, "announces a manifest of 0 bytes"},
@@ -69,7 +71,7 @@ TEST(PatchFormat, HeadersThatDoNotDescribeTheFileAreRefused) {
 
 TEST(PatchFormat, ManifestsThatBreakARuleAreRefusedEachWithItsReason) {
     using Json = nlohmann::json;
-    const auto base = Json::parse(encode_patch_manifest(sample()));
+    const auto base = Json::parse(patch_manifest_json(sample()));
     struct Case {
         const char* name;
         std::function<void(Json&)> change;
@@ -113,18 +115,56 @@ TEST(PatchFormat, ManifestsThatBreakARuleAreRefusedEachWithItsReason) {
     for (const auto& test : cases) {
         auto json = base;
         test.change(json);
-        const auto text = json.dump();
+        const auto text = frame_patch_manifest(json.dump());
         const auto read = decode_patch_manifest(text, {text.size(), 27});
         ASSERT_FALSE(read.ok()) << test.name;
         EXPECT_NE(read.error().find(test.text), std::string::npos) << test.name << ": " << read.error();
     }
-    const std::string twice = R"({"files":[],"links":[],"removed":[],"files":[]})";
+    const auto twice = frame_patch_manifest(R"({"files":[],"links":[],"removed":[],"files":[]})");
     const auto duplicate = decode_patch_manifest(twice, {twice.size(), 0});
     ASSERT_FALSE(duplicate.ok());
     EXPECT_NE(duplicate.error().find("gives \"files\" twice"), std::string::npos) << duplicate.error();
-    const auto not_json = decode_patch_manifest("{", {1, 0});
+    const auto brace = frame_patch_manifest("{");
+    const auto not_json = decode_patch_manifest(brace, {brace.size(), 0});
     ASSERT_FALSE(not_json.ok());
     EXPECT_NE(not_json.error().find("not JSON"), std::string::npos);
+}
+
+TEST(PatchFormat, AManifestIsReadOnlyFromOneZstdFrameThatAnnouncesItsSize) {
+    const auto json = patch_manifest_json(sample());
+    const auto frame = frame_patch_manifest(json);
+    // A frame that does not say how large it decodes, as a streaming compressor writes one.
+    std::string streamed(ZSTD_compressBound(json.size()) + 64, '\0');
+    {
+        std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), &ZSTD_freeCCtx);
+        ZSTD_CCtx_setParameter(context.get(), ZSTD_c_contentSizeFlag, 0);
+        ZSTD_outBuffer out{streamed.data(), streamed.size(), 0};
+        ZSTD_inBuffer in{json.data(), json.size(), 0};
+        ASSERT_EQ(ZSTD_compressStream2(context.get(), &out, &in, ZSTD_e_end), 0U);
+        streamed.resize(out.pos);
+    }
+    auto cut = frame;
+    cut.pop_back();
+    auto flipped = frame;
+    flipped[frame.size() / 2] ^= 0x55;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* text;
+    } cases[] = {
+        {"plain JSON", json, "not exactly one zstd frame"},
+        {"two frames", frame + frame, "not exactly one zstd frame"},
+        {"a cut frame", cut, "not exactly one zstd frame"},
+        {"a frame without its size", streamed, "does not announce a size"},
+        {"a frame larger than a manifest may be",
+         frame_patch_manifest(std::string(max_patch_manifest_bytes + 1, ' ')), "does not announce a size"},
+        {"a damaged frame", flipped, "manifest"},
+    };
+    for (const auto& test : cases) {
+        const auto read = decode_patch_manifest(test.bytes, {test.bytes.size(), 27});
+        ASSERT_FALSE(read.ok()) << test.name;
+        EXPECT_NE(read.error().find(test.text), std::string::npos) << test.name << ": " << read.error();
+    }
 }
 
 TEST(PatchFormat, LinksAreJudgedFromTheFolderTheyLiveIn) {
