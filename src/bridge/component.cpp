@@ -12,6 +12,14 @@ Component& Component::add_deferred(std::string command, DeferredCommandFunction 
     return *this;
 }
 
+Component&
+Component::wrap_deferred(const std::string& command,
+                         const std::function<DeferredCommandFunction(DeferredCommandFunction)>& wrap) {
+    if (const auto found = m_commands.find(command); found != m_commands.end() && found->second.deferred)
+        found->second.deferred = wrap(std::move(found->second.deferred));
+    return *this;
+}
+
 Channel Invocation::channel(std::string_view key) const {
     return channel_from(key, m_args.get<Json>(key));
 }

@@ -125,6 +125,10 @@ public:
     // A command that runs on the main thread and answers through its Responder, whenever
     // and from whichever thread it likes.
     Component& add_deferred(std::string command, DeferredCommandFunction function);
+    // Replaces the deferred `command` added before with what `wrap` makes of it (a check that
+    // must pass first, for example); nothing when there is no such command.
+    Component& wrap_deferred(const std::string& command,
+                             const std::function<DeferredCommandFunction(DeferredCommandFunction)>& wrap);
 
     [[nodiscard]] bool has(std::string_view command) const { return m_commands.contains(command); }
     [[nodiscard]] std::vector<std::string> command_names() const;
