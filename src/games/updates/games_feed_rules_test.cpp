@@ -1,5 +1,4 @@
 #include "games/updates/games_feed_rules.h"
-
 #include "release/byte_text.h"
 #include "release/feed/minisign_signer.h"
 
@@ -53,7 +52,11 @@ release::Feed feed_listing(std::vector<FeedFile> files, std::string version = "1
 UpdateOffer offer_of(const GamesKey& key, const Published& package, std::vector<Published> patches = {},
                      std::string version = "1.1.0") {
     UpdateOffer offer;
-    offer.package = {7, version, package.content.size(), 9000, key.sign(package.content),
+    offer.package = {7,
+                     version,
+                     package.content.size(),
+                     9000,
+                     key.sign(package.content),
                      "https://store.example/games/3/" + package.name + "?user=1&sig=ab"};
     for (const auto& patch : patches) {
         offer.patches.push_back({"1.0.0", version, patch.content.size(), key.sign(patch.content),
@@ -76,15 +79,17 @@ TEST(GamesFeedRules, EveryOfferedFileMustBeTheOneListedInTheSameFeed) {
     } cases[] = {
         {"a listed package", feed_listing({package_1.listed()}), offer_of(key, package_1), std::nullopt},
         {"a listed package and patch", both_listed, offer_of(key, package_2, {patch_2}), std::nullopt},
-        {"a version written with a v", feed_listing({package_1.listed()}), offer_of(key, package_1, {}, "v1.1.0"),
-         std::nullopt},
+        {"a version written with a v", feed_listing({package_1.listed()}),
+         offer_of(key, package_1, {}, "v1.1.0"), std::nullopt},
         {"another game listed", feed_listing({package_1.listed()}, "1.1.0", "8/linux-x86_64"),
          offer_of(key, package_1), PackageFault::NotInFeed},
-        {"the game listed for another platform", feed_listing({package_1.listed()}, "1.1.0", "7/windows-x86_64"),
-         offer_of(key, package_1), PackageFault::NotInFeed},
+        {"the game listed for another platform",
+         feed_listing({package_1.listed()}, "1.1.0", "7/windows-x86_64"), offer_of(key, package_1),
+         PackageFault::NotInFeed},
         {"an older version offered", feed_listing({package_1.listed()}, "1.2.0"), offer_of(key, package_1),
          PackageFault::NotInFeed},
-        {"a package not listed", feed_listing({patch_1.listed()}), offer_of(key, package_1), PackageFault::NotInFeed},
+        {"a package not listed", feed_listing({patch_1.listed()}), offer_of(key, package_1),
+         PackageFault::NotInFeed},
         {"other bytes under the listed name", feed_listing({package_2.listed()}), offer_of(key, package_1),
          PackageFault::NotInFeed},
         {"announced larger than listed", feed_listing({package_1.listed()}), longer, PackageFault::NotInFeed},
@@ -96,7 +101,8 @@ TEST(GamesFeedRules, EveryOfferedFileMustBeTheOneListedInTheSameFeed) {
          PackageFault::NotListedTogether},
         {"an earlier feed's package with this feed's patch", both_listed, offer_of(key, package_1, {patch_2}),
          PackageFault::NotListedTogether},
-        {"both from an earlier feed", both_listed, offer_of(key, package_1, {patch_1}), PackageFault::NotInFeed},
+        {"both from an earlier feed", both_listed, offer_of(key, package_1, {patch_1}),
+         PackageFault::NotInFeed},
     };
     for (const auto& c : cases) {
         const auto held = hold_offer_to_games_feed(c.feed, "linux-x86_64", c.offer, key.setting);
