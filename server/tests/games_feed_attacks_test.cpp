@@ -239,6 +239,15 @@ TEST_F(GamesFeedAttacks, EachAttackOnAGameIsRefusedForItsOwnReasonAndNothingIsIn
         {"a game file not listed", [&] { serve_instead(current); }, "install",
          Json{{"id", game_id}, {"offer", offer_of("1.1.0", unlisted)}},
          "il ne figure pas dans la liste signée des jeux"},
+        {"the same, beside a chain of patches that does not read", [&] { serve_instead(current); }, "install",
+         Json{{"id", game_id},
+              {"offer",
+               [&] {
+                   auto offer = offer_of("1.1.0", unlisted);
+                   offer["patches"] = "none";
+                   return offer;
+               }()}},
+         "il ne figure pas dans la liste signée des jeux"},
         {"a package of this feed with a patch of the one before", [&] { serve_instead(current); }, "update",
          update_offer(package_3, patch_2),
          "il mêle des fichiers qui ne figurent pas ensemble dans la liste signée des jeux"},

@@ -86,8 +86,9 @@ games::GameResult<release::SignedFeed> fetch_games_feed(const std::string& url,
     return served;
 }
 
-// The offer the call hands over, as games|install and |update read it; nothing when it does
-// not read (the command itself then refuses the arguments).
+// The offer the call hands over, as games|install and |update read it; nothing when its package
+// does not read (the command itself then refuses the arguments). A chain that does not read
+// leaves the package alone to be held (|update refuses such a chain; |install ignores it).
 std::optional<games::UpdateOffer> offer_of(const bridge::Arguments& args, const games::GameLibrary& library) {
     const auto& json = args.json();
     if (!json.is_object() || !json.contains("offer") || !json.at("offer").is_object()) {
@@ -101,7 +102,6 @@ std::optional<games::UpdateOffer> offer_of(const bridge::Arguments& args, const 
                 if (auto read = games::read_update_offer(id, installed->version, offer)) {
                     return std::move(read).value();
                 }
-                return std::nullopt;
             }
         }
         auto package = games::read_package_offer(id, offer);
