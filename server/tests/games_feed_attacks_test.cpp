@@ -19,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 
 namespace brambledock::store::testing {
 namespace {
@@ -57,16 +58,21 @@ protected:
                            });
         // Whatever is asked, more bytes than any listed size, in chunks: no Content-Length
         // tells the program in advance, so the cut can only come in the middle of the body.
+        // Past `pace_after` each chunk waits a little, so that what the server counts as sent
+        // is what reached the program rather than what the sockets' buffers held.
         files.routes().Get("/endless/(.+)", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_chunked_content_provider("application/octet-stream",
-                                                  [this](std::size_t, httplib::DataSink& sink) {
-                                                      const std::string piece(16 * 1024, 'z');
-                                                      if (!sink.write(piece.data(), piece.size())) {
-                                                          return false;
-                                                      }
-                                                      endless_sent += piece.size();
-                                                      return endless_sent < (64u << 20);
-                                                  });
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+                    const std::string piece(16 * 1024, 'z');
+                    if (endless_sent >= pace_after) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                    if (!sink.write(piece.data(), piece.size())) {
+                        return false;
+                    }
+                    endless_sent += piece.size();
+                    return endless_sent < (64u << 20);
+                });
         });
         files.start();
 
@@ -194,6 +200,7 @@ protected:
     test_support::TestServer files;
     std::map<std::string, std::string> served;
     std::atomic<std::uint64_t> endless_sent{0};
+    std::atomic<std::uint64_t> pace_after{0};
     std::shared_ptr<games::GameLibrary> library;
     std::shared_ptr<commands::GamesFeedGate> gate;
     test_support::BridgeHarness harness;
@@ -286,6 +293,7 @@ TEST_F(GamesFeedAttacks, AFileLongerThanListedIsCutInTheMiddleOfTheBody) {
     // Large enough that the cut comes after many pieces of the body, not at its first.
     const auto listed = package("1.0.0", "one", 600 * 1024);
     publish_feed(1, "1.0.0", {listed.listed()});
+    pace_after = listed.content.size();
     std::uint64_t received = 0;
     auto sent = harness.send("plugin:games|install",
                              {{"id", game_id},
@@ -303,8 +311,9 @@ TEST_F(GamesFeedAttacks, AFileLongerThanListedIsCutInTheMiddleOfTheBody) {
             received = std::max<std::uint64_t>(received, std::stoull(script.substr(at + 7)));
         }
     }
-    EXPECT_LE(received, listed.content.size() + 64 * 1024);
+    EXPECT_LE(received, listed.content.size());
     EXPECT_GT(endless_sent.load(), listed.content.size()) << "the server sent more than listed";
+    EXPECT_LE(endless_sent.load(), listed.content.size() + 64 * 1024) << "the transfer went on past the cut";
     EXPECT_FALSE(installed_version());
     EXPECT_FALSE(std::filesystem::exists(library->folders().partial_package(game_id)));
 }
