@@ -1,5 +1,7 @@
 #include "bridge/bridge_core.h"
 
+#include <stdexcept>
+
 namespace brambledock::bridge {
 
 Component& Component::add(std::string command, RunOn where, CommandFunction function) {
@@ -15,8 +17,10 @@ Component& Component::add_deferred(std::string command, DeferredCommandFunction 
 Component&
 Component::wrap_deferred(const std::string& command,
                          const std::function<DeferredCommandFunction(DeferredCommandFunction)>& wrap) {
-    if (const auto found = m_commands.find(command); found != m_commands.end() && found->second.deferred)
-        found->second.deferred = wrap(std::move(found->second.deferred));
+    const auto found = m_commands.find(command);
+    if (found == m_commands.end() || !found->second.deferred)
+        throw std::logic_error("no deferred command to wrap: " + command);
+    found->second.deferred = wrap(std::move(found->second.deferred));
     return *this;
 }
 

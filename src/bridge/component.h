@@ -126,7 +126,8 @@ public:
     // and from whichever thread it likes.
     Component& add_deferred(std::string command, DeferredCommandFunction function);
     // Replaces the deferred `command` added before with what `wrap` makes of it (a check that
-    // must pass first, for example); nothing when there is no such command.
+    // must pass first, for example). Throws std::logic_error when no such deferred command was
+    // added: a check that silently wraps nothing would let every call through.
     Component& wrap_deferred(const std::string& command,
                              const std::function<DeferredCommandFunction(DeferredCommandFunction)>& wrap);
 
