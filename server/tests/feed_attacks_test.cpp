@@ -7,10 +7,12 @@
 #include "server/releases/release_store.h"
 #include "server/tests/feed_publisher.h"
 #include "server/tests/test_store.h"
+#include "test_support/http_server.h"
 #include "update/check/signed_feed.h"
 #include "update/test_support/fake_host.h"
 #include "update/updater.h"
 
+#include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -248,6 +250,43 @@ TEST_F(FeedAttacks, AFileLongerThanListedIsCutAndOneOfAnotherDigestRefused) {
     ASSERT_FALSE(mismatch.ok());
     EXPECT_NE(mismatch.error().find("is not the one the signed feed lists"), std::string::npos)
         << mismatch.error();
+    EXPECT_EQ(read_file(executable), "the running program");
+    EXPECT_EQ(host->cleanups, 0);
+}
+
+TEST_F(FeedAttacks, AFileLongerThanListedFromAServerThatSendsNoLengthIsCutInTheMiddleOfTheBody) {
+    // The release's address answered by a file server that sends more than the listed size in
+    // chunks, with no Content-Length to cut it at the head.
+    std::atomic<std::uint64_t> sent{0};
+    test_support::TestServer files;
+    files.routes().Get("/BrambleDock_0.2.0.AppImage",
+                       [&](const httplib::Request&, httplib::Response& response) {
+                           response.set_chunked_content_provider(
+                               "application/octet-stream", [&](std::size_t, httplib::DataSink& sink) {
+                                   const std::string piece(16 * 1024, 'x');
+                                   if (!sink.write(piece.data(), piece.size()))
+                                       return false;
+                                   sent += piece.size();
+                                   return sent < (64u << 20);
+                               });
+                       });
+    files.start();
+    const std::string content(512 * 1024, 'x');
+    const auto name = publish("0.2.0", content);
+    const std::uint64_t listed = 200 * 1024;
+    feed(listing(1, "0.2.0", {{name, content, listed}}));
+    auto offered = updater().check({});
+    ASSERT_TRUE(offered.ok()) << offered.error();
+    ASSERT_TRUE(offered->has_value());
+    (*offered)->download_url = files.url("/" + name);
+    std::uint64_t received = 0;
+    const auto cut = updater().download_and_install(
+        **offered, {}, [&](const update::DownloadEvent& event) { received += event.chunk_length; });
+    ASSERT_FALSE(cut.ok());
+    EXPECT_NE(cut.error().find(std::to_string(listed)), std::string::npos) << cut.error();
+    EXPECT_LE(received, listed + 64 * 1024);
+    EXPECT_GT(received, listed / 2) << "cut in the middle of the body, not at its head";
+    EXPECT_GT(sent.load(), listed);
     EXPECT_EQ(read_file(executable), "the running program");
     EXPECT_EQ(host->cleanups, 0);
 }

@@ -14,6 +14,7 @@
 #include "commands/all_commands.h"
 #include "commands/command_table.h"
 #include "commands/games/games.h"
+#include "commands/games/games_feed_gate.h"
 #include "commands/games/play.h"
 #include "commands/updater.h"
 #include "platform/os/thread.h"
@@ -170,6 +171,7 @@ int run(int argc, char** argv) {
          .updater = context.updater,
          .games = games,
          .downloads = commands::start_downloads(games, config.data_folder, commands::switch_after_play(play)),
+         .games_feed = commands::start_games_feed(config.store_url, config.data_folder, *games),
          .play = play,
          .test_commands = test_commands});
 

@@ -313,6 +313,31 @@ TEST(BridgeAnswers, CommandsAnswerThroughTheirRunModeAndFailuresBecomeTexts) {
               "resource id " + std::to_string(rid) + " is invalid");
 }
 
+TEST(BridgeAnswers, AWrappedDeferredCommandRunsOnlyWhenItsWrapperLetsItAndWrappingNothingIsAFault) {
+    PermissionSet permissions;
+    permissions.grant("main", "plugin:t|guarded");
+    BridgeHarness h(std::move(permissions));
+    Component t("t");
+    t.add_deferred("guarded", [](Invocation&, Responder& answer) { answer.resolve("inner"); });
+    t.add("plain", RunOn::MainThread, [](Invocation&) -> Payload { return nullptr; });
+    t.wrap_deferred("guarded", [](DeferredCommandFunction inner) -> DeferredCommandFunction {
+        return [inner = std::move(inner)](Invocation& call, Responder& answer) {
+            if (call.args().has("let")) {
+                inner(call, answer);
+            } else {
+                answer.resolve("held back");
+            }
+        };
+    });
+    const auto identity = [](DeferredCommandFunction inner) { return inner; };
+    EXPECT_THROW(t.wrap_deferred("plain", identity), std::logic_error);
+    EXPECT_THROW(t.wrap_deferred("missing", identity), std::logic_error);
+    h.bridge.register_component(std::move(t));
+
+    EXPECT_EQ(h.call("plugin:t|guarded")->body.json(), "held back");
+    EXPECT_EQ(h.call("plugin:t|guarded", {{"let", true}})->body.json(), "inner");
+}
+
 TEST(BridgeWebViews, EachWebViewHasItsOwnResourcesAndNothingReachesOneThatWentAway) {
     PermissionSet permissions;
     permissions.grant("main", "plugin:t|slow");

@@ -1,5 +1,7 @@
 #include "bridge/bridge_core.h"
 
+#include <stdexcept>
+
 namespace brambledock::bridge {
 
 Component& Component::add(std::string command, RunOn where, CommandFunction function) {
@@ -9,6 +11,16 @@ Component& Component::add(std::string command, RunOn where, CommandFunction func
 
 Component& Component::add_deferred(std::string command, DeferredCommandFunction function) {
     m_commands.insert_or_assign(std::move(command), Entry{RunOn::MainThread, {}, std::move(function)});
+    return *this;
+}
+
+Component&
+Component::wrap_deferred(const std::string& command,
+                         const std::function<DeferredCommandFunction(DeferredCommandFunction)>& wrap) {
+    const auto found = m_commands.find(command);
+    if (found == m_commands.end() || !found->second.deferred)
+        throw std::logic_error("no deferred command to wrap: " + command);
+    found->second.deferred = wrap(std::move(found->second.deferred));
     return *this;
 }
 

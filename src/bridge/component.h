@@ -125,6 +125,11 @@ public:
     // A command that runs on the main thread and answers through its Responder, whenever
     // and from whichever thread it likes.
     Component& add_deferred(std::string command, DeferredCommandFunction function);
+    // Replaces the deferred `command` added before with what `wrap` makes of it (a check that
+    // must pass first, for example). Throws std::logic_error when no such deferred command was
+    // added: a check that silently wraps nothing would let every call through.
+    Component& wrap_deferred(const std::string& command,
+                             const std::function<DeferredCommandFunction(DeferredCommandFunction)>& wrap);
 
     [[nodiscard]] bool has(std::string_view command) const { return m_commands.contains(command); }
     [[nodiscard]] std::vector<std::string> command_names() const;

@@ -23,7 +23,8 @@ struct CommandSources {
     std::shared_ptr<const update::Updater> updater;
     std::shared_ptr<games::GameLibrary> games; // none: no games component
     std::shared_ptr<GameDownloads> downloads;  // the queue and settings of the games component
-    std::shared_ptr<play::PlaySessions> play;  // none: no play component
+    std::shared_ptr<const GamesFeedGate> games_feed = nullptr; // none: offers are not held to a games feed
+    std::shared_ptr<play::PlaySessions> play;                  // none: no play component
     TestCommands test_commands = TestCommands::Exclude;
 };
 

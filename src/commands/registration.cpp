@@ -27,8 +27,8 @@ void register_commands(bridge::Bridge& bridge, const CommandSources& sources, De
     register_listed(bridge, make_app_component(app_info_of(this_build())));
     register_listed(bridge, make_updater_component(sources.updater));
     if (sources.games)
-        register_listed(bridge,
-                        make_games_component(sources.games, std::move(open_folder), sources.downloads));
+        register_listed(bridge, make_games_component(sources.games, std::move(open_folder), sources.downloads,
+                                                     sources.games_feed));
     if (sources.play)
         register_listed(bridge, make_play_component(sources.play));
 }

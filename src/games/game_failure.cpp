@@ -20,6 +20,8 @@ std::string_view failure_name(FailureKind kind) {
         return "disk";
     case FailureKind::Expired:
         return "expired";
+    case FailureKind::Feed:
+        return "feed";
     case FailureKind::Paused:
         return "paused";
     case FailureKind::Cancelled:
@@ -51,9 +53,21 @@ std::string_view fault_name(PackageFault fault) {
     case PackageFault::Unreadable:
         return "unreadable";
     case PackageFault::OtherPlatform:
+        return "other_platform";
+    case PackageFault::FeedUnavailable:
+        return "feed_unavailable";
+    case PackageFault::FeedNotAuthentic:
+        return "feed_not_authentic";
+    case PackageFault::FeedStale:
+        return "feed_stale";
+    case PackageFault::FeedReplayed:
+        return "feed_replayed";
+    case PackageFault::NotInFeed:
+        return "not_in_feed";
+    case PackageFault::NotListedTogether:
         break;
     }
-    return "other_platform";
+    return "not_listed_together";
 }
 
 std::string size_text(std::uint64_t bytes) {

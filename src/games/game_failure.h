@@ -1,6 +1,6 @@
 // Why installing a game stopped, in words for the player (French) and as a kind the page
 // can tell apart: "network", "stall", "space", "signature", "package", "disk", "expired",
-// "paused", "cancelled".
+// "feed" (the signed games feed refused the offer), "paused", "cancelled".
 #pragma once
 
 #include "common/result.h"
@@ -10,7 +10,7 @@
 
 namespace brambledock::games {
 
-enum class FailureKind { Network, Stall, Space, Signature, Package, Disk, Expired, Paused, Cancelled };
+enum class FailureKind { Network, Stall, Space, Signature, Package, Disk, Expired, Feed, Paused, Cancelled };
 
 // What in a package stopped its installation, when that is known: the page's answer says it
 // in words of its own (see commands/game_answer.h).
@@ -26,6 +26,13 @@ enum class PackageFault {
     TooLarge,
     Unreadable,
     OtherPlatform,
+    // The signed games feed (games/updates/games_feed_rules.h).
+    FeedUnavailable,
+    FeedNotAuthentic,
+    FeedStale,
+    FeedReplayed,
+    NotInFeed,
+    NotListedTogether,
 };
 
 struct GameFailure {

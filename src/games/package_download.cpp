@@ -302,7 +302,11 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
                 request.headers.push_back({"If-Range", state.etag});
             }
         }
-        const auto sent = delivery::fetch(request, receiver, policy);
+        // No body may be longer than the package announced (and, under the signed games feed,
+        // listed): the transport cuts one announced or grown past it, mid-body included.
+        auto capped = policy;
+        capped.max_bytes = policy.max_bytes == 0 ? offer.size : std::min(policy.max_bytes, offer.size);
+        const auto sent = delivery::fetch(request, receiver, capped);
         const bool flushed = receiver.flushed();
         // Stopped by the player: the transfer either ended at our word or was cut short by it.
         if (receiver.stopped || (!sent && stop.load() != StopRequest::None)) {
@@ -323,6 +327,10 @@ GameResult<DownloadedPackage> download_package(const GameFolders& folders, const
         }
         if (!sent) {
             receiver.finish();
+            if (sent.error().kind == delivery::TransportError::TooLarge) {
+                remove_partial(folders, offer.game_id);
+                return failure(FailureKind::Package, "Le paquet est plus grand que la taille annoncée");
+            }
             if (sent.error().kind == delivery::TransportError::Stalled) {
                 return failure(FailureKind::Stall, "Le serveur n'envoie plus rien depuis " +
                                                        std::to_string(policy.stall_limit.count() / 1000) +

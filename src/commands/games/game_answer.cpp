@@ -23,7 +23,7 @@ void write_detail(std::ostream& log, std::int64_t game_id, std::string_view deta
 } // namespace
 
 std::string_view package_fault_text(std::string_view fault) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> texts = {{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> texts = {{
         {"bad_name", "il contient un fichier dont le nom est refusé"},
         {"not_file_or_folder", "il contient un élément qui n'est ni un fichier, ni un dossier, ni un lien"},
         {"clash", "il contient deux éléments au même emplacement"},
@@ -34,6 +34,13 @@ std::string_view package_fault_text(std::string_view fault) {
         {"too_large", "une fois décompressé, il dépasse la taille annoncée"},
         {"unreadable", "l'archive est illisible ou endommagée"},
         {"other_platform", "il est destiné à une autre plateforme"},
+        {"feed_unavailable", "la liste signée des jeux n'a pas pu être obtenue du magasin"},
+        {"feed_not_authentic", "la liste signée des jeux n'est pas authentique"},
+        {"feed_stale", "la liste signée des jeux est périmée"},
+        {"feed_replayed", "la liste signée des jeux est plus ancienne qu'une liste déjà reçue"},
+        {"not_in_feed", "il ne figure pas dans la liste signée des jeux"},
+        {"not_listed_together",
+         "il mêle des fichiers qui ne figurent pas ensemble dans la liste signée des jeux"},
     }};
     for (const auto& [name, text] : texts) {
         if (name == fault) {

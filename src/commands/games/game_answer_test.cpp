@@ -11,7 +11,7 @@ namespace {
 
 TEST(GameAnswer, EveryPackageFaultIsWordedInFrenchAndTheDetailGoesToTheLog) {
     for (auto fault = static_cast<int>(games::PackageFault::BadName);
-         fault <= static_cast<int>(games::PackageFault::OtherPlatform); ++fault) {
+         fault <= static_cast<int>(games::PackageFault::NotListedTogether); ++fault) {
         const auto name = games::fault_name(static_cast<games::PackageFault>(fault));
         SCOPED_TRACE(std::string(name));
         EXPECT_FALSE(package_fault_text(name).empty());

@@ -4,6 +4,7 @@
 #include "commands/games/download_commands.h"
 #include "commands/games/game_answer.h"
 #include "commands/games/game_id_argument.h"
+#include "commands/games/games_feed_gate.h"
 #include "commands/games/page_messages.h"
 #include "games/game_move.h"
 #ifndef _WIN32
@@ -63,11 +64,16 @@ template <class T> T value_or_french(games::GameResult<T> result, std::int64_t i
 } // namespace
 
 bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library, FolderOpener open_folder,
-                                       std::shared_ptr<GameDownloads> downloads) {
+                                       std::shared_ptr<GameDownloads> downloads,
+                                       std::shared_ptr<const GamesFeedGate> games_feed) {
     bridge::Component component("games");
+    const auto held = [&](bridge::DeferredCommandFunction command) {
+        return held_to_games_feed(games_feed, library, std::move(command));
+    };
 #ifndef _WIN32
     // Updates along patches: the patch applier is the Linux build's.
     add_update_command(component, library, downloads ? downloads->queue : nullptr);
+    component.wrap_deferred("update", held);
 #endif
 
     component.add("status", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
@@ -87,10 +93,10 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
             done(games::busy_outcome());
         }
     };
-    component.add_deferred("install", install);
-    component.add_deferred("resume", install);
+    component.add_deferred("install", held(install));
+    component.add_deferred("resume", held(install));
     if (downloads) {
-        component.add_deferred("retry", install);
+        component.add_deferred("retry", held(install));
         add_download_commands(component, downloads);
     }
 

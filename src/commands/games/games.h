@@ -19,9 +19,12 @@ using FolderOpener = std::function<Result<Ok>(const std::filesystem::path&)>;
 // install, resume and verify answer when they end, from a thread of their own; progress
 // goes to their "onProgress" channel as {"done", "total", "bytesPerSecond", "secondsLeft"}.
 // With `downloads`, installs and resumes wait their turn in its queue.
+// With `games_feed`, installs, resumes and updates are first held to the signed games feed.
 struct GameDownloads;
+class GamesFeedGate;
 bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library, FolderOpener open_folder,
-                                       std::shared_ptr<GameDownloads> downloads = nullptr);
+                                       std::shared_ptr<GameDownloads> downloads = nullptr,
+                                       std::shared_ptr<const GamesFeedGate> games_feed = nullptr);
 
 // The library as the program starts it: "<data folder>/games", this build's games key,
 // download cap and transport rule, games started by `launcher`. A test build's `stall_limit`

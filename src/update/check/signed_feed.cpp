@@ -95,7 +95,8 @@ std::string file_name_of(const std::string& url) {
 
 } // namespace
 
-release::FeedState load_feed_state(const std::filesystem::path& file, const std::string& key) {
+release::FeedState load_feed_state(const std::filesystem::path& file, const std::string& key,
+                                   std::string_view name) {
     release::FeedState state;
     state.key = key;
     std::ifstream in(file, std::ios::binary);
@@ -108,7 +109,8 @@ release::FeedState load_feed_state(const std::filesystem::path& file, const std:
     if (!json.is_object())
         return state;
     try {
-        if (const auto program = json.find("program"); program != json.end() && program->is_object()) {
+        if (const auto program = json.find(std::string(name));
+            program != json.end() && program->is_object()) {
             state.key = program->value("key", key);
             if (program->contains("successor"))
                 state.successor = program->at("successor").get<std::string>();
@@ -129,7 +131,8 @@ release::FeedState load_feed_state(const std::filesystem::path& file, const std:
     return state;
 }
 
-Result<Ok> save_feed_state(const std::filesystem::path& file, const release::FeedState& state) {
+Result<Ok> save_feed_state(const std::filesystem::path& file, const release::FeedState& state,
+                           std::string_view name) {
     Json program{{"key", state.key}, {"sequence", state.sequence}, {"versions", state.versions}};
     if (state.successor)
         program["successor"] = *state.successor;
@@ -137,7 +140,7 @@ Result<Ok> save_feed_state(const std::filesystem::path& file, const release::Fee
         program["verified_at"] = *state.verified_at;
     if (state.unverified_since)
         program["unverified_since"] = *state.unverified_since;
-    const auto text = Json{{"program", program}}.dump(2) + "\n";
+    const auto text = Json{{std::string(name), program}}.dump(2) + "\n";
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     return platform::replace_file_atomically(

@@ -25,10 +25,13 @@ Result<std::optional<PendingUpdate>>
 hold_to_signed_feed(const SignedFeedSettings& feed, const UpdaterSettings& settings, const BuildInfo& build,
                     const CheckOptions& options, std::optional<PendingUpdate> offered, std::int64_t now);
 
-// What the data folder keeps of the program feed; a fresh state trusting `key` when there is
-// none yet (or it cannot be read).
-release::FeedState load_feed_state(const std::filesystem::path& file, const std::string& key);
-Result<Ok> save_feed_state(const std::filesystem::path& file, const release::FeedState& state);
+// What the data folder keeps of the feed called `name` ("program", or "games" for the games
+// component's, in a file of its own); a fresh state trusting `key` when there is none yet (or it
+// cannot be read).
+release::FeedState load_feed_state(const std::filesystem::path& file, const std::string& key,
+                                   std::string_view name = "program");
+Result<Ok> save_feed_state(const std::filesystem::path& file, const release::FeedState& state,
+                           std::string_view name = "program");
 
 // When a current feed was last had, and, before the first, since when one has been asked for
 // (Unix seconds); what the player is told when updates have gone unchecked for days.
