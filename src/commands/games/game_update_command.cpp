@@ -16,7 +16,12 @@ namespace {
 
 using bridge::Json;
 
+// The platform whose patches this program applies, as the store and the signatures name it.
+#ifdef _WIN32
+constexpr std::string_view this_platform = "windows-x86_64";
+#else
 constexpr std::string_view this_platform = "linux-x86_64";
+#endif
 
 games::ProgressSink progress_to(std::optional<bridge::Channel> channel) {
     if (!channel) {

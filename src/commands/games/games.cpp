@@ -4,12 +4,10 @@
 #include "commands/games/download_commands.h"
 #include "commands/games/game_answer.h"
 #include "commands/games/game_id_argument.h"
-#include "commands/games/page_messages.h"
-#include "games/game_move.h"
-#ifndef _WIN32
 #include "commands/games/game_update_command.h"
-#endif
+#include "commands/games/page_messages.h"
 #include "commands/games/update_status_argument.h"
+#include "games/game_move.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
@@ -65,16 +63,11 @@ template <class T> T value_or_french(games::GameResult<T> result, std::int64_t i
 bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> library, FolderOpener open_folder,
                                        std::shared_ptr<GameDownloads> downloads) {
     bridge::Component component("games");
-#ifndef _WIN32
-    // Updates along patches: the patch applier is the Linux build's.
     auto updates = std::make_shared<GameUpdates>();
     add_update_command(component, library, updates);
     const auto stop_update = [updates](std::int64_t id, games::StopRequest why) {
         return updates->stop(id, why);
     };
-#else
-    const auto stop_update = [](std::int64_t, games::StopRequest) { return false; };
-#endif
 
     component.add("status", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
         auto status = Json::parse(library->status().dump());

@@ -21,4 +21,8 @@ Result<Ok> exchange_folders(const std::filesystem::path& live, const std::filesy
 // finished, never undone); does nothing when none was under way, and always on Linux.
 Result<Ok> finish_folder_exchange(const std::filesystem::path& live);
 
+// finish_folder_exchange() for every folder of `parent` whose exchange a crash interrupted: at
+// start, before anything looks for them. Each is tried; the first failure is answered.
+Result<Ok> finish_folder_exchanges_in(const std::filesystem::path& parent);
+
 } // namespace brambledock::platform
