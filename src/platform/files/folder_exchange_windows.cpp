@@ -71,15 +71,31 @@ std::optional<std::filesystem::path> read_record(const std::filesystem::path& re
     return std::filesystem::path(text);
 }
 
+bool remove_record(const std::filesystem::path& live) {
+    std::error_code error;
+    std::filesystem::remove(record_of(live), error);
+    return !error;
+}
+
 // From wherever the renames stopped: live aside, staged into live, the record removed (from
 // then on the new version is in place), the old folder into staged. Each step leaves the
-// three names in a state of their own, so the next start can tell how far it went.
+// three names in a state of their own, so the next start can tell how far it went. When the
+// staged folder cannot take the live name (a file of the game held open, the staged folder
+// gone), the old folder goes back under it instead: the old version stays playable.
 Result<Ok> complete(const std::filesystem::path& live, const std::filesystem::path& staged) {
     const auto aside = aside_of(live);
-    if (present(live) && present(staged) && !present(aside) && !move_entry(live, aside))
-        return Error{failed(live)};
-    if (!present(live) && present(aside) && !move_entry(staged, live))
-        return Error{failed(live)};
+    if (present(live) && present(staged) && !present(aside) && !move_entry(live, aside)) {
+        auto refused = failed(live);
+        remove_record(live);
+        return Error{refused + ": nothing was moved"};
+    }
+    if (!present(live) && present(aside) && !move_entry(staged, live)) {
+        auto refused = failed(live);
+        if (!move_entry(aside, live))
+            return Error{refused + ", nor can the old version take its name back"};
+        remove_record(live);
+        return Error{refused + ": the old version is back in place"};
+    }
     std::error_code error;
     std::filesystem::remove(record_of(live), error);
     if (error)

@@ -1,7 +1,8 @@
 // The Windows exchange is two renames with a record between them: a crash may stop it after
 // any step. Each state it can leave is made here by hand, as the steps leave it, and the next
 // start (finish_folder_exchanges_in) must end with the new version in place and the old one
-// under the staged name, or, when the record was cut short, with nothing moved.
+// under the staged name, or with the old version in place when the new one cannot be (the
+// staged folder gone, the record cut short).
 #include "platform/files/folder_exchange.h"
 
 #include <fstream>
@@ -61,14 +62,17 @@ TEST_F(FolderExchangeWindowsTest, TheNextStartFinishesAnExchangeCutShortAtAnySte
     struct Case {
         const char* name;
         bool record, live_old, aside_old, live_new, staged_new;
+        const char* expected; // in the live folder afterwards
     };
     // In the order the steps happen: record written; old folder aside; new folder in place;
     // record removed (the old one not yet under the staged name).
     const std::vector<Case> cases = {
-        {"after the record", true, true, false, false, true},
-        {"after the old folder stepped aside", true, false, true, false, true},
-        {"after the new folder took its name", true, false, true, true, false},
-        {"after the record was removed", false, false, true, true, false},
+        {"after the record", true, true, false, false, true, "1.1.0"},
+        {"after the old folder stepped aside", true, false, true, false, true, "1.1.0"},
+        {"after the new folder took its name", true, false, true, true, false, "1.1.0"},
+        {"after the record was removed", false, false, true, true, false, "1.1.0"},
+        // The staged folder removed meanwhile (an update that gave up): undone, not finished.
+        {"aside with the staged folder gone", true, false, true, false, false, "1.0.0"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -85,19 +89,21 @@ TEST_F(FolderExchangeWindowsTest, TheNextStartFinishesAnExchangeCutShortAtAnySte
         if (test.record)
             write_record(record(), staged());
 
+        const bool finishes = std::string(test.expected) == "1.1.0";
         const auto finished = finish_folder_exchanges_in(games());
-        ASSERT_TRUE(finished.ok()) << finished.error();
-        EXPECT_EQ(contents_of(live()), "1.1.0");
+        // An undone switch is reported; the update is then made again.
+        ASSERT_EQ(finished.ok(), finishes) << (finished.ok() ? "" : finished.error());
+        EXPECT_EQ(contents_of(live()), test.expected);
         EXPECT_FALSE(fs::exists(record()));
         EXPECT_FALSE(fs::exists(aside()));
         // Once the record is gone the old folder is only removed; before, it is put where the
         // staged one was, for the update to remove.
-        if (test.record) {
+        if (test.record && finishes) {
             EXPECT_EQ(contents_of(staged()), "1.0.0");
         }
         // A second start finds nothing to do.
         EXPECT_TRUE(finish_folder_exchanges_in(games()).ok());
-        EXPECT_EQ(contents_of(live()), "1.1.0");
+        EXPECT_EQ(contents_of(live()), test.expected);
     }
 }
 
