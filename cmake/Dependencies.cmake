@@ -5,6 +5,8 @@ find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(brotli REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+# Game patches: zstd frames with an installed file as reference prefix (src/patching, make-patch).
+pkg_check_modules(zstd REQUIRED IMPORTED_TARGET libzstd)
 
 # The Windows build: the libraries above come from scripts/windows-deps.sh (static, built
 # from Debian's sources); HTTPS, random bytes, processes and the shell are the system's own.
@@ -46,9 +48,6 @@ endif()
 # The updater's HTTP client: the HTTP stack WebKitGTK brings (TLS through glib-networking).
 pkg_check_modules(soup REQUIRED IMPORTED_TARGET libsoup-3.0)
 pkg_check_modules(archive REQUIRED IMPORTED_TARGET libarchive)
-# Game patches: zstd frames with an installed file as reference prefix (src/patching, make-patch).
-# Not yet in the Windows build, which has no libzstd of its own.
-pkg_check_modules(zstd REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(sqlite REQUIRED IMPORTED_TARGET sqlite3)
 # The store server's second database engine, for several instances on one database.
 pkg_check_modules(libpq REQUIRED IMPORTED_TARGET libpq)

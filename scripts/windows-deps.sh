@@ -24,6 +24,7 @@ pins=(
   "nlohmann-json3 3.11.2-2"
   "zlib 1:1.2.13.dfsg-1"
   "libarchive 3.6.2-1+deb12u5"
+  "libzstd 1.5.4+dfsg2-5+deb12u1"
 )
 
 sudo=""
@@ -130,6 +131,13 @@ build_libarchive() {
   cp "$1/libarchive/archive.h" "$1/libarchive/archive_entry.h" "$prefix/include/"
   cp "$build/libarchive/libarchive_static.a" "$prefix/lib/libarchive.a"
   cp "$build/build/pkgconfig/libarchive.pc" "$prefix/lib/pkgconfig/"
+}
+
+build_libzstd() {
+  # Game patches only decode (and the tests encode) in one thread: no programs, no DLL, no
+  # threads, no legacy formats.
+  cmake_build "$1/build/cmake" "$deps/build/libzstd" -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_SHARED=OFF \
+    -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_TESTS=OFF -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_LEGACY_SUPPORT=OFF
 }
 
 build_nlohmann-json3() {

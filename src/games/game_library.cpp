@@ -3,9 +3,11 @@
 #include "common/utf8_path.h"
 #include "games/game_move.h"
 #include "games/updates/update_folders.h"
+#include "platform/files/folder_exchange.h"
 #include "platform/os/thread.h"
 
 #include <algorithm>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -14,6 +16,14 @@ namespace brambledock::games {
 namespace {
 
 using StatusJson = nlohmann::ordered_json;
+
+// An updated game's switch that the last run left half done (Windows switches in two renames)
+// is finished before anything looks for the game: the new version was complete before it began.
+void finish_interrupted_switches(const std::filesystem::path& root) {
+    if (auto finished = platform::finish_folder_exchanges_in(root); !finished) {
+        std::cerr << "games: " << finished.error() << '\n';
+    }
+}
 
 // Runs `work` on a thread of its own, turning whatever it throws into a failed outcome.
 void run_detached(std::function<Outcome()> work, OutcomeSink done) {
@@ -97,11 +107,19 @@ GameLibrary::GameLibrary(LibrarySettings settings, Launcher launcher)
     if (!m_settings.move_record.empty()) {
         finish_interrupted_move(m_settings.move_record);
     }
+    finish_interrupted_switches(m_folders.root());
 }
 
 void GameLibrary::set_roots(std::vector<std::filesystem::path> added,
                             std::optional<std::filesystem::path> install_root) {
     const std::lock_guard lock(m_roots_mutex);
+    // A root this run did not know yet has no update of ours under way.
+    for (const auto& root : added) {
+        if (root != m_folders.root() &&
+            std::find(m_added_roots.begin(), m_added_roots.end(), root) == m_added_roots.end()) {
+            finish_interrupted_switches(root);
+        }
+    }
     m_added_roots = std::move(added);
     m_install_root = std::move(install_root);
 }

@@ -4,6 +4,7 @@
 #include "delivery/signed_file.h"
 #include "delivery/zip_extract.h"
 #include "games/own_files.h"
+#include "games/this_platform.h"
 #include "release/archive_entry_check.h"
 #include "release/byte_text.h"
 #include "release/entry_path.h"
@@ -14,13 +15,6 @@
 namespace brambledock::games {
 
 namespace {
-
-// The platform whose packages this program installs, as the store and the signatures name it.
-#ifdef _WIN32
-constexpr std::string_view this_platform = "windows-x86_64";
-#else
-constexpr std::string_view this_platform = "linux-x86_64";
-#endif
 
 constexpr std::string_view bad_signature_text =
     "La signature du paquet n'est pas valide : le téléchargement a été supprimé";

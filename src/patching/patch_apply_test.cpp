@@ -50,6 +50,20 @@ void write_text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Windows keeps no mode bits, and its game packages have no links: there the versions hold
+// neither, and what they would show is not looked for.
+#ifdef _WIN32
+constexpr bool executable_mark = false;
+constexpr bool with_links = false;
+#else
+constexpr bool executable_mark = true;
+constexpr bool with_links = true;
+#endif
+
+bool is_executable(const fs::path& path) {
+    return (fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
 // Every entry under `folder`: files by contents, links by target, executables marked.
 std::map<std::string, std::string> tree_of(const fs::path& folder) {
     std::map<std::string, std::string> tree;
@@ -61,8 +75,8 @@ std::map<std::string, std::string> tree_of(const fs::path& folder) {
         if (entry.is_symlink()) {
             tree[name] = "-> " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_regular_file()) {
-            const bool executable = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
-            tree[name] = (executable ? "x " : "") + read_text(entry.path());
+            tree[name] =
+                (executable_mark && is_executable(entry.path()) ? "x " : "") + read_text(entry.path());
         }
     }
     return tree;
@@ -133,7 +147,9 @@ struct PatchParts {
                          {program, frame("#!/bin/sh\necho version 2\n", program_1)},
                          {data, frame(data_2(), data_1())},
                          {file_of("data/fresh.txt", fresh, PatchSource::Whole), frame(fresh)}};
-        parts.links = {{"bin/start", "game"}};
+        if (with_links) {
+            parts.links = {{"bin/start", "game"}};
+        }
         parts.removed = {"dropped.txt", "credits.txt"};
         return parts;
     }
@@ -203,13 +219,16 @@ TEST_F(PatchApplyTest, StagesTheNewVersionWithTheSavesAndSwitchesItIn) {
     const auto staged = apply(PatchParts::good().join());
     ASSERT_TRUE(staged.ok()) << staged.error().text;
     EXPECT_EQ(tree_of(game()), before) << "the installed version is untouched until the switch";
-    const std::map<std::string, std::string> expected{{"bin/game", "x #!/bin/sh\necho version 2\n"},
-                                                      {"bin/start", "-> game"},
-                                                      {"readme.txt", readme},
-                                                      {"docs/credits.txt", credits},
-                                                      {"data/level.bin", data_2()},
-                                                      {"data/fresh.txt", fresh},
-                                                      {"saves/slot1", save}};
+    std::map<std::string, std::string> expected{
+        {"bin/game", std::string(executable_mark ? "x " : "") + "#!/bin/sh\necho version 2\n"},
+        {"readme.txt", readme},
+        {"docs/credits.txt", credits},
+        {"data/level.bin", data_2()},
+        {"data/fresh.txt", fresh},
+        {"saves/slot1", save}};
+    if (with_links) {
+        expected["bin/start"] = "-> game";
+    }
     EXPECT_EQ(tree_of(staging()), expected);
     EXPECT_EQ(staged->files.size(), 5u);
     // Unchanged and carried files are the installed ones under a second name, not copies.
@@ -256,7 +275,9 @@ TEST_F(PatchApplyTest, HostilePatchesAreRefusedWithTheGameIntactAndNoStagingLeft
          {PatchFailureKind::Malformed},
          "absolute"},
         {"a link out of the folder",
-         in_parts([](PatchParts& parts) { parts.links[0].target = "../../outside"; }),
+         in_parts([](PatchParts& parts) {
+             parts.links = {{"bin/start", "../../outside"}};
+         }),
          {PatchFailureKind::Malformed},
          "leads out of the game's folder"},
         {"a link out through an earlier link",
@@ -268,7 +289,10 @@ TEST_F(PatchApplyTest, HostilePatchesAreRefusedWithTheGameIntactAndNoStagingLeft
          {PatchFailureKind::Malformed},
          "link 3 (data/out) leads out of the game's folder"},
         {"a file written through a link",
-         in_parts([](PatchParts& parts) { parts.entries[4].file.path = "bin/start/fresh.txt"; }),
+         in_parts([](PatchParts& parts) {
+             parts.links = {{"bin/start", "game"}};
+             parts.entries[4].file.path = "bin/start/fresh.txt";
+         }),
          {PatchFailureKind::Malformed},
          "inside a file or a link"},
         {"a patch larger than announced",

@@ -169,6 +169,69 @@ cmp -s "$game_folder/data/level.dat" "$work/content/data/level.dat" || fail "rep
 say "repair: the changed file found and put back ($(($(date +%s) - started)) s)"
 passed=$((passed + 1))
 
+# --- update: 1.1.0 published with a patch from 1.0.0; games|update takes the patch, the
+# game's folder then holds 1.1.0 exactly, and the save the game wrote in it is kept.
+started=$(date +%s)
+cp -a "$work/content" "$work/content-1.1.0"
+printf 'level 2 edited' | dd of="$work/content-1.1.0/data/level.dat" bs=1 seek=120000 conv=notrunc status=none
+head -c 2000 /dev/urandom >>"$work/content-1.1.0/data/level.dat"
+printf 'A file new in 1.1.0.\n' >"$work/content-1.1.0/data/news.txt"
+installed_2=$(find "$work/content-1.1.0" -type f -printf '%s\n' | awk '{ t += $1 } END { print t }')
+package_2="$work/journey-game-1.1.0.tar.gz"
+tar -C "$work/content-1.1.0" -czf "$package_2" bin data
+minisign -S -s "$games_key" -m "$package_2" -x "$package_2.minisig" \
+  -t "game:$game_id version:1.1.0 launch:bin/game.exe installed_size:$installed_2 platform:windows-x86_64" >/dev/null
+"$store_program" publish-game --db "$store_dir/store.db" --game "$game_id" --platform windows-x86_64 \
+  --file "$package_2" --signature "$package_2.minisig" >/dev/null
+patch="$work/journey-game-1.0.0-1.1.0.patch"
+"$store_program" make-patch --from "$package" --to "$package_2" --out "$patch" >/dev/null
+minisign -S -s "$games_key" -m "$patch" -x "$patch.minisig" -t "game:$game_id platform:windows-x86_64 from:1.0.0 \
+version:1.1.0 launch:bin/game.exe installed_size:$installed_2" >/dev/null
+"$store_program" publish-game --patch --db "$store_dir/store.db" --file "$patch" --signature "$patch.minisig" >/dev/null
+update_offer=$(curl -sf -H "Cookie: $cookie" \
+  "$store_url/api/library.php?action=package&id=$game_id&platform=windows-x86_64&from=1.0.0") ||
+  fail "update: no offer from 1.0.0"
+jq -e '.version == "1.1.0" and (.patches | length) == 1' <<<"$update_offer" >/dev/null ||
+  fail "update: the offer has no patch from 1.0.0: $update_offer"
+mkdir -p "$game_folder/saves"
+printf 'slot 1: written by 1.0.0\n' >"$game_folder/saves/slot1.sav"
+log_before=$(wc -l <"$store_dir/store.log")
+with_update=$(jq -cn --argjson id "$game_id" --argjson offer "$update_offer" '{id: $id, offer: $offer, onProgress: "__CHANNEL__:6"}')
+{
+  printf 'capture\tkey\tconst invokeKey = "([^"]*)"\n'
+  printf 'timeout\t120000\n'
+  call update update "$with_update"
+  call status status '{}'
+  call check verify "{\"id\":$game_id}"
+  printf 'close\n'
+} >"$work/update.page"
+start_with_store update
+wait_for_line update '^steps-done' 120
+wait_for_exit update
+[[ $code -eq 0 ]] || fail "update: exit code $code: $(cat "$work/update.err")"
+clean_record update
+expect_answer update update '.status == "updated" and .route == "patches" and .version == "1.1.0"'
+expect_answer update status "[.. | objects | select(.id? == $game_id and .version? == \"1.1.0\")] | length > 0"
+expect_answer update check '.status == "intact"'
+diff -r -x saves -x .brambledock-game.json "$work/content-1.1.0" "$game_folder" >/dev/null ||
+  fail "update: the game's folder is not 1.1.0: $(diff -rq -x saves -x .brambledock-game.json "$work/content-1.1.0" "$game_folder" | head -5)"
+[[ $(cat "$game_folder/saves/slot1.sav") == "slot 1: written by 1.0.0" ]] || fail "update: the save was not kept"
+# Its progress reached the page as an install's does, ending at the patch's size.
+patch_size=$(stat -c %s "$patch")
+update_progress=$(grep -P '^ExecuteScript\t.*runCallback\(6, ' "$work/update.trace" |
+  sed -n 's/.*"done":\([0-9]*\),"total":\([0-9]*\).*/\1 \2/p')
+[[ $(tail -1 <<<"$update_progress") == "$patch_size $patch_size" ]] ||
+  fail "update: progress did not end at the patch's $patch_size bytes: ${update_progress:-none}"
+# The patch came down, not the package; nothing of the update is left beside the game.
+tail -n +$((log_before + 1)) "$store_dir/store.log" | grep -q 'GET /game-patches/' ||
+  fail "update: the store's log shows no patch downloaded"
+! tail -n +$((log_before + 1)) "$store_dir/store.log" | grep -q 'GET /games/' ||
+  fail "update: the store's log shows the package downloaded"
+leftovers=$(find "$game_folder/.." "$game_folder/../.partial" -maxdepth 1 -name "$game_id.*" 2>/dev/null)
+[[ -z $leftovers ]] || fail "update: left beside the game: $leftovers"
+say "update: $patch_size-byte patch instead of the $(stat -c %s "$package_2")-byte package, 1.1.0 in place, the save kept ($(($(date +%s) - started)) s)"
+passed=$((passed + 1))
+
 # --- uninstall: the game and its folder gone, the library empty.
 started=$(date +%s)
 {

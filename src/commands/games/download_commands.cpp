@@ -4,10 +4,8 @@
 #include "commands/games/folder_commands.h"
 #include "commands/games/game_answer.h"
 #include "commands/games/game_id_argument.h"
-#ifndef _WIN32
-#include "commands/games/game_update_command.h"
+#include "games/this_platform.h"
 #include "patching/game_updater.h"
-#endif
 
 namespace brambledock::commands {
 namespace {
@@ -63,12 +61,8 @@ std::shared_ptr<GameDownloads> start_downloads(const std::shared_ptr<games::Game
                 running->set_slots(settings.transfers_at_once);
             }
         });
-#ifndef _WIN32
     downloads->queue->set_updater(
-        patching::update_starter(library, std::move(gate), std::string(patch_platform)));
-#else
-    (void)gate;
-#endif
+        patching::update_starter(library, std::move(gate), std::string(games::this_platform)));
     downloads->queue->start();
     return downloads;
 }

@@ -4,6 +4,7 @@
 #include "commands/games/game_answer.h"
 #include "commands/games/game_id_argument.h"
 #include "commands/games/page_messages.h"
+#include "games/this_platform.h"
 #include "games/updates/update_offer.h"
 #include "patching/game_updater.h"
 
@@ -26,7 +27,7 @@ games::ProgressSink progress_to(std::optional<bridge::Channel> channel) {
 
 void add_update_command(bridge::Component& component, std::shared_ptr<games::GameLibrary> library,
                         std::shared_ptr<games::DownloadScheduler> queue) {
-    auto start_now = patching::update_starter(library, nullptr, std::string(patch_platform));
+    auto start_now = patching::update_starter(library, nullptr, std::string(games::this_platform));
     component.add_deferred("update", [library, queue, start_now](bridge::Invocation& call,
                                                                  bridge::Responder& responder) {
         const auto id = game_id_argument(call.args());

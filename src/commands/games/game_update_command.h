@@ -3,7 +3,7 @@
 // resume and the restart of the program as for them) and takes the cheaper route: the chain
 // of patches, or the full package when the chain is not smaller or cannot be used on the
 // installed files (the answer's "notice" then says why). Answers {"status": "updated",
-// "version", "route", "notice"?} or an install's outcome. Linux only, as the patch applier is.
+// "version", "route", "notice"?} or an install's outcome.
 #pragma once
 
 #include "bridge/component.h"
@@ -13,9 +13,6 @@
 #include <memory>
 
 namespace brambledock::commands {
-
-// The platform the patches must be made for.
-inline constexpr std::string_view patch_platform = "linux-x86_64";
 
 // Without `queue` (tests of the bare component) the update starts at once.
 void add_update_command(bridge::Component& component, std::shared_ptr<games::GameLibrary> library,

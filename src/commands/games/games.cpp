@@ -4,13 +4,11 @@
 #include "commands/games/download_commands.h"
 #include "commands/games/game_answer.h"
 #include "commands/games/game_id_argument.h"
+#include "commands/games/game_update_command.h"
 #include "commands/games/games_feed_gate.h"
 #include "commands/games/page_messages.h"
-#include "games/game_move.h"
-#ifndef _WIN32
-#include "commands/games/game_update_command.h"
-#endif
 #include "commands/games/update_status_argument.h"
+#include "games/game_move.h"
 #include "platform/os/process.h"
 
 #include <brambledock/build_settings.h>
@@ -70,11 +68,8 @@ bridge::Component make_games_component(std::shared_ptr<games::GameLibrary> libra
     const auto held = [&](bridge::DeferredCommandFunction command) {
         return held_to_games_feed(games_feed, library, std::move(command));
     };
-#ifndef _WIN32
-    // Updates along patches: the patch applier is the Linux build's.
     add_update_command(component, library, downloads ? downloads->queue : nullptr);
     component.wrap_deferred("update", held);
-#endif
 
     component.add("status", bridge::RunOn::WorkerPool, [library](Invocation& call) -> bridge::Payload {
         auto status = Json::parse(library->status().dump());

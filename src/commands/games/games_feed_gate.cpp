@@ -5,6 +5,7 @@
 #include "commands/games/page_messages.h"
 #include "common/strict_json.h"
 #include "games/installed_record.h"
+#include "games/this_platform.h"
 #include "games/updates/games_feed_rules.h"
 #include "update/check/signed_feed.h"
 
@@ -17,12 +18,6 @@
 namespace brambledock::commands {
 
 namespace {
-
-#ifdef _WIN32
-constexpr std::string_view build_platform = "windows-x86_64";
-#else
-constexpr std::string_view build_platform = "linux-x86_64";
-#endif
 
 // The store's answer: the four texts, a few kilobytes each.
 constexpr std::uint64_t max_answer_bytes = 4 * release::max_feed_bytes;
@@ -161,7 +156,7 @@ std::shared_ptr<GamesFeedGate> start_games_feed(std::string_view store_url,
     return std::make_shared<GamesFeedGate>(
         GamesFeedSettings{std::string(store_url) + "/api/feed.php?name=games", settings.games_pubkey,
                           settings.games_pubkey, data_folder / "games-feed.json",
-                          std::string(build_platform)},
+                          std::string(games::this_platform)},
         settings.transfer);
 }
 

@@ -68,15 +68,8 @@ void remove_update_leftovers(const GameFolders& folders, std::int64_t game_id) {
 }
 
 void tidy_interrupted_updates(const GameFolders& folders) {
-    // The switch's record sits beside the game's folder ("<id>.exchange"), and so does the old
-    // folder between its two renames ("<id>.exchanging").
-    for (const auto& leftover : update_entries_where(folders.root(), [](const std::string& name) {
-             return name.ends_with(".exchange") || name.ends_with(".exchanging");
-         })) {
-        auto live = leftover;
-        live.replace_extension();
-        (void)platform::finish_folder_exchange(live);
-    }
+    // A switch cut short is finished (or undone) first: it may need the staged copy.
+    (void)platform::finish_folder_exchanges_in(folders.root());
     remove_update_paths(update_entries_where(folders.partial(), [](const std::string& name) {
         return name.find("." + std::string(update_staging_tag)) != std::string::npos;
     }));

@@ -22,4 +22,8 @@ Result<Ok> finish_folder_exchange(const std::filesystem::path&) {
     return Ok{};
 }
 
+Result<Ok> finish_folder_exchanges_in(const std::filesystem::path&) {
+    return Ok{};
+}
+
 } // namespace brambledock::platform

@@ -3,7 +3,9 @@
 
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <windows.h>
 
 namespace brambledock::platform {
@@ -11,12 +13,15 @@ namespace {
 
 // Beside `live`: the record of an exchange under way, and where the old folder waits between
 // the two renames.
+constexpr std::wstring_view record_suffix = L".exchange";
+constexpr std::wstring_view aside_suffix = L".exchanging";
+
 std::filesystem::path record_of(const std::filesystem::path& live) {
-    auto name = live.filename().wstring() + L".exchange";
+    auto name = live.filename().wstring() + std::wstring(record_suffix);
     return live.parent_path() / name;
 }
 std::filesystem::path aside_of(const std::filesystem::path& live) {
-    auto name = live.filename().wstring() + L".exchanging";
+    auto name = live.filename().wstring() + std::wstring(aside_suffix);
     return live.parent_path() / name;
 }
 
@@ -66,15 +71,31 @@ std::optional<std::filesystem::path> read_record(const std::filesystem::path& re
     return std::filesystem::path(text);
 }
 
+bool remove_record(const std::filesystem::path& live) {
+    std::error_code error;
+    std::filesystem::remove(record_of(live), error);
+    return !error;
+}
+
 // From wherever the renames stopped: live aside, staged into live, the record removed (from
 // then on the new version is in place), the old folder into staged. Each step leaves the
-// three names in a state of their own, so the next start can tell how far it went.
+// three names in a state of their own, so the next start can tell how far it went. When the
+// staged folder cannot take the live name (a file of the game held open, the staged folder
+// gone), the old folder goes back under it instead: the old version stays playable.
 Result<Ok> complete(const std::filesystem::path& live, const std::filesystem::path& staged) {
     const auto aside = aside_of(live);
-    if (present(live) && present(staged) && !present(aside) && !move_entry(live, aside))
-        return Error{failed(live)};
-    if (!present(live) && present(aside) && !move_entry(staged, live))
-        return Error{failed(live)};
+    if (present(live) && present(staged) && !present(aside) && !move_entry(live, aside)) {
+        auto refused = failed(live);
+        remove_record(live);
+        return Error{refused + ": nothing was moved"};
+    }
+    if (!present(live) && present(aside) && !move_entry(staged, live)) {
+        auto refused = failed(live);
+        if (!move_entry(aside, live))
+            return Error{refused + ", nor can the old version take its name back"};
+        remove_record(live);
+        return Error{refused + ": the old version is back in place"};
+    }
     std::error_code error;
     std::filesystem::remove(record_of(live), error);
     if (error)
@@ -112,6 +133,26 @@ Result<Ok> finish_folder_exchange(const std::filesystem::path& live) {
         return Ok{};
     }
     return complete(live, *staged);
+}
+
+Result<Ok> finish_folder_exchanges_in(const std::filesystem::path& parent) {
+    // A record or a folder aside names the live folder it belongs to.
+    std::set<std::filesystem::path> interrupted;
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator(parent, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const auto name = entry->path().filename().wstring();
+        for (const auto suffix : {record_suffix, aside_suffix}) {
+            if (name.size() > suffix.size() && name.ends_with(suffix))
+                interrupted.insert(parent / name.substr(0, name.size() - suffix.size()));
+        }
+    }
+    Result<Ok> first = Ok{};
+    for (const auto& live : interrupted) {
+        if (auto finished = finish_folder_exchange(live); !finished && first)
+            first = std::move(finished);
+    }
+    return first;
 }
 
 } // namespace brambledock::platform

@@ -12,7 +12,8 @@
 
 namespace brambledock::platform {
 
-// Owns the mapping and the descriptor; movable, not copyable. Linux only for now.
+// Owns the mapping and the file (a descriptor on Linux, a handle on Windows); movable, not
+// copyable.
 class MappedOutputFile {
 public:
     // Creates `path` (never an existing file, never through a link) with `mode` and reserves
@@ -32,12 +33,12 @@ public:
     Result<Ok> close();
 
 private:
-    MappedOutputFile(std::filesystem::path path, int descriptor, std::byte* data, std::size_t size)
+    MappedOutputFile(std::filesystem::path path, std::intptr_t descriptor, std::byte* data, std::size_t size)
         : m_path(std::move(path)), m_descriptor(descriptor), m_data(data), m_size(size) {}
     void release();
 
     std::filesystem::path m_path;
-    int m_descriptor = -1;
+    std::intptr_t m_descriptor = -1; // -1 is also Windows' INVALID_HANDLE_VALUE
     std::byte* m_data = nullptr;
     std::size_t m_size = 0;
 };

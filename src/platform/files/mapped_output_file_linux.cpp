@@ -66,7 +66,7 @@ void MappedOutputFile::release() {
     if (m_data)
         ::munmap(m_data, m_size);
     if (m_descriptor >= 0)
-        ::close(m_descriptor);
+        ::close(static_cast<int>(m_descriptor));
     m_data = nullptr;
     m_size = 0;
     m_descriptor = -1;
@@ -76,7 +76,7 @@ Result<Ok> MappedOutputFile::close() {
     const bool unmapped = !m_data || ::munmap(m_data, m_size) == 0;
     m_data = nullptr;
     m_size = 0;
-    const bool closed = m_descriptor < 0 || ::close(m_descriptor) == 0;
+    const bool closed = m_descriptor < 0 || ::close(static_cast<int>(m_descriptor)) == 0;
     const int error = errno;
     m_descriptor = -1;
     if (!unmapped || !closed)
