@@ -22,16 +22,17 @@ for tool in wrk nginx curl zstd taskset; do
 done
 [[ -x $store ]] || { echo "bench/server: $store is missing; build it with 'make build-test'" >&2; exit 1; }
 
+# The cores this process may use (under taskset, only those), one a line, from taskset's list
+# ("0-3,8,10-11"); their number, not nproc's (which OMP_NUM_THREADS can change).
+mapfile -t usable < <(taskset -cp $$ | sed 's/.*: //' | tr , '\n' |
+  awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
+cores=${#usable[@]}
 # Cores: a third for the client, the rest split evenly between the two servers compared (the
 # store and nginx; nginx in front of the store for the X-Accel-Redirect row, on nginx's cores,
 # with its store on the store's). Below 4 cores all share them all.
-cores=$(nproc)
 client=() store_on=() nginx_on=()
 nginx_workers=auto
 if ((cores >= 4)); then
-  # The cores this process may use, one a line (taskset's list: "0-3,8,10-11").
-  mapfile -t usable < <(taskset -cp $$ | sed 's/.*: //' | tr , '\n' |
-    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
   ncl=$((cores / 3)) nsv=$(((cores - cores / 3) / 2))
   list() { local IFS=,; echo "${usable[*]:$1:$2}"; }
   client=(taskset -c "$(list 0 "$ncl")")

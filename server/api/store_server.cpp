@@ -264,6 +264,9 @@ void StoreServer::finish(const Request& request, Response& response) const {
     const auto id = request.id.empty() ? request_id_for(request.header("X-Request-Id")) : request.id;
     response.set_header("X-Request-Id", id);
     const auto& settings = m_context->settings();
+    if (!settings.access_log && !settings.metrics.enabled) {
+        return;
+    }
     const auto duration = request.received == std::chrono::steady_clock::time_point{}
                               ? std::chrono::microseconds(0)
                               : std::chrono::duration_cast<std::chrono::microseconds>(

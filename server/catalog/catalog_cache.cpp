@@ -70,6 +70,20 @@ CatalogCache::CatalogCache(Loader load) : m_load(std::move(load)) {
     m_identity = caches.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+void CatalogCache::count_hit() {
+    static std::atomic<std::size_t> threads{0};
+    thread_local const std::size_t slot = threads.fetch_add(1, std::memory_order_relaxed) % hit_counts;
+    m_hits[slot].count.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t CatalogCache::hits() const {
+    std::uint64_t total = 0;
+    for (const auto& hits : m_hits) {
+        total += hits.count.load(std::memory_order_relaxed);
+    }
+    return total;
+}
+
 bool CatalogCache::is_current() const {
     return m_kept_generation.load(std::memory_order_acquire) == m_generation.load(std::memory_order_acquire);
 }
@@ -84,13 +98,13 @@ std::shared_ptr<const CatalogAnswer> CatalogCache::current() {
     thread_local ThreadCopy copy;
     if (copy.cache == m_identity && copy.answer &&
         copy.answer->generation == m_generation.load(std::memory_order_acquire)) {
-        m_hits.fetch_add(1, std::memory_order_relaxed);
+        count_hit();
         return copy.answer;
     }
     {
         const std::lock_guard lock(m_mutex);
         if (m_answer && m_answer->generation == m_generation.load()) {
-            m_hits.fetch_add(1, std::memory_order_relaxed);
+            count_hit();
             copy = {m_identity, m_answer};
             return m_answer;
         }

@@ -6,6 +6,7 @@
 
 #include "server/http/files/content_coding.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,7 @@ public:
     // The database's catalogue is at `version`: drops an answer of an older version.
     void saw_version(std::int64_t version);
 
-    [[nodiscard]] std::uint64_t hits() const { return m_hits.load(std::memory_order_relaxed); }
+    [[nodiscard]] std::uint64_t hits() const;
     [[nodiscard]] std::uint64_t builds() const { return m_builds.load(std::memory_order_relaxed); }
 
 private:
@@ -64,7 +65,14 @@ private:
     std::atomic<std::uint64_t> m_generation{1};
     std::atomic<std::uint64_t> m_kept_generation{0}; // of m_answer; read without the mutex
     std::mutex m_building;
-    std::atomic<std::uint64_t> m_hits{0};
+    // Answers from what is kept, counted apart by each thread (on a line of its own) so that
+    // the loops answering the catalogue never bounce one counter between their cores.
+    struct alignas(64) HitCount {
+        std::atomic<std::uint64_t> count{0};
+    };
+    static constexpr std::size_t hit_counts = 16;
+    std::array<HitCount, hit_counts> m_hits;
+    void count_hit();
     std::atomic<std::uint64_t> m_builds{0};
 };
 

@@ -13,6 +13,29 @@ namespace {
 // How long stop() lets answers under way finish before it closes every connection.
 constexpr std::chrono::seconds stop_grace{5};
 
+// How long a loop with nothing to do keeps looking before it sleeps in the kernel.
+constexpr std::chrono::microseconds awake_after_work{50};
+
+// Runs a loop until it has no work left. After its last ready handler it looks again for a
+// short while before it sleeps: a keep-alive client whose next request comes within that
+// time finds the loop awake, so its send need not wake a sleeping thread, which costs the
+// sender more than the request itself.
+void run_loop(net::io_context& loop) {
+    while (!loop.stopped()) {
+        if (loop.poll() > 0) {
+            continue;
+        }
+        const auto until = std::chrono::steady_clock::now() + awake_after_work;
+        bool ran = false;
+        while (!ran && !loop.stopped() && std::chrono::steady_clock::now() < until) {
+            ran = loop.poll() > 0;
+        }
+        if (!ran && !loop.stopped()) {
+            loop.run_one();
+        }
+    }
+}
+
 } // namespace
 
 std::uint64_t HttpServer::Impl::enrol(const std::shared_ptr<Connection>& connection) {
@@ -136,9 +159,9 @@ void HttpServer::run() {
     m_impl->running = true;
     std::vector<std::thread> others;
     for (std::size_t i = 1; i < m_impl->loops.size(); ++i) {
-        others.emplace_back([&loop = *m_impl->loops[i]] { loop.run(); });
+        others.emplace_back([&loop = *m_impl->loops[i]] { run_loop(loop); });
     }
-    m_impl->loops.front()->run();
+    run_loop(*m_impl->loops.front());
     for (auto& thread : others) {
         thread.join();
     }

@@ -2,6 +2,7 @@
 // to the handler, write the answer (at once when it is small), then the next request or
 // the close, over plain TCP or TLS alike.
 #include "common/percent_decode.h"
+#include "server/http/answer_head.h"
 #include "server/http/files/ranged_file.h"
 #include "server/http/http_server_impl.h"
 #include "server/http/request_refusal.h"
@@ -55,6 +56,13 @@ public:
                                          self->wait_for_request();
                                      });
         } else {
+            // Once for the connection's life: every write of an answer tries the socket at once
+            // and waits only for what did not fit.
+            error_code error;
+            lowest().socket().non_blocking(true, error);
+            if (error) {
+                return close_now();
+            }
             wait_for_request();
         }
     }
@@ -83,6 +91,23 @@ private:
         if (m_buffer.size() > 0) {
             return read_head(); // pipelined
         }
+        if constexpr (!tls_files) {
+            // Straight on the socket, under the connection's idle deadline rather than a timer
+            // set and cancelled for every request.
+            m_idle_until = std::chrono::steady_clock::now() + m_server->limits.idle_timeout;
+            m_idle = true;
+            watch_idle();
+            return lowest().socket().async_read_some(
+                m_buffer.prepare(4096),
+                [self = this->shared_from_this()](error_code error, std::size_t bytes) {
+                    self->m_idle = false;
+                    if (error) {
+                        return self->close_now();
+                    }
+                    self->m_buffer.commit(bytes);
+                    self->read_head();
+                });
+        }
         lowest().expires_after(m_server->limits.idle_timeout);
         m_stream.async_read_some(m_buffer.prepare(4096),
                                  [self = this->shared_from_this()](error_code error, std::size_t bytes) {
@@ -92,6 +117,27 @@ private:
                                      self->m_buffer.commit(bytes);
                                      self->read_head();
                                  });
+    }
+
+    // One timer at a time per connection, moved on only when it fires: while requests keep
+    // coming it fires once per idle timeout and finds the deadline moved on; it closes the
+    // connection only when it finds it waiting past it.
+    void watch_idle() {
+        if (m_idle_watched) {
+            return;
+        }
+        m_idle_watched = true;
+        m_idle_deadline.expires_at(m_idle_until);
+        m_idle_deadline.async_wait([self = this->shared_from_this()](error_code error) {
+            self->m_idle_watched = false;
+            if (error || !self->m_idle) {
+                return; // closed, or busy with a request: its next wait watches again
+            }
+            if (std::chrono::steady_clock::now() >= self->m_idle_until) {
+                return self->close_now();
+            }
+            self->watch_idle();
+        });
     }
 
     void read_head() {
@@ -251,6 +297,12 @@ private:
             return write(message, keep_alive, unread_input);
         }
         if (response.shared_body) {
+            if constexpr (!tls_files) {
+                if (write_answer_head(m_head, m_version, static_cast<int>(status), response.headers,
+                                      response.content_type, keep_alive, response.shared_body->size())) {
+                    return write_kept(std::move(response.shared_body), keep_alive, unread_input);
+                }
+            }
             // The message points into the shared bytes, which it keeps alive.
             struct Shared {
                 std::shared_ptr<const std::string> bytes;
@@ -301,10 +353,7 @@ private:
             if (m_buffer.size() == 0) {
                 auto& socket = lowest().socket();
                 error_code error;
-                socket.non_blocking(true, error);
-                if (!error) {
-                    http::write_some(socket, *serializer, error);
-                }
+                http::write_some(socket, *serializer, error);
                 if (!error && serializer->is_done()) {
                     return written(keep_alive, unread_input);
                 }
@@ -314,6 +363,45 @@ private:
             }
         }
         write_some(std::move(message), std::move(serializer), keep_alive, unread_input);
+    }
+
+    // The head and the kept bytes in one write when they fit the socket's buffer (the usual
+    // case), else what is left under the write deadline, piece by piece.
+    void write_kept(std::shared_ptr<const std::string> bytes, bool keep_alive, bool unread_input) {
+        std::size_t sent = 0;
+        if (m_buffer.size() == 0) { // as in write(): nothing pipelined behind it
+            error_code error;
+            sent = lowest().socket().write_some(kept_buffers(*bytes), error);
+            if (error && error != net::error::would_block) {
+                return close_now();
+            }
+            if (sent == m_head.size() + bytes->size()) {
+                return written(keep_alive, unread_input);
+            }
+        }
+        write_kept_rest(std::move(bytes), sent, keep_alive, unread_input);
+    }
+
+    std::array<net::const_buffer, 2> kept_buffers(const std::string& bytes) const {
+        return {net::buffer(m_head), net::buffer(bytes)};
+    }
+
+    void write_kept_rest(std::shared_ptr<const std::string> bytes, std::size_t sent, bool keep_alive,
+                         bool unread_input) {
+        beast::buffers_suffix<std::array<net::const_buffer, 2>> rest(kept_buffers(*bytes));
+        rest.consume(sent);
+        lowest().expires_after(m_server->limits.write_timeout);
+        m_stream.async_write_some(rest, [self = this->shared_from_this(), bytes, sent, keep_alive,
+                                         unread_input](error_code error, std::size_t written_now) mutable {
+            if (error) {
+                return self->close_now();
+            }
+            sent += written_now;
+            if (sent < self->m_head.size() + bytes->size()) {
+                return self->write_kept_rest(std::move(bytes), sent, keep_alive, unread_input);
+            }
+            self->written(keep_alive, unread_input);
+        });
     }
 
     // The answer is out (its head, when a file follows): the next request, or the end of the
@@ -361,7 +449,6 @@ private:
         if constexpr (!tls_files) {
             auto& socket = lowest().socket();
             error_code error;
-            socket.non_blocking(true, error);
             std::size_t this_turn = 0;
             while (!error && m_file->remaining() > 0 && this_turn < file_turn_bytes) {
                 this_turn += m_file->send_to(socket.native_handle(), file_piece_bytes, error);
@@ -449,6 +536,7 @@ private:
 
     void close_now() {
         m_write_deadline.cancel();
+        m_idle_deadline.cancel();
         error_code ignored;
         lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
         lowest().close();
@@ -472,6 +560,12 @@ private:
     net::const_buffer m_piece_left;             // what of that piece is still to write
     net::steady_timer m_write_deadline{m_loop}; // plain TCP: the wait for room in the socket
     std::uint64_t m_wait_round = 0;
+    std::string m_head; // plain TCP: the head of a kept answer, reused from one to the next
+    // Plain TCP: the idle wait's deadline, and the one timer that watches it.
+    std::chrono::steady_clock::time_point m_idle_until{};
+    net::steady_timer m_idle_deadline{m_loop};
+    bool m_idle = false;
+    bool m_idle_watched = false;
 };
 
 } // namespace

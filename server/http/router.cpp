@@ -37,10 +37,28 @@ std::string route_name(std::string_view pattern) {
     return name;
 }
 
+// The path a pattern matches when it is plain text with escaped characters at most.
+std::optional<std::string> literal_path(std::string_view pattern) {
+    constexpr std::string_view special = "()[]{}*+?|^$.";
+    std::string path;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '\\') {
+            if (++i == pattern.size() || special.find(pattern[i]) == std::string_view::npos) {
+                return std::nullopt; // a class such as \d, or a trailing escape
+            }
+        } else if (special.find(pattern[i]) != std::string_view::npos) {
+            return std::nullopt;
+        }
+        path += pattern[i];
+    }
+    return path;
+}
+
 } // namespace
 
 void Router::add(std::string method, const char* pattern, RouteHandler handler) {
-    m_routes.push_back({std::move(method), route_name(pattern), std::regex(pattern), std::move(handler)});
+    m_routes.push_back({std::move(method), route_name(pattern), std::regex(pattern), literal_path(pattern),
+                        std::move(handler)});
 }
 
 void Router::dispatch(Request& request, Response& response) const {
@@ -52,15 +70,25 @@ void Router::dispatch(Request& request, Response& response) const {
         method = "GET";
     }
     for (const auto& route : m_routes) {
-        std::smatch match;
-        if (route.method != method || !std::regex_match(request.path, match, route.pattern)) {
+        if (route.method != method) {
             continue;
         }
-        request.route = route.name;
-        request.matches.clear();
-        for (const auto& group : match) {
-            request.matches.push_back(group.str());
+        if (route.literal) {
+            if (request.path != *route.literal) {
+                continue;
+            }
+            request.matches.assign(1, request.path);
+        } else {
+            std::smatch match;
+            if (!std::regex_match(request.path, match, route.pattern)) {
+                continue;
+            }
+            request.matches.clear();
+            for (const auto& group : match) {
+                request.matches.push_back(group.str());
+            }
         }
+        request.route = route.name;
         route.handler(request, response);
         return;
     }

@@ -5,6 +5,7 @@
 #include "server/http/http_message.h"
 
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ private:
         std::string method;
         std::string name; // the pattern, readable: "/api/games.php/{id}"
         std::regex pattern;
+        // The one path a pattern without groups or wildcards matches, compared as text.
+        std::optional<std::string> literal;
         RouteHandler handler;
     };
     std::vector<Route> m_routes;

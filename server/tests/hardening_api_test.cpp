@@ -177,6 +177,26 @@ TEST(HardeningApi, ClosesConnectionsThatTakeTooLong) {
     }
 }
 
+TEST(HardeningApi, AKeptConnectionLivesWhileUsedAndClosesAnIdleTimeoutAfterItsLastAnswer) {
+    auto settings = TestStore::quiet_settings();
+    settings.http.idle_timeout = 300ms;
+    TestStore store(settings);
+    RawConnection connection(port_of(store));
+    // Six requests 200 ms apart: 1.2 s of use, four idle timeouts, each gap shorter than one.
+    auto last_request = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6; ++i) {
+        last_request = std::chrono::steady_clock::now();
+        ASSERT_TRUE(connection.send("GET /api/games.php HTTP/1.1\r\nHost: x\r\n\r\n")) << i;
+        EXPECT_EQ(status_of(connection.read_until_closed(200ms)), 200) << i;
+        ASSERT_FALSE(connection.closed()) << "cut while in use, at request " << i;
+    }
+    connection.read_until_closed(3s);
+    const auto idle_for = std::chrono::steady_clock::now() - last_request;
+    EXPECT_TRUE(connection.closed());
+    EXPECT_GT(idle_for, 250ms);
+    EXPECT_LT(idle_for, 1500ms);
+}
+
 TEST(HardeningApi, CapsConnectionsPerAddressAndInAll) {
     for (const bool per_address : {true, false}) {
         auto settings = TestStore::quiet_settings();
