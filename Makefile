@@ -7,7 +7,7 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package package-demo test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e windows-build-start windows-build-wait bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys test-windows-update
+.PHONY: run test package package-demo test-packages deps build-dev build-test build-asan lint format test-unit test-asan test-ui test-e2e bench bench-server fuzz clean windows windows-deps build-windows test-windows test-windows-journeys test-windows-update
 
 run: deps build-dev
 	scripts/run-dev.sh
@@ -17,8 +17,12 @@ run: deps build-dev
 # The unit tests build and run once, under the sanitizers (test-asan), on SQLite and on
 # PostgreSQL; the test tree builds the programs and what the journeys need (see
 # cmake/TestTrees.cmake).
-TEST_STEPS := deps build-test windows-build-start lint test-ui build-asan test-asan \
-  test-e2e windows-build-wait test-packages test-windows test-windows-journeys
+# The two long builds that need no window, the asan tree and the Windows cross-build, run
+# beside lint and the journeys (background-%), which leave the processor idle as they wait on
+# windows and time-outs; their tests start once they are done (waited-%).
+TEST_STEPS := deps build-test background-build-windows background-build-asan lint test-ui \
+  test-e2e waited-build-asan test-asan waited-build-windows test-packages test-windows \
+  test-windows-journeys
 
 test:
 	MAKE="$(MAKE)" scripts/timed-steps.sh $(TEST_STEPS)
@@ -104,24 +108,23 @@ test-ui:
 test-e2e: build-test
 	tests/e2e/run.sh
 
-# The Windows cross-build is long (its third-party libraries are built from source) and much
-# of `make test` leaves a core idle (tests waiting on time-outs, journeys waiting on the
-# window): `make test` starts that build in the background at the lowest priority once the
-# Linux build is done, its output in build/windows-build.log, and waits for it before the
-# Windows tests.
-windows-build-start:
+# background-TARGET starts `make TARGET` in the background at the lowest priority, so that a
+# step in the foreground keeps the processor it needs, with its output in build/TARGET.log;
+# waited-TARGET waits for it and fails with the end of its log if it failed. `make test`
+# runs the Windows cross-build (long: its third-party libraries are built from source) and
+# the asan tree so, beside the steps that wait more than they compute.
+background-%:
 	mkdir -p build
-	rm -f build/windows-build.status build/windows-build.seconds
-	(begin=$$SECONDS; nice -n 19 $(MAKE) --no-print-directory build-windows; status=$$?; \
-	  echo $$((SECONDS - begin)) >build/windows-build.seconds; echo $$status >build/windows-build.status) \
-	  >build/windows-build.log 2>&1 </dev/null &
+	rm -f build/$*.status build/$*.seconds
+	(begin=$$SECONDS; nice -n 19 $(MAKE) --no-print-directory $*; status=$$?; \
+	  echo $$((SECONDS - begin)) >build/$*.seconds; echo $$status >build/$*.status) \
+	  >build/$*.log 2>&1 </dev/null &
 
-windows-build-wait:
-	[[ -f build/windows-build.log ]] || { echo "no Windows build was started (make windows-build-start)" >&2; exit 1; }
-	while [[ ! -f build/windows-build.status ]]; do sleep 2; done
-	[[ $$(cat build/windows-build.status) == 0 ]] || { \
-	  echo "the Windows build failed; the end of build/windows-build.log:" >&2; \
-	  tail -n 60 build/windows-build.log >&2; exit 1; }
+waited-%:
+	[[ -f build/$*.log ]] || { echo "$* was not started in the background (make background-$*)" >&2; exit 1; }
+	while [[ ! -f build/$*.status ]]; do sleep 2; done
+	[[ $$(cat build/$*.status) == 0 ]] || { \
+	  echo "$* failed; the end of build/$*.log:" >&2; tail -n 60 build/$*.log >&2; exit 1; }
 
 # The test build's executables and packages checked as in `make package`, the store's
 # Debian package installed and started as its unit starts it (root only), and a release

@@ -45,6 +45,23 @@ function(_brambledock_link_closure target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# Test files keep their helpers in anonymous namespaces, often under the same names: a unity
+# build (the asan and Windows presets') would make them collide, so executables that link
+# GoogleTest are built file by file. The Windows tree has no test trees but needs this alone.
+function(brambledock_tests_out_of_unity_builds)
+  _brambledock_targets_under("${PROJECT_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    _brambledock_link_closure(${target} closure)
+    if(closure MATCHES "GTest::")
+      set_property(TARGET ${target} PROPERTY UNITY_BUILD OFF)
+    endif()
+  endforeach()
+endfunction()
+
 function(brambledock_add_tree_targets)
   _brambledock_targets_under("${PROJECT_SOURCE_DIR}" targets)
   set(replays "")
@@ -68,8 +85,6 @@ function(brambledock_add_tree_targets)
       set(unit_test ON)
     endif()
     if(unit_test)
-      # Test files keep their helpers in anonymous namespaces, often under the same
-      # names: a unity build (the asan preset's) would make them collide.
       set_property(TARGET ${target} PROPERTY UNITY_BUILD OFF)
     else()
       add_dependencies(all_but_unit_tests ${target})

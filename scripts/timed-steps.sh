@@ -20,9 +20,12 @@ table() {
   for i in "${!names[@]}"; do
     printf '%-24s %8s\n' "${names[$i]}" "$(minutes "${seconds[$i]}")"
   done
-  # The Windows build runs beside the other steps (windows-build-start); its own time.
-  [[ ! -f build/windows-build.seconds ]] ||
-    printf '%-24s %8s\n' "(build-windows, beside)" "$(minutes "$(cat build/windows-build.seconds)")"
+  # The builds that ran beside the other steps (make background-TARGET); their own times.
+  local beside
+  for beside in "${names[@]}"; do
+    [[ $beside == background-* && -f build/${beside#background-}.seconds ]] || continue
+    printf '%-24s %8s\n' "(${beside#background-}, beside)" "$(minutes "$(cat "build/${beside#background-}.seconds")")"
+  done
   printf '%-24s %8s\n' "total" "$(minutes $((SECONDS - start_all)))"
   [[ -z $failed ]] || printf 'stopped: %s failed\n' "$failed"
 }
