@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <sodium.h>
 #include <thread>
@@ -22,6 +23,11 @@ namespace pipeline_parts {
 constexpr std::size_t piece_bytes = std::size_t{1} << 20;
 // What an entry's header is counted as against the budget (its clone, its name).
 constexpr std::size_t header_bytes = 1024;
+// What a digesting stage reads of a written file at a time: small enough to stay in its
+// core's cache while it is hashed.
+constexpr std::size_t read_back_bytes = std::size_t{256} << 10;
+// Written files waiting for their digests: a digest that falls behind slows the writer.
+constexpr std::size_t waiting_files = 64;
 
 // Bytes in flight between the reader and the stages. A piece larger than the whole budget
 // still passes once nothing else is in flight.
@@ -70,10 +76,11 @@ struct Step {
     const std::size_t cost;
     ByteBudget& budget;
     const ArchiveLibrary& lib;
-    // Begin: the entry (the writing stage's), its name for errors, where its digest goes.
+    // Begin: the entry (the writing stage's), its name for errors, the file to digest.
     archive_entry* entry = nullptr;
     std::string name;
-    std::optional<std::size_t> digest_slot;
+    std::optional<ExtractionPipeline::DigestOf> digest;
+    std::optional<int> writer_options;
     // Data.
     std::vector<unsigned char> bytes;
     std::int64_t offset = 0;
@@ -117,6 +124,71 @@ private:
     bool m_closed = false;
 };
 
+// A file written whole, waiting for its digest: the step that ended it, for failures.
+struct DigestJob {
+    std::uint64_t step = 0;
+    ExtractionPipeline::DigestOf digest;
+};
+
+// Written files for the digesting stages, each taking the next; bounded, closed once the
+// writer has no more.
+class JobQueue {
+public:
+    void push(DigestJob job) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_jobs.size() < waiting_files; });
+        m_jobs.push_back(std::move(job));
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    void close() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_changed.notify_all();
+    }
+
+    std::optional<DigestJob> pop() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_closed || !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return std::nullopt;
+        auto job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return job;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<DigestJob> m_jobs;
+    bool m_closed = false;
+};
+
+// The digest of a written file, read back whole, or nothing if it cannot be read.
+std::optional<VerifiedFile> digest_of_file(const std::filesystem::path& path, std::vector<char>& buffer) {
+    std::ifstream in(path, std::ios::binary);
+    crypto_generichash_state state;
+    VerifiedFile digest;
+    if (!in || crypto_generichash_init(&state, nullptr, 0, digest.digest.size()) != 0)
+        return std::nullopt;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        digest.size += got;
+        if (crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()), got) !=
+            0)
+            return std::nullopt;
+    }
+    if (in.bad() || crypto_generichash_final(&state, digest.digest.data(), digest.digest.size()) != 0)
+        return std::nullopt;
+    return digest;
+}
+
 // A stage's first failure, at the step where it happened.
 struct Failure {
     std::uint64_t step = 0;
@@ -130,12 +202,13 @@ std::string archive_message(const ArchiveLibrary& lib, archive* handle) {
 
 } // namespace pipeline_parts
 
-// The reader's side (budget, step numbers, the piece being gathered, which digester has the
-// current entry) is the reader's alone; each stage's failure and digests are its stage's alone
-// until finish() has joined it; `failed` is shared.
+// The reader's side (budget, step numbers, the piece being gathered) is the reader's alone;
+// each stage's failure and digests are its stage's alone until finish() has joined it;
+// `failed` is shared.
 struct ExtractionPipeline::State {
     using ByteBudget = pipeline_parts::ByteBudget;
     using StepQueue = pipeline_parts::StepQueue;
+    using JobQueue = pipeline_parts::JobQueue;
     using Failure = pipeline_parts::Failure;
     using Step = pipeline_parts::Step;
     using SharedStep = pipeline_parts::SharedStep;
@@ -150,19 +223,18 @@ struct ExtractionPipeline::State {
     archive* const writer;
     ByteBudget budget;
     StepQueue to_disk;
+    JobQueue to_digest;
     std::atomic<bool> failed{false};
     std::optional<Failure> disk_failure;
     std::thread disk_stage;
-    // Files are hashed by two stages, taking turns by file: one file's digest is sequential and
-    // hashing is the slowest of the three kinds of work.
+    // Files are digested by two stages, each taking the next file written: one file's digest
+    // is sequential and hashing is the slowest of the three kinds of work.
     struct Digester {
-        StepQueue steps;
         std::optional<Failure> failure;
         std::vector<std::pair<std::size_t, VerifiedFile>> digests; // by slot
         std::thread thread;
     };
     std::array<Digester, 2> digesters;
-    Digester* digesting = nullptr; // the current entry's, if it is hashed
     bool finished = false;
 
     std::uint64_t next_step = 0;
@@ -170,12 +242,7 @@ struct ExtractionPipeline::State {
     std::int64_t piece_offset = 0;
     std::uint64_t still_expected = 0; // of the current entry's data, as its header says
 
-    void hand_over(std::shared_ptr<Step> step) {
-        SharedStep shared = std::move(step);
-        to_disk.push(shared);
-        if (digesting)
-            digesting->steps.push(std::move(shared));
-    }
+    void hand_over(std::shared_ptr<Step> step) { to_disk.push(std::move(step)); }
 
     std::shared_ptr<Step> new_step(Step::Kind kind, std::size_t cost) {
         budget.acquire(cost);
@@ -188,15 +255,20 @@ struct ExtractionPipeline::State {
     }
 
     // After a failure the stage still takes its steps, so that their bytes return to the budget
-    // and the reader never waits for room that will not come.
+    // and the reader never waits for room that will not come. A file goes to the digests once
+    // it is written whole.
     void write_to_disk() {
         std::string name;
+        std::optional<ExtractionPipeline::DigestOf> digest;
         while (const auto step = to_disk.pop()) {
             if (disk_failure)
                 continue;
             switch (step->kind) {
             case Step::Kind::Begin:
                 name = step->name;
+                digest = step->digest;
+                if (step->writer_options)
+                    lib.archive_write_disk_set_options(writer, *step->writer_options);
                 if (lib.archive_write_header(writer, step->entry) < ARCHIVE_WARN)
                     fail(disk_failure, step->number,
                          "cannot extract " + name +
@@ -213,46 +285,26 @@ struct ExtractionPipeline::State {
                     fail(disk_failure, step->number,
                          "cannot extract " + name +
                              " from the update archive: " + archive_message(lib, writer));
+                else if (digest)
+                    to_digest.push({step->number, std::move(*digest)});
+                digest.reset();
                 break;
             }
         }
     }
 
+    // After a failure the stage still takes its files, so that the writer never waits for room.
     void take_digests(Digester& digester) {
-        auto& digest_failure = digester.failure;
-        crypto_generichash_state state;
-        bool hashing = false; // the current entry's data
-        std::size_t slot = 0;
-        VerifiedFile current;
-        while (const auto step = digester.steps.pop()) {
-            if (digest_failure)
+        std::vector<char> buffer(pipeline_parts::read_back_bytes);
+        while (const auto job = to_digest.pop()) {
+            if (digester.failure)
                 continue;
-            switch (step->kind) {
-            case Step::Kind::Begin:
-                hashing = step->digest_slot.has_value();
-                slot = step->digest_slot.value_or(0);
-                current = {};
-                if (hashing && crypto_generichash_init(&state, nullptr, 0, current.digest.size()) != 0)
-                    fail(digest_failure, step->number, "cannot start the digest of an extracted file");
-                break;
-            case Step::Kind::Data:
-                if (!hashing)
-                    break;
-                current.size += step->bytes.size();
-                if (crypto_generichash_update(&state, step->bytes.data(), step->bytes.size()) != 0)
-                    fail(digest_failure, step->number, "cannot compute the digest of an extracted file");
-                break;
-            case Step::Kind::End:
-                if (!hashing)
-                    break;
-                hashing = false;
-                if (crypto_generichash_final(&state, current.digest.data(), current.digest.size()) != 0) {
-                    fail(digest_failure, step->number, "cannot compute the digest of an extracted file");
-                    break;
-                }
-                digester.digests.emplace_back(slot, current);
-                break;
+            const auto digest = pipeline_parts::digest_of_file(job->digest.file, buffer);
+            if (!digest) {
+                fail(digester.failure, job->step, "cannot compute the digest of an extracted file");
+                continue;
             }
+            digester.digests.emplace_back(job->digest.slot, *digest);
         }
     }
 };
@@ -280,16 +332,15 @@ bool ExtractionPipeline::failed() const {
     return m_state->failed.load(std::memory_order_acquire);
 }
 
-void ExtractionPipeline::begin_entry(archive_entry* entry, std::string name,
-                                     std::optional<std::size_t> digest_slot) {
+void ExtractionPipeline::begin_entry(archive_entry* entry, std::string name, std::optional<DigestOf> digest,
+                                     std::optional<int> writer_options) {
     const auto size = m_state->lib.archive_entry_size(entry);
     m_state->still_expected = size > 0 ? static_cast<std::uint64_t>(size) : 0;
     auto step = m_state->new_step(State::Step::Kind::Begin, pipeline_parts::header_bytes + name.size());
     step->entry = entry;
     step->name = std::move(name);
-    step->digest_slot = digest_slot;
-    auto& digesters = m_state->digesters;
-    m_state->digesting = digest_slot ? &digesters[*digest_slot % digesters.size()] : nullptr;
+    step->digest = std::move(digest);
+    step->writer_options = writer_options;
     m_state->hand_over(std::move(step));
 }
 
@@ -336,15 +387,15 @@ void ExtractionPipeline::end_entry() {
 ExtractionPipeline::Outcome ExtractionPipeline::finish() {
     auto& state = *m_state;
     state.finished = true;
+    // The writer first: it hands the digests their last files.
     state.to_disk.close();
-    for (auto& digester : state.digesters)
-        digester.steps.close();
     state.disk_stage.join();
+    state.to_digest.close();
     for (auto& digester : state.digesters)
         digester.thread.join();
     Outcome outcome;
-    // The earlier step's failure is the one a single pass would have met; at the same step the
-    // digest came first (a piece was hashed before it was written).
+    // The earlier step's failure is the one a single pass would have met: a file's digest
+    // fails at the step that ended it, after everything before it was written.
     const State::Failure* first = nullptr;
     for (const auto& digester : state.digesters) {
         if (digester.failure && (!first || digester.failure->step < first->step))

@@ -115,8 +115,8 @@ bool stays_inside(std::string_view name) {
 }
 
 // Hands one entry's data to the pipeline, counting it against the archive's cap. Sparse
-// entries come as blocks with offsets; the digest covers the blocks in order, which for the
-// regular files of a ZIP is the whole content. Stops early once a stage has failed.
+// entries come as blocks with offsets (the digest, of the file written, covers its holes as
+// the zeros they read as). Stops early once a stage has failed.
 Result<Ok> copy_data(archive* reader, ExtractionPipeline& pipeline, std::uint64_t& total,
                      const ZipLimits& limits) {
     while (!pipeline.failed()) {
@@ -135,6 +135,14 @@ Result<Ok> copy_data(archive* reader, ExtractionPipeline& pipeline, std::uint64_
     }
     return Ok{};
 }
+
+// The disk writer's options. The guard against writing through a link checks every component
+// of the whole path of each entry (about ten calls per file in a deep data folder, a fifth of
+// the writing), which is needed only once the archive has put a link in the folder: the folder
+// starts empty and private, so until then no component under it can be a link, and the path
+// above it is the user's own. From the first link on, every entry is checked.
+constexpr int unlinked_options = ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE;
+constexpr int linked_options = unlinked_options | ARCHIVE_EXTRACT_SECURE_SYMLINKS;
 
 // What may be on its way to the disk at once: a few of the pipeline's pieces.
 constexpr std::size_t bytes_in_flight = std::size_t{8} << 20;
@@ -181,9 +189,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
     }
     // Entry names are joined under `directory` here, so libarchive's absolute-path guard would
     // refuse every entry; absolute names are refused above it instead (stays_inside).
-    lib().archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                           ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                           ARCHIVE_EXTRACT_NO_OVERWRITE);
+    lib().archive_write_disk_set_options(writer.get(), unlinked_options);
     if (open_archive_file(reader.get(), archive_path) != ARCHIVE_OK)
         return Error{"cannot open the update archive: " + archive_message(reader.get())};
 
@@ -193,6 +199,7 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
     std::vector<ExtractedFile> files;
     std::vector<std::size_t> digest_slots; // files[i]'s digest is the pipeline's digests[digest_slots[i]]
     std::size_t next_slot = 0;
+    bool linked = false; // a symbolic link has been handed over
     // The regular files handed over so far, by name, with their digests' slots: what a hard link
     // may share.
     std::map<std::string, std::size_t> earlier_files;
@@ -265,7 +272,15 @@ Result<std::vector<ExtractedFile>> extract_zip_with_digests(const std::filesyste
                 return Error{"cannot open the update archive: out of memory"};
             const bool regular = !shared && type == AE_IFREG;
             const std::size_t slot = regular ? next_slot++ : 0;
-            pipeline.begin_entry(handed, name, regular ? std::optional(slot) : std::nullopt);
+            std::optional<int> options;
+            if (type == AE_IFLNK && !shared && !linked) {
+                linked = true;
+                options = linked_options;
+            }
+            pipeline.begin_entry(handed, name,
+                                 regular ? std::optional<ExtractionPipeline::DigestOf>({destination, slot})
+                                         : std::nullopt,
+                                 options);
             if (!shared && (lib().archive_entry_size(entry) > 0 || type == AE_IFREG)) {
                 if (auto copied = copy_data(reader.get(), pipeline, total_bytes, limits); !copied)
                     return Error{copied.error()};

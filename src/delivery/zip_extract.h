@@ -33,8 +33,8 @@ inline constexpr std::string_view installer_not_in_archive_text =
 std::string too_many_entries_text(std::uint64_t max_entries);
 std::string too_large_archive_text(std::uint64_t max_total_bytes);
 
-// A regular file written by the extraction, with the digest of the bytes written, computed
-// from the archive's data as it was extracted (so a later copy can be checked against it).
+// A regular file written by the extraction, with the digest of the bytes written, read back
+// from the file once written whole (so a later copy can be checked against it).
 struct ExtractedFile {
     std::filesystem::path path;
     VerifiedFile digest;

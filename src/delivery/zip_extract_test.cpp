@@ -86,6 +86,20 @@ TEST_F(ZipExtract, LinksThatStayInsideAreFineButNeverWrittenThrough) {
     EXPECT_FALSE(std::filesystem::exists(through.into / "dir" / "file2"));
 }
 
+#ifndef _WIN32
+// The data folder may sit under a link of the user's own (a home folder that is a link): only
+// links the archive makes are its concern.
+TEST_F(ZipExtract, AFolderReachedThroughTheUsersOwnLinkTakesTheArchive) {
+    const auto archive = scratch / "release.zip";
+    test_support::write_zip(archive, {{"docs/readme.txt", "lisez-moi"}, {"BrambleDock", "ELF"}});
+    std::filesystem::create_directories(scratch / "real" / "into");
+    std::filesystem::create_symlink(scratch / "real", scratch / "home");
+    const auto files = extract_zip(archive, scratch / "home" / "into");
+    ASSERT_TRUE(files.ok()) << files.error();
+    EXPECT_EQ(test_support::read_file(scratch / "real" / "into" / "docs/readme.txt"), "lisez-moi");
+}
+#endif
+
 TEST_F(ZipExtract, CapsOnEntriesAndExtractedBytes) {
     const std::vector<ZipEntry> three = {
         {"a", std::string(400, 'a')}, {"d/", ""}, {"d/b", std::string(600, 'b')}};
