@@ -115,11 +115,14 @@ update_with_patches(const games::GameFolders& folders, const games::UpdateOffer&
         };
         auto downloaded = games::download_package(downloads, as_download, settings.transfer, stop, counted);
         if (!downloaded) {
-            if (downloaded.error().kind == FailureKind::Cancelled) {
+            // Cancelled, or judged useless by the download itself (larger than announced, a
+            // disk that failed it): nothing of the update is kept.
+            const auto kind = downloaded.error().kind;
+            if (kind == FailureKind::Cancelled || kind == FailureKind::Package || kind == FailureKind::Disk) {
                 return given_up(folders, game_id, downloaded.error());
             }
-            // As for a package: what arrived stays for the retry, unless the download itself
-            // judged it useless (and removed it). Staging is made again from the downloads.
+            // As for a package: what arrived stays for the retry. Staging is made again from
+            // the downloads.
             if (current != game_folder) {
                 remove_tree(current);
             }
