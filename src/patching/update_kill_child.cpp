@@ -27,7 +27,7 @@ std::atomic<int> kill_hits{0};
 
 void kill_at_checkpoint(std::string_view point) {
     if (point == kill_point && ++kill_hits == kill_after) {
-        std::raise(SIGKILL);
+        (void)std::raise(SIGKILL); // never returns: SIGKILL cannot be caught
     }
 }
 
