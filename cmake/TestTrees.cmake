@@ -46,8 +46,8 @@ function(_brambledock_link_closure target out)
 endfunction()
 
 # Test files keep their helpers in anonymous namespaces, often under the same names: a unity
-# build (the asan and Windows presets') would make them collide, so executables that link
-# GoogleTest are built file by file. The Windows tree has no test trees but needs this alone.
+# build (every preset's but dev's and release's) would make them collide, so executables that
+# link GoogleTest are built file by file. The Windows tree has no test trees but needs this alone.
 function(brambledock_tests_out_of_unity_builds)
   _brambledock_targets_under("${PROJECT_SOURCE_DIR}" targets)
   foreach(target IN LISTS targets)
@@ -84,9 +84,10 @@ function(brambledock_add_tree_targets)
     if(type STREQUAL "EXECUTABLE" AND NOT gui AND (closure MATCHES "GTest::" OR target IN_LIST replays))
       set(unit_test ON)
     endif()
-    if(unit_test)
+    if(unit_test OR (type STREQUAL "EXECUTABLE" AND closure MATCHES "GTest::"))
       set_property(TARGET ${target} PROPERTY UNITY_BUILD OFF)
-    else()
+    endif()
+    if(NOT unit_test)
       add_dependencies(all_but_unit_tests ${target})
     endif()
     if(NOT gui)
