@@ -103,6 +103,8 @@ export interface GameOutcome {
 // One game of the host's download queue, in the player's order.
 export interface QueueItem {
   id: number;
+  /** An update carries on along its own route (patches or the package), not as an install. */
+  kind?: 'install' | 'update';
   version: string;
   state: 'waiting' | 'running' | 'paused' | 'failed';
   done: number;

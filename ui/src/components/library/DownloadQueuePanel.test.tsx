@@ -53,7 +53,12 @@ describe('the "Téléchargements" panel', () => {
       settings: vi.fn(),
       setSettings: vi.fn(),
     } as unknown as DownloadsHost;
-    const delivery = { pause: vi.fn(async () => true), resume: vi.fn(async () => {}), cancel: vi.fn(async () => {}) } as unknown as GamesStore;
+    const delivery = {
+      pause: vi.fn(async () => true),
+      resume: vi.fn(async () => {}),
+      update: vi.fn(async () => {}),
+      cancel: vi.fn(async () => {}),
+    } as unknown as GamesStore;
     const queue = createQueueStore(host, vi.fn());
     render(<DownloadQueuePanel queue={queue} delivery={delivery} titleOf={(id) => titles[id]} />);
     await vi.advanceTimersByTimeAsync(0);
@@ -76,6 +81,12 @@ describe('the "Téléchargements" panel', () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(listed()[0]).toContain('Tide Runner');
     expect(screen.getByLabelText('Reprendre Forge Tactics')).toBeTruthy();
+    // A paused update carries on as an update, not as an install of the whole package.
+    items = [item(3, 'paused', { kind: 'update', version: '1.1.0' })];
+    await vi.advanceTimersByTimeAsync(1000);
+    fireEvent.click(screen.getByLabelText('Reprendre Star Forge'));
+    expect(delivery.update).toHaveBeenCalledWith(3, 'Star Forge');
+    expect(delivery.resume).toHaveBeenCalledTimes(1);
     items = [];
     await vi.advanceTimersByTimeAsync(1000);
     expect(screen.queryByRole('heading', { name: 'Téléchargements' })).toBeNull();

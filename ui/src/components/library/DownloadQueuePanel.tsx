@@ -19,6 +19,7 @@ export function DownloadQueuePanel({ queue, delivery, titleOf }: { queue: QueueS
   useEffect(() => queue.watch(), [queue]);
   const rows = queueRows(queue.items.value);
   if (rows.length === 0) return null;
+  const carryOn = (item: QueueItem, title: string) => (item.kind === 'update' ? delivery.update(item.id, title) : delivery.resume(item.id, title));
   return (
     <section aria-labelledby="downloads-heading" class="flex shrink-0 flex-col gap-2 lg:w-72">
       <h2 id="downloads-heading" class="px-1 text-xs font-bold tracking-widest text-neutral-500 uppercase">
@@ -57,11 +58,11 @@ export function DownloadQueuePanel({ queue, delivery, titleOf }: { queue: QueueS
                   En premier
                 </Button>
                 {item.state === 'failed' ? (
-                  <Button variant="ghost" narrow label={`Réessayer ${title}`} onClick={() => void delivery.resume(item.id, title).then(after)}>
+                  <Button variant="ghost" narrow label={`Réessayer ${title}`} onClick={() => void carryOn(item, title).then(after)}>
                     Réessayer
                   </Button>
                 ) : item.state === 'paused' ? (
-                  <Button variant="ghost" narrow label={`Reprendre ${title}`} onClick={() => void delivery.resume(item.id, title).then(after)}>
+                  <Button variant="ghost" narrow label={`Reprendre ${title}`} onClick={() => void carryOn(item, title).then(after)}>
                     Reprendre
                   </Button>
                 ) : (
