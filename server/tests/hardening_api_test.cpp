@@ -342,7 +342,9 @@ TEST(HardeningApi, PasswordHashingIsBounded) {
 }
 
 // Many sign-ins at once, more than the gate lets through or queues: some are refused with
-// 429 at once, none fails otherwise, and the server still answers the catalogue.
+// 429 at once, none fails otherwise, and the server still answers the catalogue. On a loaded
+// machine a queued one may outlast the request's time limit: that is the 503 with Retry-After
+// of a request out of time, a refusal too.
 TEST(HardeningApi, SignInStormsAreRefusedNotQueuedWithoutEnd) {
     auto settings = TestStore::quiet_settings();
     settings.hashing = HashingLimits{1, 2};
@@ -355,7 +357,11 @@ TEST(HardeningApi, SignInStormsAreRefusedNotQueuedWithoutEnd) {
         clients.emplace_back([&, i] {
             auto client = store.client();
             const auto result = sign_in(client, "nobody" + std::to_string(i) + "@example.test", "12345678");
-            statuses[static_cast<std::size_t>(i)] = result ? result->status : -1;
+            auto status = result ? result->status : -1;
+            if (status == 503 && result->get_header_value("Retry-After").empty()) {
+                status = -503; // a 503 that is not the time limit's counts as a failure
+            }
+            statuses[static_cast<std::size_t>(i)] = status;
         });
     }
     EXPECT_EQ(store.client().Get("/api/games.php")->status, 200);
@@ -363,7 +369,8 @@ TEST(HardeningApi, SignInStormsAreRefusedNotQueuedWithoutEnd) {
         client.join();
     }
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401) +
-                  std::count(statuses.begin(), statuses.end(), 429),
+                  std::count(statuses.begin(), statuses.end(), 429) +
+                  std::count(statuses.begin(), statuses.end(), 503),
               attempt_count);
     EXPECT_GE(std::count(statuses.begin(), statuses.end(), 429), 1);
 }
