@@ -66,8 +66,6 @@ TEST(MetricsApi, AGuardedScrapeCountsWhatHappenedWithoutClientData) {
              R"(brambledock_http_requests_total{method="POST",route="/api/library.php",status="2xx"} 1)",
              R"(brambledock_sign_ins_total{outcome="accepted"} 1)",
              R"(brambledock_sign_ins_total{outcome="rejected"} 1)",
-             R"(brambledock_catalog_cache_answers_total{served="built"} 1)",
-             R"(brambledock_catalog_cache_answers_total{served="kept"} 2)",
              "brambledock_http_request_duration_seconds_bucket{",
              "brambledock_http_open_connections ", // the count depends on when earlier clients' closes land
              "brambledock_password_hash_queue_length 0",
@@ -81,6 +79,16 @@ TEST(MetricsApi, AGuardedScrapeCountsWhatHappenedWithoutClientData) {
          }) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
+    // The three catalogue answers: built once and kept for the others, or built twice when a
+    // change notice of the seed lands after the first build.
+    const auto counted = [&](const std::string& served) {
+        const auto name = R"(brambledock_catalog_cache_answers_total{served=")" + served + "\"} ";
+        const auto at = text.find(name);
+        return at == std::string::npos ? -1 : std::stoi(text.substr(at + name.size()));
+    };
+    EXPECT_EQ(counted("built") + counted("kept"), 3) << text;
+    EXPECT_GE(counted("kept"), 1) << text;
+    EXPECT_LE(counted("built"), 2) << text;
     for (const char* client_data : {"ada@example.test", "127.0.0.1", "12345", "bd_session"}) {
         EXPECT_EQ(text.find(client_data), std::string::npos) << client_data;
     }
