@@ -15,9 +15,14 @@ list(APPEND _ui_inputs
   "${BRAMBLEDOCK_UI_DIR}/package-lock.json" "${BRAMBLEDOCK_UI_DIR}/vite.config.ts"
   "${BRAMBLEDOCK_UI_DIR}/tsconfig.json")
 
+# Vite refuses to build a project that another of its builds is building, and several trees
+# build this one (make test builds the Windows tree beside the journeys' release builds):
+# they take turns on a lock of their own in node_modules.
+find_program(FLOCK flock REQUIRED)
 add_custom_command(
   OUTPUT "${_ui_stamp}"
   COMMAND "${CMAKE_COMMAND}" -E env "BRAMBLEDOCK_UI_OUT_DIR=${BRAMBLEDOCK_UI_OUT_DIR}"
+          "${FLOCK}" "${BRAMBLEDOCK_UI_DIR}/node_modules/.brambledock-build.lock"
           "${NPM}" run --silent build -- --logLevel warn
   COMMAND "${CMAKE_COMMAND}" -E touch "${_ui_stamp}"
   WORKING_DIRECTORY "${BRAMBLEDOCK_UI_DIR}"
