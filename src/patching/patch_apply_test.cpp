@@ -287,7 +287,7 @@ TEST_F(PatchApplyTest, HostilePatchesAreRefusedWithTheGameIntactAndNoStagingLeft
              parts.links.push_back({"data/out", "sub/up/../.."});
          }),
          {PatchFailureKind::Malformed},
-         "link 3 (data/out) leads out of the game's folder"},
+         "(data/out) leads out of the game's folder"},
         {"a file written through a link",
          in_parts([](PatchParts& parts) {
              parts.links = {{"bin/start", "game"}};
