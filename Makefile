@@ -19,10 +19,11 @@ run: deps build-dev
 # cmake/TestTrees.cmake).
 # The two long builds that need no window, the asan tree and the Windows cross-build, run
 # beside lint and the journeys (background-%), which leave the processor idle as they wait on
-# windows and time-outs; their tests start once they are done (waited-%).
+# windows and time-outs; their tests start once they are done (waited-%). The Windows build,
+# the shorter, is waited for first, so that the asan build goes on beside the Windows journeys.
 TEST_STEPS := deps build-test background-build-windows background-build-asan lint test-ui \
-  test-e2e waited-build-asan test-asan waited-build-windows test-packages test-windows \
-  test-windows-journeys
+  test-e2e waited-build-windows test-windows test-windows-journeys test-packages \
+  waited-build-asan test-asan
 
 test:
 	MAKE="$(MAKE)" scripts/timed-steps.sh $(TEST_STEPS)
