@@ -32,18 +32,6 @@ std::string digest_of(const std::string& text) {
     return release::content_digest_hex({reinterpret_cast<const std::byte*>(text.data()), text.size()});
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // 1.0.0 -> 1.1.0: the program taken from the installed copy, the level sent whole.
 std::string patch_bytes() {
     std::string frame(ZSTD_compressBound(level_2.size()), '\0');
@@ -72,10 +60,10 @@ class PatchUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto game = folders.game(game_id);
-        write_text(game / "bin/game", program);
+        test_support::write_file(game / "bin/game", program);
         fs::permissions(game / "bin/game", fs::perms::owner_all);
-        write_text(game / "level.dat", level_1);
-        write_text(game / "saves/slot1", save);
+        test_support::write_file(game / "level.dat", level_1);
+        test_support::write_file(game / "saves/slot1", save);
         games::InstalledRecord record{game_id,
                                       "1.0.0",
                                       "bin/game",
@@ -95,7 +83,7 @@ protected:
 
     games::UpdateOffer offer(const std::string& comment) {
         const auto file = scratch / "signed.patch";
-        write_text(file, m_patch);
+        test_support::write_file(file, m_patch);
         const auto signature = key.sign(file, SignatureKind::Prehashed, comment);
         games::UpdateOffer offer;
         offer.package = {game_id, "1.1.0", 1'000'000, 4096, signature, server.url("/package")};
@@ -148,9 +136,9 @@ TEST_F(PatchUpdateTest, SwitchesToThePatchedVersionWithItsRecordAndTheSaveKept) 
     ASSERT_TRUE(updated.ok()) << updated.error().failure.detail;
     EXPECT_EQ(updated->version, "1.1.0");
     const auto game = folders.game(game_id);
-    EXPECT_EQ(read_text(game / "level.dat"), level_2);
-    EXPECT_EQ(read_text(game / "bin/game"), program);
-    EXPECT_EQ(read_text(game / "saves/slot1"), save);
+    EXPECT_EQ(test_support::read_file(game / "level.dat"), level_2);
+    EXPECT_EQ(test_support::read_file(game / "bin/game"), program);
+    EXPECT_EQ(test_support::read_file(game / "saves/slot1"), save);
     const auto record = games::read_record(game);
     ASSERT_TRUE(record.ok());
     EXPECT_EQ(record->version, "1.1.0");
@@ -193,16 +181,16 @@ TEST_F(PatchUpdateTest, RefusesWithoutTouchingTheInstalledVersionAndSaysWhenTheP
     for (const auto& c : cases) {
         const auto game = folders.game(game_id);
         if (c.damage) {
-            write_text(game / "bin/game", "#!/bin/sh\necho changed\n");
+            test_support::write_file(game / "bin/game", "#!/bin/sh\necho changed\n");
         }
-        const auto before = read_text(game / "bin/game");
+        const auto before = test_support::read_file(game / "bin/game");
         m_served = c.served;
         const auto updated = update(offer(c.comment));
         ASSERT_FALSE(updated.ok()) << c.name;
         EXPECT_EQ(updated.error().use_package, c.use_package) << c.name;
         EXPECT_FALSE(updated.error().failure.text.empty());
-        EXPECT_EQ(read_text(game / "level.dat"), level_1) << c.name;
-        EXPECT_EQ(read_text(game / "bin/game"), before) << c.name;
+        EXPECT_EQ(test_support::read_file(game / "level.dat"), level_1) << c.name;
+        EXPECT_EQ(test_support::read_file(game / "bin/game"), before) << c.name;
         EXPECT_EQ(games::read_record(game)->version, "1.0.0") << c.name;
         EXPECT_TRUE(partial_entries().empty()) << c.name;
     }

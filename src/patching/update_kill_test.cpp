@@ -40,18 +40,6 @@ std::string digest_of(const std::string& text) {
     return release::content_digest_hex({reinterpret_cast<const std::byte*>(text.data()), text.size()});
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // Bytes that do not compress, so that each patch is large enough to arrive in pieces.
 std::string noise(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -155,7 +143,7 @@ Tree tree_of(const fs::path& folder) {
             continue;
         }
         const bool executable = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
-        tree[name] = (executable ? "x " : "") + read_text(entry.path());
+        tree[name] = (executable ? "x " : "") + test_support::read_file(entry.path());
     }
     return tree;
 }
@@ -248,12 +236,12 @@ protected:
         std::vector<games::InstalledFile> files;
         std::uint64_t size = 0;
         for (const auto& [path, contents] : first.files) {
-            write_text(game / path, contents);
+            test_support::write_file(game / path, contents);
             files.push_back({path, contents.size(), digest_of(contents)});
             size += contents.size();
         }
         fs::permissions(game / "bin/game", fs::perms::owner_all);
-        write_text(game / save_name, save);
+        test_support::write_file(game / save_name, save);
         ASSERT_TRUE(games::write_record(game, {game_id, first.name, "bin/game", 100, size, files}).ok());
         resumed_from[0] = 0;
         resumed_from[1] = 0;
@@ -264,7 +252,7 @@ protected:
         const std::vector<Version> chain{version(1), version(2), version(3)};
         for (int step = 0; step < 2; ++step) {
             const auto file = scratch / ("patch-" + std::to_string(step));
-            write_text(file, patches[step]);
+            test_support::write_file(file, patches[step]);
             const auto comment =
                 "game:" + std::to_string(game_id) + " platform:linux-x86_64 from:" + chain[step].name +
                 " version:" + chain[step + 1].name + " launch:bin/game installed_size:700000";
@@ -282,7 +270,7 @@ protected:
                                       {"url", server.url("/package")},
                                       {"patches", steps}};
         const auto path = scratch / "offer.json";
-        write_text(path, offer.dump());
+        test_support::write_file(path, offer.dump());
         return path;
     }
 
@@ -354,7 +342,7 @@ TEST_F(UpdateKillTest, AKillAnywhereLeavesOneWholeVersionAndTheNextStartComplete
         ASSERT_EQ(resumed.exit_code, 0);
         EXPECT_EQ(version_in(game, both), "1.2.0");
         EXPECT_TRUE(update_leftovers().empty()) << testing::PrintToString(update_leftovers());
-        const auto queue = nlohmann::json::parse(read_text(data() / "downloads.json"));
+        const auto queue = nlohmann::json::parse(test_support::read_file(data() / "downloads.json"));
         EXPECT_TRUE(queue["items"].empty()) << queue.dump();
         if (while_receiving) {
             // The patch cut short went on from its partial file, not from its start.

@@ -32,6 +32,8 @@ ScratchDir::~ScratchDir() {
 }
 
 void write_file(const std::filesystem::path& path, std::string_view contents) {
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
     std::ofstream output(path, std::ios::binary | std::ios::trunc);
     output.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     if (!output)

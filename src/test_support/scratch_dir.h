@@ -21,6 +21,7 @@ private:
     std::filesystem::path m_path;
 };
 
+// Writes `contents` to `path`, making its folder first; throws when it cannot.
 void write_file(const std::filesystem::path& path, std::string_view contents);
 std::string read_file(const std::filesystem::path& path);
 

@@ -27,13 +27,6 @@ std::string digest_of(const std::string& text) {
     return release::content_digest_hex({reinterpret_cast<const std::byte*>(text.data()), text.size()});
 }
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // 1.0.0 -> 1.1.0: the program kept, the level sent whole.
 std::string patch_bytes() {
     std::string frame(ZSTD_compressBound(level_2.size()), '\0');
@@ -133,8 +126,8 @@ TEST_F(GameUpdateCommandTest, TakesTheInstalledGameAlongItsPatchAndKeepsTheSave)
     EXPECT_EQ(answer["body"]["route"], "patches");
     EXPECT_EQ(answer["body"]["version"], "1.1.0");
     const auto game = scratch / "games" / "4";
-    EXPECT_EQ(read_text(game / "level.dat"), level_2);
-    EXPECT_EQ(read_text(game / "saves" / "slot1"), "slot 1\n");
+    EXPECT_EQ(test_support::read_file(game / "level.dat"), level_2);
+    EXPECT_EQ(test_support::read_file(game / "saves" / "slot1"), "slot 1\n");
     EXPECT_EQ(games::read_record(game)->version, "1.1.0");
 }
 
