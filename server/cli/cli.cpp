@@ -13,6 +13,7 @@
 #include "server/cli/patch_commands.h"
 #include "server/cli/patch_publish_command.h"
 #include "server/cli/serve_options.h"
+#include "server/cli/signature_file.h"
 #include "server/operations/database_backup.h"
 #include "server/releases/release_formats.h"
 #include "server/releases/release_store.h"
@@ -156,17 +157,11 @@ Done expire_sessions(const ExpireSessionsCommand& command, std::ostream& out) {
 }
 
 Done publish(PublishCommand command, std::ostream& out) {
-    std::ifstream signature_file(command.signature_file, std::ios::binary);
-    if (!signature_file) {
-        return Error("cannot read the signature file " + command.signature_file.string());
+    auto signature = read_signature_file(command.signature_file);
+    if (!signature) {
+        return Error(signature.error());
     }
-    std::string signature(max_signature_file_bytes + 1, '\0');
-    signature_file.read(signature.data(), static_cast<std::streamsize>(signature.size()));
-    signature.resize(static_cast<std::size_t>(signature_file.gcount()));
-    if (signature.size() > max_signature_file_bytes) {
-        return Error("the signature file is too large to be a minisign signature");
-    }
-    command.release.signature_text = std::move(signature);
+    command.release.signature_text = std::move(signature).value();
     const auto now = system_clock_seconds();
     if (!command.date_given) {
         command.release.pub_date = format_rfc3339_utc(now);

@@ -2,6 +2,7 @@
 
 #include "server/accounts/credentials.h"
 #include "server/api/store_server.h"
+#include "server/cli/signature_file.h"
 #include "server/http/http_text.h"
 #include "server/packages/package_store.h"
 #include "server/releases/release_store.h"
@@ -40,27 +41,13 @@ Result<Options> read_options(const std::vector<std::string>& arguments,
     return options;
 }
 
-Result<std::string> signature_file_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return Error("cannot read the signature file " + path.string());
-    }
-    std::string text(max_signature_file_bytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > max_signature_file_bytes) {
-        return Error("the signature file is too large to be a minisign signature");
-    }
-    return text;
-}
-
 int publish(const Options& options, std::ostream& out, std::ostream& err) {
     PackageToPublish package;
     package.game_id = parse_id(options.at("--game")).value_or(0);
     package.platform =
         options.contains("--platform") ? options.at("--platform") : std::string(default_platform);
     package.file = options.at("--file");
-    auto signature = signature_file_text(options.at("--signature"));
+    auto signature = read_signature_file(options.at("--signature"));
     if (!signature) {
         err << "brambledock-store: " << signature.error() << "\n";
         return 1;

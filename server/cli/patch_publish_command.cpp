@@ -3,6 +3,7 @@
 #include "server/accounts/credentials.h"
 #include "server/api/server_settings.h"
 #include "server/cli/option_reader.h"
+#include "server/cli/signature_file.h"
 #include "server/http/http_text.h"
 #include "server/packages/patch_store.h"
 #include "server/releases/release_store.h"
@@ -18,20 +19,6 @@ const char* const patch_publish_usage_text =
     "        [--game ID] [--platform linux-x86_64] [--releases DIR]\n";
 
 namespace {
-
-Result<std::string> signature_text(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return Error("cannot read the signature file " + path.string());
-    }
-    std::string text(max_signature_file_bytes + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > max_signature_file_bytes) {
-        return Error("the signature file is too large to be a minisign signature");
-    }
-    return text;
-}
 
 Result<PatchToPublish> patch_of(const Options& options) {
     PatchToPublish patch;
@@ -51,7 +38,7 @@ Result<PatchToPublish> patch_of(const Options& options) {
         }
     }
     patch.platform = options.get("--platform");
-    auto signature = signature_text(*signature_path);
+    auto signature = read_signature_file(*signature_path);
     if (!signature) {
         return Error(signature.error());
     }
