@@ -1,4 +1,5 @@
 #include "platform/game/game_process.h"
+#include "platform/os/session_spawn_linux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,13 +7,10 @@
 #include <cstring>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace brambledock::platform {
 
@@ -44,26 +42,11 @@ GameProcess::~GameProcess() = default;
 Result<std::unique_ptr<GameProcess>> GameProcess::start(const std::filesystem::path& program,
                                                         const std::vector<std::string>& args,
                                                         const std::filesystem::path& working_directory) {
-    std::vector<std::string> storage{program.string()};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& argument : storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!working_directory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
+    auto started = spawn_session_leader(program, args, working_directory);
+    if (!started)
+        return Error{started.error()};
     auto state = std::make_unique<State>();
-    const int status = posix_spawn(&state->pid, argv.front(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (status != 0)
-        return Error{"cannot start " + program.string() + ": " + std::strerror(status)};
+    state->pid = *started;
     state->descriptor = static_cast<int>(syscall(SYS_pidfd_open, state->pid, 0));
     return std::unique_ptr<GameProcess>(new GameProcess(std::move(state)));
 }

@@ -1,4 +1,5 @@
 #include "platform/os/process.h"
+#include "platform/os/session_spawn_linux.h"
 
 #include <array>
 #include <cerrno>
@@ -23,8 +24,8 @@ Result<std::filesystem::path> executable_path() {
     return path;
 }
 
-Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
-                          const std::filesystem::path& working_directory) {
+Result<pid_t> spawn_session_leader(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                   const std::filesystem::path& working_directory) {
     std::vector<std::string> storage;
     storage.reserve(args.size() + 1);
     storage.push_back(program.string());
@@ -35,7 +36,6 @@ Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vecto
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    // A new session, so the child does not share our process group's fate.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
@@ -44,12 +44,19 @@ Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vecto
     if (!working_directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
     pid_t pid = 0;
-    const int status =
-        posix_spawn(&pid, storage.front().c_str(), &actions, &attributes, argv.data(), environ);
+    const int status = posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (status != 0)
         return Error{"cannot start " + program.string() + ": " + std::strerror(status)};
+    return pid;
+}
+
+Result<Ok> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args,
+                          const std::filesystem::path& working_directory) {
+    // A new session, so the child does not share our process group's fate.
+    if (auto started = spawn_session_leader(program, args, working_directory); !started)
+        return Error{started.error()};
     return Ok{};
 }
 
