@@ -6,11 +6,7 @@
 #include "commands/bridge_fixture.h"
 #include "commands/games/download_commands.h"
 #include "commands/games/games.h"
-#include "release/content_digest.h"
-#include "release/patch_format.h"
-#include "test_support/http_server.h"
-#include "test_support/minisign_tool.h"
-#include "test_support/scratch_dir.h"
+#include "commands/games/update_test_game.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
-#include <zstd.h>
 
 namespace brambledock::commands {
 namespace {
@@ -26,44 +21,14 @@ namespace {
 using bridge::Json;
 namespace fs = std::filesystem;
 
-const std::string game_program = "#!/bin/sh\necho game\n";
-const std::string old_level = "level one\n";
+const std::string& old_level = test_game::update_level_1;
 const std::string slot_save = "slot 1\n";
-
-std::string digest_text(const std::string& text) {
-    return release::content_digest_hex({reinterpret_cast<const std::byte*>(text.data()), text.size()});
-}
 
 std::string file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// 1.0.0 -> 1.1.0: the program kept, the level sent whole. `claimed` is the size the signed
-// manifest gives the level (its real size unless a test wants a copy the disk cannot hold).
-std::string level_patch(const std::string& level, std::uint64_t claimed) {
-    std::string frame(ZSTD_compressBound(level.size()), '\0');
-    frame.resize(ZSTD_compress(frame.data(), frame.size(), level.data(), level.size(), 1));
-    release::PatchFile kept;
-    kept.path = "bin/game";
-    kept.size = game_program.size();
-    kept.executable = true;
-    kept.digest = digest_text(game_program);
-    kept.source = release::PatchSource::Installed;
-    kept.from = "bin/game";
-    release::PatchFile made;
-    made.path = "level.dat";
-    made.size = claimed;
-    made.digest = digest_text(level);
-    made.source = release::PatchSource::Whole;
-    made.payload_size = frame.size();
-    release::PatchManifest manifest;
-    manifest.files = {kept, made};
-    const auto text = release::encode_patch_manifest(manifest);
-    const auto header = release::encode_patch_header({text.size(), frame.size()});
-    return std::string(reinterpret_cast<const char*>(header.data()), header.size()) + text + frame;
 }
 
 // Random bytes do not compress: the patch is large enough to be caught half sent.
@@ -97,22 +62,8 @@ protected:
             });
         h.bridge.register_component(make_games_component(
             library, [](const fs::path&) -> Result<Ok> { return Ok{}; }, downloads));
-        const auto game = data() / "games" / "4";
-        fs::create_directories(game / "bin");
-        fs::create_directories(game / "saves");
-        test_support::write_file(game / "bin" / "game", game_program);
-        fs::permissions(game / "bin" / "game", fs::perms::owner_all);
-        test_support::write_file(game / "level.dat", old_level);
-        test_support::write_file(game / "saves" / "slot1", slot_save);
-        ASSERT_TRUE(games::write_record(game, {4,
-                                               "1.0.0",
-                                               "bin/game",
-                                               100,
-                                               game_program.size() + old_level.size(),
-                                               {{"bin/game", game_program.size(), digest_text(game_program)},
-                                                {"level.dat", old_level.size(), digest_text(old_level)}}})
-                        .ok());
-        patch = level_patch(new_level, new_level.size());
+        test_game::install_update_game(data() / "games" / "4", slot_save);
+        patch = test_game::whole_level_patch(new_level, new_level.size());
         server.routes().Get("/patch", [this](const httplib::Request& request, httplib::Response& response) {
             if (request.has_header("Range")) {
                 ranges.push_back(request.get_header_value("Range"));
@@ -155,24 +106,7 @@ protected:
 
     fs::path data() const { return scratch / "data"; }
 
-    Json offer() {
-        const auto file = scratch / "signed.patch";
-        std::ofstream(file, std::ios::binary) << patch;
-        const auto signature =
-            key.sign(file, test_support::SignatureKind::Prehashed,
-                     "game:4 platform:linux-x86_64 from:1.0.0 version:1.1.0 launch:bin/game "
-                     "installed_size:4096");
-        return {{"version", "1.1.0"},
-                {"size", 10'000'000},
-                {"installed_size", 4096},
-                {"signature", signature},
-                {"url", server.url("/package")},
-                {"patches", Json::array({{{"from", "1.0.0"},
-                                          {"version", "1.1.0"},
-                                          {"size", patch.size()},
-                                          {"signature", signature},
-                                          {"url", server.url("/patch")}}})}};
-    }
+    Json offer() { return test_game::signed_update_offer(scratch.path(), key, server, patch, 10'000'000); }
 
     Json call(const std::string& command, Json args) {
         auto answer = h.call(command, std::move(args));
@@ -334,7 +268,7 @@ TEST_F(GameUpdateQueueTest, ARunningGameHoldsTheSwitchUntilItEnds) {
 }
 
 TEST_F(GameUpdateQueueTest, AStagedCopyTheDiskCannotHoldIsRefusedBeforeAnythingIsStaged) {
-    patch = level_patch(new_level, std::uint64_t{1} << 52);
+    patch = test_game::whole_level_patch(new_level, std::uint64_t{1} << 52);
     const auto answer = wait_for(h.send("plugin:games|update", {{"id", 4}, {"offer", offer()}}));
     EXPECT_EQ(answer["body"]["status"], "failed") << answer.dump();
     EXPECT_EQ(answer["body"]["reason"], "space");
